@@ -1,0 +1,43 @@
+// The sysop's console: a real terminal that mirrors the local screen and
+// delivers the local keyboard as the PC key stream (a plain key as its
+// character, an extended key as NUL then its scan code). Absent when there is
+// no terminal; then nothing is drawn and no key arrives.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/screen/video_memory.h"
+
+namespace moki {
+
+class SysopConsole {
+ public:
+  virtual ~SysopConsole() = default;
+  virtual bool Present() const = 0;
+  // Shows the cells and cursor of the screen that changed since last time.
+  virtual void Mirror(const VideoMemory& screen) = 0;
+  // Reads what the terminal sent without waiting; true when a key byte is queued.
+  virtual bool KeyWaiting() = 0;
+  // Next byte of the key stream; only call when KeyWaiting is true.
+  virtual uint8_t ReadKey() = 0;
+  // Descriptor to wait on for keys, -1 when none.
+  virtual int WaitHandle() const = 0;
+  // Hands the terminal back in its normal mode (program end, external program).
+  virtual void Release() = 0;
+  // Takes it back after Release.
+  virtual void Resume() = 0;
+};
+
+// No console: runs headless.
+class NoConsole final : public SysopConsole {
+ public:
+  bool Present() const override { return false; }
+  void Mirror(const VideoMemory&) override {}
+  bool KeyWaiting() override { return false; }
+  uint8_t ReadKey() override { return 0; }
+  int WaitHandle() const override { return -1; }
+  void Release() override {}
+  void Resume() override {}
+};
+
+}  // namespace moki

@@ -1,0 +1,117 @@
+// The file layer: the BBS's DOS-form paths and sharing modes on a POSIX file
+// system. This is the one place where paths are translated:
+//   - "\" and "/" both separate directories;
+//   - "X:" at the start maps to the directory named by MOKI_DRIVE_X; an
+//     unmapped drive behaves like a missing file;
+//   - each component is matched exactly first, then case-insensitively among
+//     the entries of its directory (the BBS's file system ignores case);
+//   - a new file keeps the spelling given unless another-case twin exists.
+// Sharing modes become open-file-description locks (F_OFD_SETLK): deny-write
+// takes a shared lock, deny-all an exclusive one, deny-none none. A lock that
+// cannot be had fails the open like a DOS sharing violation.
+//
+// Every operation answers with a DOS error number (0 = success), mapped from
+// errno in one table: 2 file not found, 3 path not found, 5 access denied,
+// 100 read past end, 101 disk write error, 103 file not open.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+
+namespace moki {
+
+namespace dos {
+inline constexpr int kOk = 0;
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 6;
+inline constexpr int kSharingViolation = 32;
+inline constexpr int kLockViolation = 33;
+inline constexpr int kReadPastEnd = 100;
+inline constexpr int kDiskWrite = 101;
+inline constexpr int kFileNotOpen = 103;
+}  // namespace dos
+
+// The DOS error number for an errno value.
+int DosErrorFromErrno(int err);
+
+enum class Access { kRead, kWrite, kReadWrite };
+enum class Sharing { kDenyNone, kDenyWrite, kDenyAll };
+enum class Disposition {
+  kOpenExisting,    // fail when missing
+  kCreateTruncate,  // create or empty
+  kOpenOrCreate,    // keep content, create when missing
+  kAppend,          // open or create; every write goes to the end (O_APPEND)
+};
+
+class File {
+ public:
+  File() = default;
+  explicit File(int fd) : fd_(fd) {}
+  File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // Reads up to n bytes; *got is how many came (0 at the end). EINTR retried.
+  int Read(void* buffer, std::size_t n, std::size_t* got);
+  // Reads exactly n bytes or fails with 100 (read past end).
+  int ReadExact(void* buffer, std::size_t n);
+  // Writes all n bytes with as few writes as possible; 101 when short.
+  int Write(const void* data, std::size_t n);
+  int Seek(uint64_t position);
+  int Size(uint64_t* size);
+  // Byte-range locks for LockRegion/UnlockRegion: 0 done, 33 held by another
+  // process, 1 where the file system cannot lock.
+  int LockRange(uint64_t offset, uint64_t length);
+  int UnlockRange(uint64_t offset, uint64_t length);
+  int Close();
+
+ private:
+  int fd_ = -1;
+};
+
+struct OpenResult {
+  File file;
+  int error = dos::kOk;
+};
+
+class FileSystem {
+ public:
+  explicit FileSystem(const Environment& env) : env_(env) {}
+
+  // Host path for a DOS-form or host path; nullopt for an unmapped drive.
+  // Existing components are matched case-insensitively; the rest is kept.
+  std::optional<std::string> HostPath(std::string_view path) const;
+
+  OpenResult Open(std::string_view path, Access access, Sharing sharing,
+                  Disposition disposition);
+  // True when a directory entry of any kind (file, directory, ...) is there.
+  bool EntryExists(std::string_view path) const;
+  int Delete(std::string_view path);
+  // The current directory as a host path ending in "/".
+  std::string CurrentDirectory() const;
+  int ChangeDirectory(std::string_view path);
+  // The running program's full host path (/proc/self/exe).
+  std::string ProgramPath() const;
+
+  // Test seam: called before each system operation with its name ("open",
+  // "read", "write", "delete") and host path; a non-zero answer is taken as
+  // that errno and the operation fails as if the system had refused it.
+  using FaultHook = std::function<int(std::string_view op, std::string_view hostPath)>;
+  void SetFaultHook(FaultHook hook) { faultHook_ = std::move(hook); }
+
+ private:
+  const Environment& env_;
+  FaultHook faultHook_;
+};
+
+}  // namespace moki

@@ -1,0 +1,57 @@
+// The serial driver's calls, as a FOSSIL driver offers them through
+// interrupt 14h: initialise, de-initialise, status, transmit, receive, DTR,
+// purge and break. The runtime's serial module is the only user; each line
+// kind (serial device, pty, socket, telnet, standard input and output) is an
+// implementation behind it, and tests use a fake.
+#pragma once
+
+#include <cstdint>
+
+namespace moki {
+
+namespace fossil {
+inline constexpr uint16_t kInitAnswer = 0x1954;
+inline constexpr uint16_t kCarrier = 0x0080;
+inline constexpr uint16_t kDataReady = 0x0100;
+inline constexpr uint16_t kOutputEmpty = 0x4000;
+}  // namespace fossil
+
+class FossilDriver {
+ public:
+  virtual ~FossilDriver() = default;
+  // Function 04h: opens the line for the port; 1954h when it answered.
+  virtual uint16_t Init(uint16_t port) = 0;
+  // Function 05h.
+  virtual void Deinit() = 0;
+  // Function 03h: the status word (carrier, data ready, output empty).
+  virtual uint16_t Status() = 0;
+  // Function 01h: queues one character, waiting for room only while carrier holds.
+  virtual void Transmit(uint8_t ch) = 0;
+  // Function 02h: the next received character (waits for one).
+  virtual uint8_t Receive() = 0;
+  // Function 06h.
+  virtual void SetDtr(bool raise) = 0;
+  // Function 09h: drops what is still queued for sending.
+  virtual void PurgeOutput() = 0;
+  // Function 1Ah.
+  virtual void Break(bool on) = 0;
+  // Pushes queued output towards the line without waiting (done at every poll).
+  virtual void Flush() {}
+  // Descriptor to wait on for received data, -1 when none.
+  virtual int WaitHandle() const { return -1; }
+};
+
+// A driver that answers nothing: every Init fails.
+class AbsentFossilDriver final : public FossilDriver {
+ public:
+  uint16_t Init(uint16_t) override { return 0; }
+  void Deinit() override {}
+  uint16_t Status() override { return 0; }
+  void Transmit(uint8_t) override {}
+  uint8_t Receive() override { return 0; }
+  void SetDtr(bool) override {}
+  void PurgeOutput() override {}
+  void Break(bool) override {}
+};
+
+}  // namespace moki

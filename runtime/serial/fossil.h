@@ -1,0 +1,70 @@
+// The caller's port, seen through the serial driver's calls. The only code
+// that talks to the driver. Port 255 means no port: every call then does
+// nothing and reports that nothing is there.
+//
+// A character reaches the wire only when the caller's side is not muted, the
+// line has carrier, the session is not local and there is a port; the
+// CharSentHook sees every character offered while not muted.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/fossil_driver.h"
+#include "runtime/session/door_hooks.h"
+#include "runtime/session/session_flags.h"
+#include "support/program_end.h"
+#include "support/pstring.h"
+
+namespace moki {
+
+class FossilPort {
+ public:
+  static constexpr uint16_t kNoPort = 255;
+
+  FossilPort(FossilDriver& driver, Clock& clock, const SessionFlags& flags,
+             const DoorHooks& hooks)
+      : driver_(driver), clock_(clock), flags_(flags), hooks_(hooks) {}
+
+  void SetComPort(uint16_t port) { comPort_ = port; }
+  uint16_t ComPort() const { return comPort_; }
+  // Opens the port; without an answer from the driver it shows
+  // "Unable to initialize fossil driver!!" and three bells on the local
+  // console (through notice) and ends the program with exit code 0.
+  template <typename Notice>
+  void FossilInit(Notice&& notice);
+  void FossilDeinit();
+  uint16_t FossilStatus();
+  void SendChar(char ch);
+  void SendString(std::string_view text);
+  char ReceiveChar();
+  bool CharWaiting();
+  bool CarrierPresent();
+  void WaitOutputDrained();
+  void PurgeOutput();
+  void SetDtr(bool raise);
+  // Pushes queued output out; called at every poll.
+  void Flush();
+  int WaitHandle() const;
+
+  bool remoteMuted = false;  // a door may silence the caller's side
+  bool sendBreak = false;    // from the modem configuration
+
+ private:
+  bool InitDriver();
+  FossilDriver& driver_;
+  Clock& clock_;
+  const SessionFlags& flags_;
+  const DoorHooks& hooks_;
+  uint16_t comPort_ = kNoPort;
+};
+
+template <typename Notice>
+void FossilPort::FossilInit(Notice&& notice) {
+  if (InitDriver()) return;
+  notice("Unable to initialize fossil driver!!\r\n\a\a\a");
+  Halt(0);
+}
+
+}  // namespace moki

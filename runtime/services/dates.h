@@ -1,0 +1,19 @@
+// Dates of the caller's record (MM-DD-YY) in the BBS's four date forms:
+// 1 DD-MM-YY, 2 MM-DD-YY, 3 YY-MM-DD, 4 DD-Mmm-YY with the language's month
+// abbreviation. An unusable date reads "Invalid  ".
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/services/prompts.h"
+#include "support/pstring.h"
+
+namespace moki {
+
+// Format 0 means the caller's own form, callerFormat; a form outside 1 to 4
+// is taken as 4.
+PString FormatDate(std::string_view date, uint8_t format, uint8_t callerFormat,
+                   const Prompts& prompts);
+
+}  // namespace moki

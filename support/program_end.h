@@ -1,0 +1,31 @@
+// How the program ends. Ending is an exception that unwinds to the door's
+// main, which runs the exit handler exactly once; nothing else catches it.
+#pragma once
+
+#include <cstdint>
+
+namespace moki {
+
+// A stable place in the code, shown as SSSS:OOOO in the run-time error line:
+// the module number and the source line.
+struct ErrorSite {
+  uint16_t module = 0;
+  uint16_t line = 0;
+};
+
+struct ProgramEnd {
+  int exitCode = 0;
+  bool runtimeError = false;
+  ErrorSite site{};
+};
+
+// Ends the program with an exit code.
+[[noreturn]] inline void Halt(int exitCode) { throw ProgramEnd{exitCode, false, {}}; }
+
+// Ends the program through the run-time error path (logged, noticed).
+[[noreturn]] inline void RunError(int code, ErrorSite site) { throw ProgramEnd{code, true, site}; }
+
+}  // namespace moki
+
+// Each source file that raises run-time errors defines kModuleId.
+#define MOKI_HERE (::moki::ErrorSite{kModuleId, static_cast<uint16_t>(__LINE__)})
