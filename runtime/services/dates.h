@@ -1,6 +1,7 @@
 // Dates of the caller's record (MM-DD-YY) in the BBS's four date forms:
 // 1 DD-MM-YY, 2 MM-DD-YY, 3 YY-MM-DD, 4 DD-Mmm-YY with the language's month
-// abbreviation. An unusable date reads "Invalid  ".
+// abbreviation. An unusable date reads "Invalid  ". Also the eight-character
+// picture of one of the caller's flag bytes.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +16,8 @@ namespace moki {
 // is taken as 4.
 PString FormatDate(std::string_view date, uint8_t format, uint8_t callerFormat,
                    const Prompts& prompts);
+
+// "X" for a set bit and "-" for a clear one, bit 0 first: 5 gives "X-X-----".
+PString FlagText(uint8_t flags);
 
 }  // namespace moki
