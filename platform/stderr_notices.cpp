@@ -1,0 +1,88 @@
+// Writes notices to standard error. A closed reader must not kill the door
+// with SIGPIPE before it has handed the call back, so the write runs with
+// SIGPIPE held back and a SIGPIPE it caused is taken off again.
+#include "platform/stderr_notices.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace moki {
+namespace {
+
+bool SameFile(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool IsOpen(int fd) {
+  return fcntl(fd, F_GETFD) != -1;
+}
+
+bool SigpipePending() {
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, SIGPIPE) == 1;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere to tell the sysop: nothing more to do
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// One write, with a SIGPIPE it raises swallowed rather than fatal.
+void WriteWithoutSigpipe(int fd, std::string_view bytes) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  const bool wasPending = SigpipePending();
+  WriteAll(fd, bytes);
+  if (!wasPending && SigpipePending()) {
+    const timespec zero{0, 0};
+    sigtimedwait(&block, nullptr, &zero);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace
+
+std::string NoticeText(std::string_view text) {
+  std::string unix;
+  unix.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    unix.push_back(text[i]);
+  }
+  return Cp437ToUtf8(unix, false);
+}
+
+StderrNotices::StderrNotices(bool callerOnStdio)
+    : StderrNotices(callerOnStdio, STDERR_FILENO, {STDIN_FILENO, STDOUT_FILENO}) {}
+
+StderrNotices::StderrNotices(bool callerOnStdio, int outFd, std::array<int, 2> callerFds)
+    : outFd_(outFd),
+      // A descriptor closed now may later be reused by a file the door opens;
+      // notices must never land in it.
+      silent_(!IsOpen(outFd) ||
+              (callerOnStdio && (SameFile(outFd, callerFds[0]) || SameFile(outFd, callerFds[1])))) {
+}
+
+void StderrNotices::Notice(std::string_view text) {
+  if (silent_ || text.empty()) return;
+  WriteWithoutSigpipe(outFd_, NoticeText(text));
+}
+
+}  // namespace moki
