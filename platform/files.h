@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,10 +28,15 @@ namespace moki {
 
 namespace dos {
 inline constexpr int kOk = 0;
+inline constexpr int kInvalidFunction = 1;  // the system cannot do it here (no locks)
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
+inline constexpr int kNotEnoughMemory = 8;
+inline constexpr int kSeekError = 25;
+inline constexpr int kGeneralFailure = 31;
 inline constexpr int kSharingViolation = 32;
 inline constexpr int kLockViolation = 33;
 inline constexpr int kReadPastEnd = 100;
@@ -40,6 +46,11 @@ inline constexpr int kFileNotOpen = 103;
 
 // The DOS error number for an errno value.
 int DosErrorFromErrno(int err);
+
+// Test seam: called before each system operation with its name ("open",
+// "read", "write", "delete") and host path; a non-zero answer is taken as
+// that errno and the operation fails as if the system had refused it.
+using FileFaultHook = std::function<int(std::string_view op, std::string_view hostPath)>;
 
 enum class Access { kRead, kWrite, kReadWrite };
 enum class Sharing { kDenyNone, kDenyWrite, kDenyAll };
@@ -54,7 +65,15 @@ class File {
  public:
   File() = default;
   explicit File(int fd) : fd_(fd) {}
-  File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  // An open file that reports its reads and writes to the fault hook.
+  File(int fd, std::string hostPath, std::shared_ptr<const FileFaultHook> hook)
+      : fd_(fd), hostPath_(std::move(hostPath)), faultHook_(std::move(hook)) {}
+  File(File&& other) noexcept
+      : fd_(other.fd_),
+        hostPath_(std::move(other.hostPath_)),
+        faultHook_(std::move(other.faultHook_)) {
+    other.fd_ = -1;
+  }
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -70,13 +89,17 @@ class File {
   int Seek(uint64_t position);
   int Size(uint64_t* size);
   // Byte-range locks for LockRegion/UnlockRegion: 0 done, 33 held by another
-  // process, 1 where the file system cannot lock.
+  // process, 1 where the file system cannot lock. The lock is exclusive
+  // unless the file is open for reading only, which can hold a shared one.
   int LockRange(uint64_t offset, uint64_t length);
   int UnlockRange(uint64_t offset, uint64_t length);
   int Close();
 
  private:
+  int InjectedFault(std::string_view op) const;
   int fd_ = -1;
+  std::string hostPath_;
+  std::shared_ptr<const FileFaultHook> faultHook_;
 };
 
 struct OpenResult {
@@ -92,8 +115,13 @@ class FileSystem {
   // Existing components are matched case-insensitively; the rest is kept.
   std::optional<std::string> HostPath(std::string_view path) const;
 
-  OpenResult Open(std::string_view path, Access access, Sharing sharing,
-                  Disposition disposition);
+  // Opens a file. A missing directory, and an unmapped drive, give 3; a
+  // missing file 2; a directory 5; a sharing lock held elsewhere 32. Where the
+  // access cannot hold the lock the sharing mode asks for, the lock it can
+  // hold is taken instead: read-only deny-all takes the shared lock (no other
+  // locker can write), write-only deny-write the exclusive one. A file system
+  // without locks opens the file unlocked. kCreateTruncate needs write access.
+  OpenResult Open(std::string_view path, Access access, Sharing sharing, Disposition disposition);
   // True when a directory entry of any kind (file, directory, ...) is there.
   bool EntryExists(std::string_view path) const;
   int Delete(std::string_view path);
@@ -103,15 +131,16 @@ class FileSystem {
   // The running program's full host path (/proc/self/exe).
   std::string ProgramPath() const;
 
-  // Test seam: called before each system operation with its name ("open",
-  // "read", "write", "delete") and host path; a non-zero answer is taken as
-  // that errno and the operation fails as if the system had refused it.
-  using FaultHook = std::function<int(std::string_view op, std::string_view hostPath)>;
-  void SetFaultHook(FaultHook hook) { faultHook_ = std::move(hook); }
+  // The fault hook (see FileFaultHook). Files already open see a new hook too.
+  using FaultHook = FileFaultHook;
+  void SetFaultHook(FaultHook hook) { *faultHook_ = std::move(hook); }
 
  private:
+  int InjectedFault(std::string_view op, std::string_view hostPath) const;
   const Environment& env_;
-  FaultHook faultHook_;
+  // Shared with every File opened here, so a file keeps a valid hook even if
+  // it outlives this object.
+  std::shared_ptr<FaultHook> faultHook_ = std::make_shared<FaultHook>();
 };
 
 }  // namespace moki

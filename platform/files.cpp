@@ -1,0 +1,516 @@
+// The file layer on POSIX: DOS-form paths translated to host paths, sharing
+// modes as open-file-description locks, and every failure answered with a DOS
+// error number from the one errno table below.
+//
+// Layout: the errno table; File (descriptor ownership, EINTR-safe I/O, region
+// locks); path translation; FileSystem (open with sharing, entries, the
+// current directory).
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace moki {
+
+// ---------------------------------------------------------------------------
+// errno -> DOS error number
+
+namespace {
+
+struct ErrnoRow {
+  int err;
+  int dos;
+};
+
+// EAGAIN only reaches this table from a whole-file lock refused at open,
+// hence the sharing violation. EIO stands for a failing disk; on input it
+// becomes the read error (see ReadFailure).
+constexpr ErrnoRow kErrnoTable[] = {
+    {0, dos::kOk},
+    {ENOENT, dos::kFileNotFound},
+    {ENOTDIR, dos::kPathNotFound},
+    {ENAMETOOLONG, dos::kPathNotFound},
+    {ELOOP, dos::kPathNotFound},
+    {EMFILE, dos::kTooManyOpenFiles},
+    {ENFILE, dos::kTooManyOpenFiles},
+    {EACCES, dos::kAccessDenied},
+    {EPERM, dos::kAccessDenied},
+    {EROFS, dos::kAccessDenied},
+    {EISDIR, dos::kAccessDenied},
+    {ETXTBSY, dos::kAccessDenied},
+    {EEXIST, dos::kAccessDenied},
+    {EBADF, dos::kInvalidHandle},
+    {ENOMEM, dos::kNotEnoughMemory},
+    {ESPIPE, dos::kSeekError},
+    {EAGAIN, dos::kSharingViolation},
+    {EWOULDBLOCK, dos::kSharingViolation},
+    {ENOSPC, dos::kDiskWrite},
+    {EFBIG, dos::kDiskWrite},
+    {EIO, dos::kDiskWrite},
+    {EDQUOT, dos::kDiskWrite},
+    {EINVAL, dos::kInvalidFunction},
+    {ENOLCK, dos::kInvalidFunction},
+    {EOPNOTSUPP, dos::kInvalidFunction},
+    {ENOTSUP, dos::kInvalidFunction},
+    {ENOSYS, dos::kInvalidFunction},
+};
+
+}  // namespace
+
+int DosErrorFromErrno(int err) {
+  for (const ErrnoRow& row : kErrnoTable) {
+    if (row.err == err) return row.dos;
+  }
+  return dos::kGeneralFailure;
+}
+
+// ---------------------------------------------------------------------------
+// File
+
+namespace {
+
+// A failing disk on input is DOS's read error, not a write error.
+int ReadFailure(int err) {
+  int code = DosErrorFromErrno(err);
+  return code == dos::kDiskWrite ? dos::kReadPastEnd : code;
+}
+
+// Another open file description holds the range (POSIX allows either errno).
+bool IsLockConflict(int err) {
+  return err == EAGAIN || err == EACCES;
+}
+
+// The file system (NFS without lockd, some FUSE mounts) has no locks.
+bool IsLockUnsupported(int err) {
+  return err == EINVAL || err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS;
+}
+
+// Sets an OFD lock; length 0 means "to the end of the file and beyond".
+// Returns 0 or the errno.
+int SetOfdLock(int fd, short type, off_t start, off_t length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  while (fcntl(fd, F_OFD_SETLK, &lock) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// A read-only descriptor cannot hold an exclusive lock, a write-only one no
+// shared lock; this is the strongest lock the descriptor can hold.
+short StrongestLockFor(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  return (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) ? F_RDLCK : F_WRLCK;
+}
+
+constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+
+bool RangeFits(uint64_t offset, uint64_t length) {
+  return offset <= kMaxOffset && length <= kMaxOffset - offset;
+}
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    hostPath_ = std::move(other.hostPath_);
+    faultHook_ = std::move(other.faultHook_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int File::InjectedFault(std::string_view op) const {
+  return (faultHook_ && *faultHook_) ? (*faultHook_)(op, hostPath_) : 0;
+}
+
+int File::Read(void* buffer, std::size_t n, std::size_t* got) {
+  *got = 0;
+  if (fd_ < 0) return dos::kFileNotOpen;
+  if (int fault = InjectedFault("read")) return ReadFailure(fault);
+  char* bytes = static_cast<char*>(buffer);
+  while (*got < n) {
+    ssize_t r = read(fd_, bytes + *got, n - *got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return ReadFailure(errno);
+    }
+    if (r == 0) break;
+    *got += static_cast<std::size_t>(r);
+  }
+  return dos::kOk;
+}
+
+int File::ReadExact(void* buffer, std::size_t n) {
+  std::size_t got = 0;
+  if (int err = Read(buffer, n, &got)) return err;
+  return got == n ? dos::kOk : dos::kReadPastEnd;
+}
+
+int File::Write(const void* data, std::size_t n) {
+  if (fd_ < 0) return dos::kFileNotOpen;
+  if (n == 0) return dos::kOk;
+  if (int fault = InjectedFault("write")) return DosErrorFromErrno(fault);
+  const char* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t r = write(fd_, bytes + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorFromErrno(errno);
+    }
+    if (r == 0) return dos::kDiskWrite;
+    done += static_cast<std::size_t>(r);
+  }
+  return dos::kOk;
+}
+
+int File::Seek(uint64_t position) {
+  if (fd_ < 0) return dos::kFileNotOpen;
+  if (position > kMaxOffset) return dos::kSeekError;
+  if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return DosErrorFromErrno(errno);
+  return dos::kOk;
+}
+
+int File::Size(uint64_t* size) {
+  *size = 0;
+  if (fd_ < 0) return dos::kFileNotOpen;
+  struct stat st {};
+  if (fstat(fd_, &st) < 0) return DosErrorFromErrno(errno);
+  *size = static_cast<uint64_t>(st.st_size);
+  return dos::kOk;
+}
+
+// Note: an unlock on the descriptor that also holds the whole-file sharing
+// lock of a deny-write/deny-all open lifts that lock for the range too; the
+// BBS locks regions only in files it shares fully.
+int File::LockRange(uint64_t offset, uint64_t length) {
+  if (fd_ < 0) return dos::kInvalidHandle;
+  if (length == 0) return dos::kOk;
+  if (!RangeFits(offset, length)) return dos::kInvalidFunction;
+  int err = SetOfdLock(fd_, StrongestLockFor(fd_), static_cast<off_t>(offset),
+                       static_cast<off_t>(length));
+  if (err == 0) return dos::kOk;
+  if (IsLockConflict(err)) return dos::kLockViolation;
+  if (IsLockUnsupported(err)) return dos::kInvalidFunction;
+  return DosErrorFromErrno(err);
+}
+
+int File::UnlockRange(uint64_t offset, uint64_t length) {
+  if (fd_ < 0) return dos::kInvalidHandle;
+  if (length == 0) return dos::kOk;
+  if (!RangeFits(offset, length)) return dos::kInvalidFunction;
+  int err = SetOfdLock(fd_, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
+  if (err == 0) return dos::kOk;
+  if (IsLockUnsupported(err)) return dos::kInvalidFunction;
+  return DosErrorFromErrno(err);
+}
+
+int File::Close() {
+  if (fd_ < 0) return dos::kFileNotOpen;
+  int fd = fd_;
+  fd_ = -1;
+  // Not retried on EINTR: Linux has released the descriptor by then, and a
+  // second close could hit a descriptor opened meanwhile.
+  if (close(fd) < 0 && errno != EINTR) return DosErrorFromErrno(errno);
+  return dos::kOk;
+}
+
+// ---------------------------------------------------------------------------
+// Path translation
+
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Only ASCII letters fold: the BBS's file system leaves code page 437 letters
+// above 127 as they are.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string joined = dir;
+  if (joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+bool EntryAt(const std::string& hostPath) {
+  struct stat st {};
+  return lstat(hostPath.c_str(), &st) == 0;
+}
+
+// The entry of dir that names `name` ignoring case. Of several (a directory
+// copied from a case-sensitive system), the smallest in byte order, so the
+// answer does not depend on the directory's order.
+std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name) {
+  DIR* stream = opendir(dir.empty() ? "." : dir.c_str());
+  if (stream == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(stream)) {
+    std::string_view entryName = entry->d_name;
+    if (SameIgnoringAsciiCase(entryName, name) && (!best || entryName < *best)) {
+      best = std::string(entryName);
+    }
+  }
+  closedir(stream);
+  return best;
+}
+
+// The spelling of `name` in dir: exact when that exists, else another-case
+// twin; nullopt when there is neither.
+std::optional<std::string> MatchComponent(const std::string& dir, std::string_view name) {
+  if (EntryAt(Join(dir, name))) return std::string(name);
+  return FindIgnoringCase(dir, name);
+}
+
+std::vector<std::string_view> SplitComponents(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || IsSeparator(path[i])) {
+      if (i > start) parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+bool HasDriveLetter(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return false;
+  char c = FoldAscii(path[0]);
+  return c >= 'a' && c <= 'z';
+}
+
+std::string DriveVariable(char letter) {
+  return std::string("MOKI_DRIVE_") + static_cast<char>(FoldAscii(letter) - 'a' + 'A');
+}
+
+// ENOENT means the file is missing when its directory is there, otherwise
+// the path is: DOS tells the two apart (2 and 3).
+int MissingFileOrPath(const std::string& hostPath) {
+  std::size_t slash = hostPath.find_last_of('/');
+  std::string parent = slash == std::string::npos ? "." : hostPath.substr(0, slash);
+  if (parent.empty()) parent = "/";
+  struct stat st {};
+  bool parentIsDirectory = stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return parentIsDirectory ? dos::kFileNotFound : dos::kPathNotFound;
+}
+
+int PathFailure(int err, const std::string& hostPath) {
+  return err == ENOENT ? MissingFileOrPath(hostPath) : DosErrorFromErrno(err);
+}
+
+}  // namespace
+
+std::optional<std::string> FileSystem::HostPath(std::string_view path) const {
+  std::string host;
+  std::string_view rest = path;
+  if (HasDriveLetter(path)) {
+    std::optional<std::string> root = env_.Get(DriveVariable(path[0]));
+    if (!root || root->empty()) return std::nullopt;
+    host = *root;
+    rest = path.substr(2);
+  } else if (!path.empty() && IsSeparator(path[0])) {
+    host = "/";
+  }
+  bool stillExisting = true;
+  for (std::string_view component : SplitComponents(rest)) {
+    if (stillExisting) {
+      if (std::optional<std::string> match = MatchComponent(host, component)) {
+        host = Join(host, *match);
+        continue;
+      }
+      stillExisting = false;  // nothing below a missing entry exists either
+    }
+    host = Join(host, component);
+  }
+  if (!rest.empty() && IsSeparator(rest.back()) && !host.empty() && host.back() != '/') {
+    host += '/';
+  }
+  return host;
+}
+
+// ---------------------------------------------------------------------------
+// FileSystem
+
+namespace {
+
+int AccessFlags(Access access) {
+  switch (access) {
+    case Access::kRead:
+      return O_RDONLY;
+    case Access::kWrite:
+      return O_WRONLY;
+    case Access::kReadWrite:
+      return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+// O_TRUNC is left out on purpose: a file held by another opener must not be
+// emptied before our lock is known to be granted (see Open).
+int DispositionFlags(Disposition disposition) {
+  switch (disposition) {
+    case Disposition::kOpenExisting:
+      return 0;
+    case Disposition::kCreateTruncate:
+    case Disposition::kOpenOrCreate:
+      return O_CREAT;
+    case Disposition::kAppend:
+      return O_APPEND | O_CREAT;
+  }
+  return 0;
+}
+
+// The whole-file lock of a sharing mode; F_UNLCK for none (F_RDLCK is 0). See Open in files.h for
+// the access modes that cannot hold the lock asked for.
+short SharingLock(Access access, Sharing sharing) {
+  switch (sharing) {
+    case Sharing::kDenyNone:
+      return F_UNLCK;
+    case Sharing::kDenyWrite:
+      return access == Access::kWrite ? F_WRLCK : F_RDLCK;
+    case Sharing::kDenyAll:
+      return access == Access::kRead ? F_RDLCK : F_WRLCK;
+  }
+  return F_UNLCK;
+}
+
+int OpenDescriptor(const std::string& hostPath, int flags) {
+  int fd;
+  do {
+    fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// DOS opens no directories as files; Linux would, for reading.
+int RefuseDirectory(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) < 0) return DosErrorFromErrno(errno);
+  return S_ISDIR(st.st_mode) ? dos::kAccessDenied : dos::kOk;
+}
+
+int TakeSharingLock(int fd, Access access, Sharing sharing) {
+  short type = SharingLock(access, sharing);
+  if (type == F_UNLCK) return dos::kOk;
+  int err = SetOfdLock(fd, type, 0, 0);
+  if (err == 0 || IsLockUnsupported(err)) return dos::kOk;  // no locks here: as without SHARE
+  if (IsLockConflict(err)) return dos::kSharingViolation;
+  return DosErrorFromErrno(err);
+}
+
+int Truncate(int fd) {
+  while (ftruncate(fd, 0) < 0) {
+    if (errno != EINTR) return DosErrorFromErrno(errno);
+  }
+  return dos::kOk;
+}
+
+OpenResult Failed(int error) {
+  OpenResult result;
+  result.error = error;
+  return result;
+}
+
+}  // namespace
+
+int FileSystem::InjectedFault(std::string_view op, std::string_view hostPath) const {
+  return *faultHook_ ? (*faultHook_)(op, hostPath) : 0;
+}
+
+OpenResult FileSystem::Open(std::string_view path, Access access, Sharing sharing,
+                            Disposition disposition) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) return Failed(dos::kPathNotFound);
+  if (disposition == Disposition::kCreateTruncate && access == Access::kRead) {
+    return Failed(dos::kAccessDenied);
+  }
+  if (int fault = InjectedFault("open", *host)) return Failed(PathFailure(fault, *host));
+  int fd = OpenDescriptor(*host, AccessFlags(access) | DispositionFlags(disposition));
+  if (fd < 0) return Failed(PathFailure(errno, *host));
+  File file(fd, *host, faultHook_);
+  if (int err = RefuseDirectory(fd)) return Failed(err);
+  if (int err = TakeSharingLock(fd, access, sharing)) return Failed(err);
+  if (disposition == Disposition::kCreateTruncate) {
+    if (int err = Truncate(fd)) return Failed(err);
+  }
+  return OpenResult{std::move(file), dos::kOk};
+}
+
+bool FileSystem::EntryExists(std::string_view path) const {
+  std::optional<std::string> host = HostPath(path);
+  return host && EntryAt(*host);
+}
+
+int FileSystem::Delete(std::string_view path) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) return dos::kPathNotFound;
+  if (int fault = InjectedFault("delete", *host)) return PathFailure(fault, *host);
+  while (unlink(host->c_str()) < 0) {
+    if (errno != EINTR) return PathFailure(errno, *host);
+  }
+  return dos::kOk;
+}
+
+std::string FileSystem::CurrentDirectory() const {
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::string();  // the directory was removed
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string dir = buffer.data();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+int FileSystem::ChangeDirectory(std::string_view path) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) return dos::kPathNotFound;
+  if (chdir(host->c_str()) == 0) return dos::kOk;
+  // A directory that is not there is a missing path, never a missing file.
+  return errno == ENOENT ? dos::kPathNotFound : DosErrorFromErrno(errno);
+}
+
+std::string FileSystem::ProgramPath() const {
+  std::vector<char> buffer(256);
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return std::string();
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      return std::string(buffer.data(), static_cast<std::size_t>(n));
+    }
+    buffer.resize(buffer.size() * 2);  // may have been cut: try a larger one
+  }
+}
+
+}  // namespace moki
