@@ -15,17 +15,20 @@ class TextFileReader {
  public:
   explicit TextFileReader(File& file) : file_(file) {}
   // Reads the next line into *line (cut to maxLength). Returns a DOS error
-  // number; *atEnd is true when there was no line left to read.
+  // number; *atEnd is true when there was no line left to read. A read error
+  // ends the text: it is returned by this and every later call.
   int ReadLine(PString* line, bool* atEnd, std::size_t maxLength = kPStringMax);
   bool AtEnd();
 
  private:
-  int Fill();
+  void Fill();
+  bool HaveByte();
   File& file_;
   char buffer_[4096];
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
+  int readError_ = dos::kOk;
 };
 
 }  // namespace moki
