@@ -20,6 +20,16 @@ namespace {
 
 using platform_tests::ScratchDir;
 
+// Puts the working directory back however the test ends, so later tests do
+// not run inside a removed scratch directory.
+class CurrentDirectoryGuard {
+ public:
+  ~CurrentDirectoryGuard() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_ = std::filesystem::current_path();
+};
+
 class FilesTest : public ::testing::Test {
  protected:
   FilesTest() { env.values["MOKI_DRIVE_C"] = dir.path(); }
@@ -78,11 +88,10 @@ TEST_F(FilesPathTest, MatchesHostPathsIgnoringCaseToo) {
 }
 
 TEST_F(FilesPathTest, KeepsRelativePathsRelative) {
-  std::filesystem::path saved = std::filesystem::current_path();
+  CurrentDirectoryGuard guard;
   ASSERT_EQ(files.ChangeDirectory(dir.path()), dos::kOk);
   EXPECT_EQ(files.HostPath("ra\\nodes\\node1"), "Ra/Nodes/Node1");
   EXPECT_TRUE(files.EntryExists("RA\\CONFIG.RA"));
-  std::filesystem::current_path(saved);
 }
 
 TEST_F(FilesPathTest, DriveVariableIsNamedInUpperCase) {
@@ -139,7 +148,7 @@ TEST_F(FilesPathTest, DeleteAnswersDosErrors) {
 }
 
 TEST_F(FilesPathTest, ChangesAndReportsTheCurrentDirectory) {
-  std::filesystem::path saved = std::filesystem::current_path();
+  CurrentDirectoryGuard guard;
   ASSERT_EQ(files.ChangeDirectory("c:\\ra\\nodes"), dos::kOk);
   std::string expected = std::filesystem::canonical(dir / "Ra/Nodes").string() + "/";
   EXPECT_EQ(files.CurrentDirectory(), expected);
@@ -147,7 +156,6 @@ TEST_F(FilesPathTest, ChangesAndReportsTheCurrentDirectory) {
   EXPECT_EQ(files.ChangeDirectory("C:\\RA\\CONFIG.RA"), dos::kPathNotFound);
   EXPECT_EQ(files.ChangeDirectory("Q:\\"), dos::kPathNotFound);
   EXPECT_EQ(files.CurrentDirectory(), expected);
-  std::filesystem::current_path(saved);
 }
 
 TEST_F(FilesTest, ProgramPathIsTheRunningBinary) {
