@@ -1,0 +1,46 @@
+// The fader door: shows the lines of dravik.txt one at a time, centred,
+// each fading in from dark grey through grey to white and out again, with
+// the timings and exit key of dravik.cfg. Both files live beside the program.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "runtime/runtime.h"
+#include "support/pstring.h"
+
+namespace moki {
+
+// A data line of dravik.cfg as a number: leading blanks, an optional sign,
+// decimal digits or "$" and hexadecimal digits, and nothing after them.
+// Anything else reads 0; the value keeps its low 16 bits.
+int16_t ParseConfigNumber(std::string_view line);
+
+class Fader {
+ public:
+  static constexpr std::string_view kHeaderCredit = "Dravik Fader v1.0";
+  static constexpr std::string_view kClosingCredit = "Faded in by the Dravik door.";
+  static_assert(kHeaderCredit.size() == 17 && kClosingCredit.size() == 28);
+
+  explicit Fader(Runtime& rt);
+
+  int16_t stepDelay = 0;  // StepDelay
+  int16_t holdDelay = 0;  // HoldDelay
+  char exitKey = '\0';    // ExitKey
+  // Draws 0 to 4; the closing credit shows on a 2. Seeded from the clock.
+  std::function<int()> rollDie;
+
+  // The door program: session start, the show, a normal end.
+  void Main();
+  void ReadConfig();
+  void FadeLine(std::string_view text);
+
+ private:
+  void TakeConfigLine(int dataLine, const PString& line);
+  bool ExitKeyPressed();
+  void Delay(int16_t milliseconds);
+  Runtime& rt_;
+};
+
+}  // namespace moki

@@ -1,0 +1,96 @@
+// System time and blocking waits for the runtime.
+#include "platform/posix_clock.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace moki {
+namespace {
+
+// 1193180 / 65536 ticks a second.
+constexpr int64_t kTickNumerator = 1193180;
+constexpr int64_t kTickDenominator = 65536 * 1000LL;  // per millisecond
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// First millisecond (since midnight) at which tick number `tick` begins.
+int64_t TickStartMs(int64_t tick) {
+  return (tick * kTickDenominator + kTickNumerator - 1) / kTickNumerator;
+}
+
+}  // namespace
+
+PosixClock::PosixClock() {
+  timespec wall{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  tm local{};
+  time_t seconds = wall.tv_sec;
+  localtime_r(&seconds, &local);
+  anchorMidnightMs_ =
+      (local.tm_hour * 3600LL + local.tm_min * 60 + local.tm_sec) * 1000 + wall.tv_nsec / 1000000;
+  anchorMonotonicMs_ = MonotonicMs();
+}
+
+LocalTime PosixClock::Now() {
+  timespec wall{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  tm local{};
+  time_t seconds = wall.tv_sec;
+  localtime_r(&seconds, &local);
+  LocalTime t;
+  t.year = local.tm_year + 1900;
+  t.month = local.tm_mon + 1;
+  t.day = local.tm_mday;
+  t.weekday = local.tm_wday;
+  t.hour = local.tm_hour;
+  t.minute = local.tm_min;
+  t.second = local.tm_sec;
+  t.hundredths = static_cast<int>(wall.tv_nsec / 10000000);
+  return t;
+}
+
+int64_t PosixClock::MillisecondsSinceMidnight() const {
+  constexpr int64_t kDayMs = 24LL * 3600 * 1000;
+  return (anchorMidnightMs_ + (MonotonicMs() - anchorMonotonicMs_)) % kDayMs;
+}
+
+uint32_t PosixClock::BiosTicks() {
+  int64_t ticks = MillisecondsSinceMidnight() * kTickNumerator / kTickDenominator;
+  return static_cast<uint32_t>(ticks % kTicksPerDay);
+}
+
+int PosixClock::MillisecondsToNextTick() {
+  int64_t ms = MillisecondsSinceMidnight();
+  int64_t tick = ms * kTickNumerator / kTickDenominator;
+  int64_t wait = TickStartMs(tick + 1) - ms;
+  if (wait < 0) wait = 0;
+  if (wait > 55) wait = 55;
+  return static_cast<int>(wait);
+}
+
+void PosixClock::Sleep(uint32_t milliseconds) {
+  timespec left{static_cast<time_t>(milliseconds / 1000),
+                static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+void PosixClock::WaitForInput(std::span<const int> handles, int timeoutMs) {
+  pollfd fds[8];
+  nfds_t count = 0;
+  for (int fd : handles) {
+    if (fd < 0 || count == 8) continue;
+    fds[count++] = pollfd{fd, POLLIN, 0};
+  }
+  // A signal cuts the wait short, which is what the end flags want.
+  poll(fds, count, timeoutMs);
+}
+
+}  // namespace moki

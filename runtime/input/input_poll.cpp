@@ -1,0 +1,261 @@
+// Key gathering from both ends, the inactivity watch, and the waits built
+// on them. Caller terminal keys are turned into NUL + PC scan code here.
+#include "runtime/input/input_poll.h"
+
+#include <array>
+
+#include "runtime/runtime.h"
+
+namespace moki {
+namespace {
+
+constexpr uint8_t kF1 = 59, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68;
+
+// WordStar-style control keys and DEL from the caller, as PC scan codes.
+uint8_t ControlKeyScan(uint8_t b) {
+  switch (b) {
+    case 1:
+      return 's';  // Ctrl+Left
+    case 3:
+      return 'Q';  // PgDn
+    case 6:
+      return 't';  // Ctrl+Right
+    case 7:
+      return 'S';  // Del
+    case 18:
+      return 'I';  // PgUp
+    case 22:
+      return 'R';  // Ins
+    case 127:
+      return 'S';  // Del
+    default:
+      return 0;
+  }
+}
+
+// The final byte of ESC [ x cursor keys.
+uint8_t CursorKeyScan(uint8_t d) {
+  switch (d) {
+    case 'A':
+      return 'H';  // Up
+    case 'B':
+      return 'P';  // Down
+    case 'C':
+      return 'M';  // Right
+    case 'D':
+      return 'K';  // Left
+    case 'H':
+      return 'G';  // Home
+    case 'K':
+      return 'O';  // End
+    default:
+      return 0;
+  }
+}
+
+// How long the caller may leave ESC [ without its final byte before the two
+// are taken as typed.
+constexpr uint32_t kEscapeBracketTicks = 2 * 18;
+
+}  // namespace
+
+bool InputPoll::PollInput() {
+  if (!rt_.flags.runtimeStarted) return rt_.platform.console.KeyWaiting();
+  if (rt_.platform.signals.EndRequested()) Halt(0);
+  rt_.clock.ClockStep();
+  TakeLocalKey();
+  TakeRemoteKey();
+  bool waiting = !localKeys.empty() || !remoteKeys.empty();
+  if (waiting) {
+    rt_.clock.idleTicks = 0;
+    idleMark = 0;
+  }
+  WatchInactivity();
+  return waiting;
+}
+
+void InputPoll::RunHotKey(uint8_t scan) {
+  hotKeysArmed = false;
+  PString savedStopKeys = stopKeys;
+  stopKeys.clear();
+  // Re-armed even when the procedure ends the program, so the exit handler
+  // sees the runtime as it was.
+  struct Rearm {
+    InputPoll& in;
+    PString& saved;
+    ~Rearm() {
+      in.stopKeys = saved;
+      in.hotKeysArmed = true;
+    }
+  } rearm{*this, savedStopKeys};
+  rt_.hooks.hotKeys[scan]();
+}
+
+void InputPoll::TakeLocalKey() {
+  SysopConsole& keyboard = rt_.platform.console;
+  if (localKeys.size() >= kQueueLimit || !keyboard.KeyWaiting()) return;
+  char ch = static_cast<char>(keyboard.ReadKey());
+  if (ch != '\0') {
+    if (!CheckPauseKey(ch)) localKeys.push_back(ch);
+    return;
+  }
+  const uint8_t scan = keyboard.ReadKey();
+  const bool statusKey = (scan >= kF1 && scan <= kF7) || scan == kF10;
+  if (!statusKey) {
+    const bool hasSlot = scan < DoorHooks::kHotKeySlots && rt_.hooks.hotKeys[scan];
+    if (hasSlot && hotKeysArmed) {
+      RunHotKey(scan);
+    } else if (scan != kF8 && scan != kF9) {
+      localKeys.push_back('\0');
+      localKeys.push_back(static_cast<char>(scan));
+    }
+  }
+  if (scan >= kF1 && scan <= kF10 && !rt_.status.statusLineFrozen)
+    rt_.status.ShowStatusPage(static_cast<uint8_t>(scan - 48));
+}
+
+bool InputPoll::WaitRemote(int milliseconds) {
+  if (rt_.port.CharWaiting()) return true;
+  const int handles[] = {rt_.port.WaitHandle()};
+  rt_.platform.clock.WaitForInput(handles, milliseconds);
+  return rt_.port.CharWaiting();
+}
+
+void InputPoll::QueueRemoteEscape() {
+  bool next = false;
+  for (int i = 0; i < 10 && !next; ++i) next = WaitRemote(10);
+  if (!next) {
+    remoteKeys.push_back('\x1b');
+    return;
+  }
+  char c = rt_.port.ReceiveChar();
+  if (c != '[') {
+    remoteKeys.push_back('\x1b');
+    remoteKeys.push_back(c);
+    return;
+  }
+  const uint32_t start = rt_.platform.clock.BiosTicks();
+  while (!rt_.port.CharWaiting()) {
+    rt_.clock.ClockStep();
+    uint32_t now = rt_.platform.clock.BiosTicks();
+    if ((now + kTicksPerDay - start) % kTicksPerDay > kEscapeBracketTicks) {
+      remoteKeys += "\x1b[";
+      return;
+    }
+    WaitRemote(rt_.platform.clock.MillisecondsToNextTick());
+  }
+  const uint8_t d = static_cast<uint8_t>(rt_.port.ReceiveChar());
+  if (uint8_t scan = CursorKeyScan(d)) {
+    remoteKeys.push_back('\0');
+    remoteKeys.push_back(static_cast<char>(scan));
+  } else {
+    remoteKeys += "\x1b[";
+    remoteKeys.push_back(static_cast<char>(d));
+  }
+}
+
+void InputPoll::TakeRemoteKey() {
+  if (rt_.flags.localMode || remoteKeys.size() >= kQueueLimit || !rt_.port.CharWaiting()) return;
+  const uint8_t b = static_cast<uint8_t>(rt_.port.ReceiveChar());
+  if (b == 0) {
+    // A terminal sends NUL and the scan code back to back; a lone NUL is noise.
+    bool next = false;
+    for (int i = 0; i < 255 && !next; ++i) next = rt_.port.CharWaiting();
+    if (!next) next = WaitRemote(10);
+    if (next) {
+      remoteKeys.push_back('\0');
+      remoteKeys.push_back(rt_.port.ReceiveChar());
+    }
+  } else if (uint8_t scan = ControlKeyScan(b)) {
+    remoteKeys.push_back('\0');
+    remoteKeys.push_back(static_cast<char>(scan));
+  } else if (b == 27) {
+    QueueRemoteEscape();
+  } else if (!CheckPauseKey(static_cast<char>(b))) {
+    remoteKeys.push_back(static_cast<char>(b));
+  }
+}
+
+void InputPoll::WatchInactivity() {
+  uint16_t idle = rt_.clock.idleTicks;
+  if (static_cast<uint16_t>(idle - idleMark) <= SessionClock::kTicksPerMinute) return;
+  idleMark = idle;
+  if (!rt_.hooks.inactivityHook) return;
+  if (!rt_.hooks.inactivityHook(idle / SessionClock::kTicksPerMinute)) return;
+  rt_.log.WriteLog("Keyboard inactivity timeout. User disconnected.");
+  rt_.port.SetDtr(false);
+  Halt(0);
+}
+
+bool InputPoll::CheckPauseKey(char ch) {
+  if (pauseKeys.find(ch) == PString::npos) return false;
+  PString saved = pauseKeys;
+  pauseKeys.clear();
+  while (GetKey() == '\0') {
+  }
+  pauseKeys = saved;
+  return true;
+}
+
+char InputPoll::GetKey() {
+  if (!rt_.flags.runtimeStarted) {
+    SysopConsole& keyboard = rt_.platform.console;
+    while (!keyboard.KeyWaiting()) {
+      if (rt_.platform.signals.EndRequested()) Halt(0);
+      const int handles[] = {keyboard.WaitHandle()};
+      rt_.platform.clock.WaitForInput(handles, 55);
+    }
+    return static_cast<char>(keyboard.ReadKey());
+  }
+  while (!PollInput()) ReleaseTimeSlice();
+  if ((remoteScanPending && !remoteKeys.empty()) || localKeys.empty()) {
+    remoteScanPending = false;
+    char ch = remoteKeys[0];
+    if (ch == '\0' && remoteKeys.size() > 1) remoteScanPending = true;
+    remoteKeys.erase(0, 1);
+    lastKeyLocal = false;
+    return ch;
+  }
+  char ch = localKeys[0];
+  localKeys.erase(0, 1);
+  lastKeyLocal = true;
+  return ch;
+}
+
+void InputPoll::FlushKeys() {
+  while (PollInput()) GetKey();
+}
+
+void InputPoll::DoorDelay(uint16_t milliseconds) {
+  Clock& clock = rt_.platform.clock;
+  if (!rt_.flags.runtimeStarted) {
+    clock.Sleep(milliseconds);
+    return;
+  }
+  const uint32_t ticks = (milliseconds + 27u) / 55u;
+  // Counted as elapsed ticks, so a wait across midnight (when the count
+  // returns to 0) still ends.
+  uint32_t elapsed = 0;
+  uint32_t last = clock.BiosTicks();
+  while (elapsed < ticks) {
+    rt_.input.PollInput();
+    ReleaseTimeSlice();
+    const uint32_t now = clock.BiosTicks();
+    elapsed += (now + kTicksPerDay - last) % kTicksPerDay;
+    last = now;
+  }
+}
+
+void InputPoll::ReleaseTimeSlice() {
+  rt_.port.Flush();
+  rt_.MirrorConsole();
+  // Only sources with room in their queue can wake us; a full queue's
+  // descriptor would stay readable and turn the wait into a spin.
+  std::array<int, 2> handles{-1, -1};
+  if (localKeys.size() < kQueueLimit) handles[0] = rt_.platform.console.WaitHandle();
+  if (remoteKeys.size() < kQueueLimit && !rt_.flags.localMode) handles[1] = rt_.port.WaitHandle();
+  const int untilTick = rt_.platform.clock.MillisecondsToNextTick();
+  rt_.platform.clock.WaitForInput(handles, untilTick > 0 ? untilTick : 1);
+}
+
+}  // namespace moki

@@ -1,0 +1,48 @@
+// The one place the runtime looks for input and does its background work:
+// each poll runs a clock step, takes at most one key from the sysop's
+// keyboard and at most one from the caller, and watches for inactivity.
+// Every wait (a key read, a delay) polls and sleeps in between, never spins.
+#pragma once
+
+#include <cstdint>
+
+#include "support/pstring.h"
+
+namespace moki {
+
+class Runtime;
+
+class InputPoll {
+ public:
+  static constexpr std::size_t kQueueLimit = 250;
+
+  explicit InputPoll(Runtime& rt) : rt_(rt) {}
+
+  PString localKeys;   // LocalKeys
+  PString remoteKeys;  // RemoteKeys
+  bool remoteScanPending = false;
+  bool lastKeyLocal = false;
+  PString pauseKeys;  // PauseKeys: a door may fill it
+  PString stopKeys;   // StopKeys of the stop-key prompts
+  bool hotKeysArmed = true;
+  uint16_t idleMark = 0;
+
+  bool PollInput();
+  char GetKey();
+  void FlushKeys();
+  void DoorDelay(uint16_t milliseconds);
+  bool CheckPauseKey(char ch);
+  // Gives the processor away until input arrives or the next tick is due.
+  void ReleaseTimeSlice();
+
+ private:
+  void TakeLocalKey();
+  void TakeRemoteKey();
+  void RunHotKey(uint8_t scan);
+  void QueueRemoteEscape();
+  bool WaitRemote(int milliseconds);
+  void WatchInactivity();
+  Runtime& rt_;
+};
+
+}  // namespace moki

@@ -1,0 +1,55 @@
+// The runtime object and the program's run from start-up to exit code.
+#include "runtime/runtime.h"
+
+#include "support/text.h"
+
+namespace moki {
+
+Runtime::Runtime(Platform& p)
+    : platform(p),
+      kit(*this),
+      config(*this),
+      exitInfo(*this),
+      drop(*this),
+      port(p.fossil, p.clock, flags, hooks),
+      out(*this),
+      term(*this),
+      input(*this),
+      clock(*this),
+      status(*this),
+      log(*this) {}
+
+int Runtime::Run(const std::function<void()>& door) {
+  ProgramEnd end{};
+  try {
+    kit.KitInit();
+    door();
+  } catch (const ProgramEnd& e) {
+    end = e;
+  }
+  end = kit.ExitHandler(end);
+  if (end.runtimeError)
+    ConsoleMessage("Runtime error " + NumberToText(end.exitCode) + " at " +
+                   ErrorAddressText(end.site) + ".\r\n");
+  MirrorConsole();
+  return end.exitCode;
+}
+
+void Runtime::ConsoleMessage(std::string_view text) {
+  console.WriteText(text);
+  platform.notices.Notice(text);
+}
+
+void Runtime::WriteOutput(std::string_view text) {
+  if (out.Bound()) {
+    out.Write(text);
+  } else {
+    ConsoleMessage(text);
+  }
+}
+
+void Runtime::MirrorConsole() {
+  platform.console.Mirror(console.video);
+}
+
+}  // namespace moki

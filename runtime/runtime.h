@@ -1,0 +1,62 @@
+// One door runtime: every subsystem's state in one object, built on the
+// platform parts it is given. A test builds a fresh one with fakes.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "runtime/input/input_poll.h"
+#include "runtime/screen/local_console.h"
+#include "runtime/screen/output_channel.h"
+#include "runtime/screen/terminal_commands.h"
+#include "runtime/serial/fossil.h"
+#include "runtime/services/prompts.h"
+#include "runtime/services/system_log.h"
+#include "runtime/session/bbs_config.h"
+#include "runtime/session/door_hooks.h"
+#include "runtime/session/drop_files.h"
+#include "runtime/session/exit_info.h"
+#include "runtime/session/kit.h"
+#include "runtime/session/session_flags.h"
+#include "runtime/status/session_clock.h"
+#include "runtime/status/status_line.h"
+
+namespace moki {
+
+class Runtime {
+ public:
+  explicit Runtime(Platform& platform);
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  Platform& platform;
+  SessionFlags flags;
+  DoorHooks hooks;
+  Kit kit;
+  BbsConfig config;
+  ExitInfo exitInfo;
+  DropFiles drop;
+  FossilPort port;
+  LocalConsole console;
+  OutputChannel out;
+  TerminalCommands term;
+  InputPoll input;
+  SessionClock clock;
+  StatusLine status;
+  Prompts prompts;
+  SystemLog log;
+
+  // Runs a door: start-up, the door's body, and the exit handler exactly
+  // once however the body ends. Answers the program's exit code.
+  int Run(const std::function<void()>& door);
+
+  // Text for the sysop alone: the local screen and the notice sink.
+  void ConsoleMessage(std::string_view text);
+  // The door's standard output (the channel once bound, else the console).
+  void WriteOutput(std::string_view text);
+  // Shows the local screen on the sysop's terminal.
+  void MirrorConsole();
+};
+
+}  // namespace moki

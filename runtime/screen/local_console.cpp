@@ -1,0 +1,104 @@
+// Plain console drawing on video memory.
+#include "runtime/screen/local_console.h"
+
+#include <algorithm>
+
+#include "support/program_end.h"
+
+namespace moki {
+namespace {
+constexpr uint16_t kModuleId = 0x0051;
+constexpr int kCols = VideoMemory::kColumns;
+}  // namespace
+
+void LocalConsole::SetWindowBottom(int bottom) {
+  windowBottom_ = std::clamp(bottom, 1, VideoMemory::kRows);
+  if (WhereY() > windowBottom_) video.SetCursor(WhereX(), windowBottom_);
+}
+
+void LocalConsole::BlankRow(int row) {
+  for (int c = 0; c < kCols; ++c) video.At(c, row - 1) = Cell{' ', currentAttr};
+}
+
+void LocalConsole::ScrollUp(int top) {
+  for (int r = top; r < windowBottom_; ++r)
+    for (int c = 0; c < kCols; ++c) video.At(c, r - 1) = video.At(c, r);
+  BlankRow(windowBottom_);
+  video.Touch();
+}
+
+void LocalConsole::NewLine() {
+  if (WhereY() >= windowBottom_) {
+    ScrollUp(1);
+    video.SetCursor(WhereX(), windowBottom_);
+  } else {
+    video.SetCursor(WhereX(), WhereY() + 1);
+  }
+}
+
+void LocalConsole::WriteChar(uint8_t ch) {
+  switch (ch) {
+    case 7:  // the speaker; the sysop's terminal keeps quiet
+      return;
+    case 8:
+      if (WhereX() > 1) video.SetCursor(WhereX() - 1, WhereY());
+      return;
+    case 13:
+      video.SetCursor(1, WhereY());
+      return;
+    case 10:
+      NewLine();
+      return;
+    default:
+      break;
+  }
+  video.At(WhereX() - 1, WhereY() - 1) = Cell{ch, currentAttr};
+  if (WhereX() < kCols) {
+    video.SetCursor(WhereX() + 1, WhereY());
+  } else {
+    video.SetCursor(1, WhereY());
+    NewLine();
+  }
+}
+
+void LocalConsole::WriteText(std::string_view text) {
+  for (char ch : text) WriteChar(static_cast<uint8_t>(ch));
+}
+
+void LocalConsole::GotoXY(int column, int row) {
+  if (column < 1 || column > kCols || row < 1 || row > windowBottom_) return;
+  video.SetCursor(column, row);
+}
+
+void LocalConsole::ClearWindow() {
+  for (int r = 1; r <= windowBottom_; ++r) BlankRow(r);
+  video.SetCursor(1, 1);
+}
+
+void LocalConsole::ClearToEol() {
+  for (int c = WhereX() - 1; c < kCols; ++c) video.At(c, WhereY() - 1) = Cell{' ', currentAttr};
+  video.Touch();
+}
+
+void LocalConsole::InsertLine() {
+  for (int r = windowBottom_; r > WhereY(); --r)
+    for (int c = 0; c < kCols; ++c) video.At(c, r - 1) = video.At(c, r - 2);
+  BlankRow(WhereY());
+  video.Touch();
+}
+
+void LocalConsole::DeleteLine() {
+  ScrollUp(WhereY());
+}
+
+void LocalConsole::VideoWriteAt(int column, int row, std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(kCols)) text = text.substr(0, kCols);
+  if (row > VideoMemory::kRows - 1) RunError(255, MOKI_HERE);
+  if (column >= kCols) return;
+  if (column + text.size() > static_cast<std::size_t>(kCols)) text = text.substr(0, kCols - column);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    video.At(column + static_cast<int>(i), row) = Cell{static_cast<uint8_t>(text[i]), currentAttr};
+  video.Touch();
+}
+
+}  // namespace moki

@@ -1,0 +1,48 @@
+// The local console: the sysop's 80x25 screen and the plain console
+// operations the runtime draws with (window, cursor, scrolling, insert and
+// delete line, clear). It draws into video memory with CurrentAttr; the
+// sysop console mirrors that memory to a real terminal.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/screen/video_memory.h"
+
+namespace moki {
+
+class LocalConsole {
+ public:
+  VideoMemory video;
+  uint8_t currentAttr = 7;  // colour of local output
+
+  // The window always starts at the top left and is 80 wide; it is 23 rows
+  // high while a status line is shown, otherwise 25.
+  void SetWindowBottom(int bottom);
+  int WindowBottom() const { return windowBottom_; }
+
+  // Writes one byte at the cursor the way the PC console did: BEL is the
+  // speaker, BS, CR and LF move, LF at the last row scrolls the window.
+  void WriteChar(uint8_t ch);
+  void WriteText(std::string_view text);
+  // Moves within the window; a place outside it is ignored.
+  void GotoXY(int column, int row);
+  int WhereX() const { return video.CursorColumn(); }
+  int WhereY() const { return video.CursorRow(); }
+  void ClearWindow();
+  void ClearToEol();
+  void InsertLine();
+  void DeleteLine();
+
+  // Stores Text straight into video memory at 0-based Column and Row with
+  // CurrentAttr; nothing moves. A row beyond 24 is run-time error 255.
+  void VideoWriteAt(int column, int row, std::string_view text);
+
+ private:
+  void ScrollUp(int top);
+  void BlankRow(int row);  // 1-based
+  void NewLine();
+  int windowBottom_ = VideoMemory::kRows;
+};
+
+}  // namespace moki

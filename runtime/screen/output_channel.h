@@ -1,0 +1,39 @@
+// The door's standard output: every write of the door and the runtime goes
+// here, in chunks of at most 128 bytes, each byte on its way to the caller
+// (SendString) and to the local screen (RenderLocal); after every chunk the
+// input poll runs once, so a door that only writes keeps the session alive.
+// Before the channel is bound, writes reach the plain local console only.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace moki {
+
+class Runtime;
+
+class OutputChannel {
+ public:
+  static constexpr std::size_t kChunkSize = 128;
+
+  explicit OutputChannel(Runtime& rt) : rt_(rt) {}
+
+  uint8_t sentAttr = 7;  // SentAttr: the colour the caller is taken to have
+
+  void BindChannel() { bound_ = true; }
+  // The console streams back, as at program end.
+  void RestoreConsoleStreams() { bound_ = false; }
+  bool Bound() const { return bound_; }
+
+  // One write statement.
+  void Write(std::string_view text);
+  void WriteLine(std::string_view text);
+
+ private:
+  void ChannelTransfer(std::string_view chunk);
+  void WriteChunk(std::string_view chunk);
+  Runtime& rt_;
+  bool bound_ = false;
+};
+
+}  // namespace moki

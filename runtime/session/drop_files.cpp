@@ -1,0 +1,86 @@
+// DORINFO1.DEF, USERON.BBS and opening the caller's port.
+#include "runtime/session/drop_files.h"
+
+#include "platform/text_file.h"
+#include "runtime/runtime.h"
+#include "runtime/session/record_file.h"
+
+namespace moki {
+namespace {
+constexpr uint16_t kModuleId = 0x0063;
+constexpr std::size_t kDorInfoLineWidth = 80;
+}  // namespace
+
+void DropFiles::ReadDorInfo() {
+  const PString& dir =
+      rt_.config.configRecord.MultiLine() ? rt_.kit.startDirectory : rt_.config.systemDirectory;
+  OpenResult opened = rt_.platform.files.Open(dir + "DorInfo1.Def", Access::kRead,
+                                              Sharing::kDenyWrite, Disposition::kOpenExisting);
+  if (opened.error != dos::kOk) return;
+  TextFileReader reader(opened.file);
+  // The port is the digit after "COM" on the fourth line; a line too short
+  // or without a digit there leaves the number as it was.
+  PString line;
+  for (int i = 0; i < 4; ++i) {
+    bool atEnd = false;
+    if (int err = reader.ReadLine(&line, &atEnd, kDorInfoLineWidth)) RunError(err, MOKI_HERE);
+    if (atEnd) break;
+    if (i == 3 && line.size() >= 4 && line[3] >= '0' && line[3] <= '9')
+      dorInfoComPort = static_cast<uint8_t>(line[3] - '0');
+  }
+  opened.file.Close();
+}
+
+void DropFiles::ReadUserOn() {
+  OpenResult opened =
+      rt_.platform.files.Open(rt_.config.systemDirectory + "UserOn.BBS", Access::kRead,
+                              Sharing::kDenyNone, Disposition::kOpenExisting);
+  if (opened.error != dos::kOk) return;
+  const PString userName = rt_.exitInfo.record.UserName();
+  UserOnRecord entry;
+  for (int32_t index = 0;; ++index) {
+    std::size_t got = 0;
+    if (int err = opened.file.Read(entry.bytes.data(), entry.bytes.size(), &got))
+      RunError(err, MOKI_HERE);
+    if (got < entry.bytes.size()) break;  // a torn last record is no caller's
+    if (entry.Name() == userName) {
+      userOnRecord = entry;
+      nodeNumber = entry.Line();
+      userOnIndex = index;
+      userOnFound = true;
+    }
+  }
+  opened.file.Close();
+}
+
+void DropFiles::ReadDropFiles() {
+  ReadDorInfo();
+  ReadUserOn();
+}
+
+void DropFiles::WriteUserOn() {
+  // Without this caller's record there is nothing of ours to write back;
+  // writing record 0 would overwrite another node's caller.
+  if (!userOnFound) return;
+  const ExitInfoRecord& rec = rt_.exitInfo.record;
+  userOnRecord.SetStr(UserOnRecord::kName, 35, rec.UserName());
+  userOnRecord.SetStr(UserOnRecord::kHandle, 35, rec.Handle());
+  userOnRecord.SetStr(UserOnRecord::kCity, 25, rec.Location());
+  OpenResult opened =
+      rt_.platform.files.Open(rt_.config.systemDirectory + "UserOn.BBS", Access::kReadWrite,
+                              Sharing::kDenyNone, Disposition::kOpenExisting);
+  if (opened.error != dos::kOk) return;
+  const uint64_t at = static_cast<uint64_t>(userOnIndex) * UserOnRecord::kSize;
+  if (int err = opened.file.Seek(at)) RunError(err, MOKI_HERE);
+  if (int err = opened.file.Write(userOnRecord.bytes.data(), userOnRecord.bytes.size()))
+    RunError(err, MOKI_HERE);
+  opened.file.Close();
+}
+
+void DropFiles::OpenRemotePort() {
+  if (rt_.flags.localMode || rt_.exitInfo.record.UserName().empty()) return;
+  rt_.port.SetComPort(static_cast<uint16_t>(dorInfoComPort - 1));
+  rt_.port.FossilInit([this](std::string_view text) { rt_.ConsoleMessage(text); });
+}
+
+}  // namespace moki

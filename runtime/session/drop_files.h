@@ -1,0 +1,33 @@
+// DORINFO1.DEF (which COM port the caller is on) and USERON.BBS (this
+// caller's who's-online record and so the node number), and opening the port.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/session/bbs_records.h"
+
+namespace moki {
+
+class Runtime;
+
+class DropFiles {
+ public:
+  explicit DropFiles(Runtime& rt) : rt_(rt) {}
+
+  uint8_t dorInfoComPort = 0;  // DorInfoComPort, 1 for COM1
+  uint8_t nodeNumber = 1;      // NodeNumber
+  UserOnRecord userOnRecord;
+  int32_t userOnIndex = 0;  // UserOnIndex, 0-based
+  bool userOnFound = false;
+
+  void ReadDropFiles();
+  void WriteUserOn();
+  void OpenRemotePort();
+
+ private:
+  void ReadDorInfo();
+  void ReadUserOn();
+  Runtime& rt_;
+};
+
+}  // namespace moki

@@ -1,0 +1,64 @@
+// The runtime's life cycle: KitInit before the door's first statement,
+// StartSession as the door's first call, ExitHandler at every end. Also the
+// directories, the table of BBS types and the file-sharing check and locks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "platform/files.h"
+#include "support/program_end.h"
+#include "support/pstring.h"
+
+namespace moki {
+
+class Runtime;
+
+struct BbsType {
+  std::function<bool()> detect;     // true: present, drop files read
+  std::function<void()> writeBack;  // hands the session back at exit
+  PString name;                     // up to 16 characters
+};
+
+class Kit {
+ public:
+  static constexpr int kBbsTypeSlots = 21;
+
+  explicit Kit(Runtime& rt) : rt_(rt) {}
+
+  PString programDirectory;  // ProgramDirectory
+  PString initialDirectory;  // InitialDirectory
+  PString startDirectory;    // StartDirectory
+
+  std::array<BbsType, kBbsTypeSlots> bbsTypes{};
+  int16_t bbsTypeCount = 0;
+  int16_t bbsTypeIndex = 0;
+  uint8_t lastLockResult = 0;
+
+  PString chatEnterText, chatLeaveText, shellEnterText, shellLeaveText;
+
+  void KitInit();
+  void StartSession();
+  // Runs the end of the program; answers the exit code the BBS gets.
+  ProgramEnd ExitHandler(ProgramEnd end);
+
+  bool CheckSharing();
+  void LockRegion(File& file, int32_t firstRecord, int32_t recordCount, uint32_t recordSize);
+  void UnlockRegion(File& file, int32_t firstRecord, int32_t recordCount, uint32_t recordSize);
+  uint8_t TakeLockResult();
+  // Path made absolute against the start directory (a drive path stays).
+  PString FullPath(std::string_view path) const;
+
+ private:
+  void InstallDefaultHotKeys();
+  void ResetSessionRecords();
+  void FetchSessionTexts();
+  void EndSession(const ProgramEnd& end);
+  Runtime& rt_;
+};
+
+// The address of a run-time error as the log shows it: SSSS:OOOO.
+PString ErrorAddressText(const ErrorSite& site);
+
+}  // namespace moki

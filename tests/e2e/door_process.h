@@ -1,0 +1,85 @@
+// Runs the built door binary in a node directory for end-to-end tests:
+// its own environment, standard error captured, bounded in time.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace moki::e2e {
+
+class DoorProcess {
+ public:
+  // Starts `program args...` with cwd `dir` and exactly `env` as environment.
+  DoorProcess(const std::string& dir, const std::vector<std::string>& argv,
+              const std::map<std::string, std::string>& env)
+      : stderrPath_(dir + "/.stderr") {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      int devnull = open("/dev/null", O_RDWR);
+      int err = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+      dup2(err, 2);
+      setsid();  // no controlling terminal: the door must not find one
+      std::vector<std::string> envText;
+      for (auto& [k, v] : env) envText.push_back(k + "=" + v);
+      std::vector<char*> envp, args;
+      for (auto& e : envText) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      std::vector<std::string> argvCopy = argv;
+      for (auto& a : argvCopy) args.push_back(a.data());
+      args.push_back(nullptr);
+      execve(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+  }
+  ~DoorProcess() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  void Signal(int signo) { kill(pid_, signo); }
+
+  // The exit code, or -1 when it had to be killed after the time limit.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(30)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string Stderr() const {
+    std::ifstream in(stderrPath_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  std::string stderrPath_;
+};
+
+}  // namespace moki::e2e

@@ -1,0 +1,43 @@
+// A sysop console for tests: keys are queued by the test, the mirror only
+// counts how often it was asked to draw.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/notices.h"
+
+namespace moki::testing {
+
+class FakeConsole final : public SysopConsole {
+ public:
+  std::deque<uint8_t> keys;
+  int mirrors = 0;
+  bool present = true;
+
+  void Type(std::string_view bytes) {
+    for (char c : bytes) keys.push_back(static_cast<uint8_t>(c));
+  }
+  bool Present() const override { return present; }
+  void Mirror(const VideoMemory&) override { ++mirrors; }
+  bool KeyWaiting() override { return !keys.empty(); }
+  uint8_t ReadKey() override {
+    if (keys.empty()) return 0;
+    uint8_t k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  int WaitHandle() const override { return -1; }
+  void Release() override {}
+  void Resume() override {}
+};
+
+class RecordingNotices final : public NoticeSink {
+ public:
+  std::string text;
+  void Notice(std::string_view t) override { text += t; }
+};
+
+}  // namespace moki::testing
