@@ -1,9 +1,19 @@
-// The serial driver's calls with the runtime's rules around them: port 255
-// is no port, a muted caller hears nothing, characters go out only while
-// carrier holds and the session is not local.
+// The caller's port through the serial driver's calls; see fossil.h.
 #include "runtime/serial/fossil.h"
 
 namespace moki {
+namespace {
+
+constexpr uint16_t kCarrierAndEmpty = fossil::kCarrier | fossil::kOutputEmpty;
+constexpr uint32_t kBreakMs = 250;
+
+// The wait for output to drain looks at the driver this often, pushing what
+// it still holds each time, and gives up after 30 seconds: a line held by
+// flow control would otherwise keep the door from ever ending.
+constexpr uint32_t kDrainLookMs = 10;
+constexpr uint32_t kDrainLimitMs = 30'000;
+
+}  // namespace
 
 bool FossilPort::InitDriver() {
   if (comPort_ == kNoPort) return true;
@@ -15,13 +25,14 @@ void FossilPort::FossilDeinit() {
 }
 
 uint16_t FossilPort::FossilStatus() {
-  return comPort_ == kNoPort ? 0 : driver_.Status();
+  if (comPort_ == kNoPort) return 0;
+  return driver_.Status();
 }
 
 void FossilPort::SendChar(char ch) {
   if (remoteMuted) return;
   if (hooks_.charSentHook) hooks_.charSentHook(ch);
-  if (!(FossilStatus() & fossil::kCarrier)) return;
+  if ((FossilStatus() & fossil::kCarrier) == 0) return;
   if (flags_.localMode) return;
   if (comPort_ != kNoPort) driver_.Transmit(static_cast<uint8_t>(ch));
 }
@@ -31,22 +42,26 @@ void FossilPort::SendString(std::string_view text) {
 }
 
 char FossilPort::ReceiveChar() {
-  return comPort_ == kNoPort ? '\0' : static_cast<char>(driver_.Receive());
+  if (comPort_ == kNoPort) return 0;
+  return static_cast<char>(driver_.Receive());
 }
 
 bool FossilPort::CharWaiting() {
   if (comPort_ == kNoPort || remoteMuted) return false;
-  return FossilStatus() & fossil::kDataReady;
+  return (FossilStatus() & fossil::kDataReady) != 0;
 }
 
 bool FossilPort::CarrierPresent() {
-  return FossilStatus() & fossil::kCarrier;
+  return (FossilStatus() & fossil::kCarrier) != 0;
 }
 
 void FossilPort::WaitOutputDrained() {
   if (comPort_ == kNoPort) return;
-  constexpr uint16_t kMask = fossil::kOutputEmpty | fossil::kCarrier;
-  while ((FossilStatus() & kMask) == fossil::kCarrier) driver_.Flush();
+  for (uint32_t waited = 0; waited < kDrainLimitMs; waited += kDrainLookMs) {
+    if ((FossilStatus() & kCarrierAndEmpty) != fossil::kCarrier) return;
+    driver_.Flush();
+    clock_.Sleep(kDrainLookMs);
+  }
 }
 
 void FossilPort::PurgeOutput() {
@@ -54,9 +69,9 @@ void FossilPort::PurgeOutput() {
   driver_.PurgeOutput();
   if (!sendBreak) return;
   driver_.Break(true);
-  clock_.Sleep(250);
+  clock_.Sleep(kBreakMs);
   driver_.Break(false);
-  clock_.Sleep(250);
+  clock_.Sleep(kBreakMs);
 }
 
 void FossilPort::SetDtr(bool raise) {

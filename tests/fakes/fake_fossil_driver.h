@@ -1,0 +1,64 @@
+// A serial driver for tests of the port: every call is written to a log (in
+// order, with its argument), the status word is composed from plain fields a
+// test sets, and transmitted bytes are kept.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/fossil_driver.h"
+
+namespace moki::testing {
+
+class FakeFossilDriver final : public FossilDriver {
+ public:
+  uint16_t initAnswer = fossil::kInitAnswer;
+  bool carrier = true;
+  bool outputEmpty = true;
+  // When >= 0, the output buffer reports empty after this many more status requests.
+  int drainsAfterStatuses = -1;
+  std::deque<uint8_t> received;
+  std::string transmitted;
+  int waitHandle = -1;
+  // Shared with anything else that logs, so a test sees one sequence.
+  std::vector<std::string>* log = &ownLog;
+  std::vector<std::string> ownLog;
+
+  uint16_t Init(uint16_t port) override {
+    Log("Init " + std::to_string(port));
+    return initAnswer;
+  }
+  void Deinit() override { Log("Deinit"); }
+  uint16_t Status() override {
+    Log("Status");
+    if (drainsAfterStatuses == 0) outputEmpty = true;
+    if (drainsAfterStatuses >= 0) --drainsAfterStatuses;
+    uint16_t word = 0;
+    if (carrier) word |= fossil::kCarrier;
+    if (!received.empty()) word |= fossil::kDataReady;
+    if (outputEmpty) word |= fossil::kOutputEmpty;
+    return word;
+  }
+  void Transmit(uint8_t ch) override {
+    Log("Transmit");
+    transmitted.push_back(static_cast<char>(ch));
+  }
+  uint8_t Receive() override {
+    Log("Receive");
+    if (received.empty()) return 0;
+    uint8_t ch = received.front();
+    received.pop_front();
+    return ch;
+  }
+  void SetDtr(bool raise) override { Log(raise ? "SetDtr 1" : "SetDtr 0"); }
+  void PurgeOutput() override { Log("PurgeOutput"); }
+  void Break(bool on) override { Log(on ? "Break 1" : "Break 0"); }
+  void Flush() override { Log("Flush"); }
+  int WaitHandle() const override { return waitHandle; }
+
+  void Log(std::string entry) { log->push_back(std::move(entry)); }
+};
+
+}  // namespace moki::testing

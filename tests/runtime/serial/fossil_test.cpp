@@ -1,0 +1,189 @@
+// The port's rules over a recording driver: no port, muting, local mode and
+// carrier gate each character in a fixed order; initialisation failure;
+// draining, purging with a break, DTR.
+#include "runtime/serial/fossil.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_fossil_driver.h"
+#include "runtime/serial/logging_clock.h"
+
+namespace moki {
+namespace {
+
+using testing::FakeFossilDriver;
+using testing::LoggingClock;
+using Log = std::vector<std::string>;
+
+class FossilPortTest : public ::testing::Test {
+ protected:
+  FossilPortTest() {
+    hooks.charSentHook = [this](char ch) { driver.Log(std::string("Hook ") + ch); };
+  }
+  void OpenPort(uint16_t number = 0) {
+    port.SetComPort(number);
+    port.FossilInit([this](std::string_view text) { notices += text; });
+    driver.ownLog.clear();
+  }
+
+  FakeFossilDriver driver;
+  LoggingClock clock{driver.ownLog};
+  SessionFlags flags;
+  DoorHooks hooks;
+  FossilPort port{driver, clock, flags, hooks};
+  std::string notices;
+};
+
+TEST_F(FossilPortTest, WithoutPortOnlyTheHookRuns) {
+  driver.initAnswer = 0;
+  driver.received = {'k'};
+  driver.waitHandle = 7;
+  port.sendBreak = true;
+  port.FossilInit([this](std::string_view text) { notices += text; });
+  port.SendString("ab");
+  EXPECT_EQ(port.FossilStatus(), 0);
+  EXPECT_EQ(port.ReceiveChar(), 0);
+  EXPECT_FALSE(port.CharWaiting());
+  EXPECT_FALSE(port.CarrierPresent());
+  port.WaitOutputDrained();
+  port.PurgeOutput();
+  port.SetDtr(false);
+  port.Flush();
+  port.FossilDeinit();
+  EXPECT_EQ(port.WaitHandle(), -1);
+  EXPECT_EQ(driver.ownLog, (Log{"Hook a", "Hook b"}));
+  EXPECT_EQ(notices, "");
+}
+
+struct SendCase {
+  const char* name;
+  bool muted;
+  bool local;
+  bool carrier;
+  Log expected;
+};
+
+class SendCharOrder : public FossilPortTest, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(SendCharOrder, GatesInOrder) {
+  const SendCase& c = GetParam();
+  OpenPort();
+  port.remoteMuted = c.muted;
+  flags.localMode = c.local;
+  driver.carrier = c.carrier;
+  port.SendChar('x');
+  EXPECT_EQ(driver.ownLog, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FossilPort, SendCharOrder,
+    ::testing::Values(SendCase{"Sent", false, false, true, {"Hook x", "Status", "Transmit"}},
+                      SendCase{"MutedSkipsEvenTheHook", true, false, true, {}},
+                      SendCase{"MutedWithoutCarrier", true, false, false, {}},
+                      SendCase{
+                          "LocalAsksStatusButKeepsIt", false, true, true, {"Hook x", "Status"}},
+                      SendCase{"NoCarrierDrops", false, false, false, {"Hook x", "Status"}},
+                      SendCase{"LocalWithoutCarrier", false, true, false, {"Hook x", "Status"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FossilPortTest, SendStringSendsEachCharacterInTurn) {
+  OpenPort();
+  hooks.charSentHook = nullptr;
+  port.SendString("hi");
+  EXPECT_EQ(driver.transmitted, "hi");
+  EXPECT_EQ(driver.ownLog, (Log{"Status", "Transmit", "Status", "Transmit"}));
+}
+
+TEST_F(FossilPortTest, CharWaitingFollowsDataReadyUnlessMuted) {
+  OpenPort();
+  EXPECT_FALSE(port.CharWaiting());
+  driver.received = {'q'};
+  EXPECT_TRUE(port.CharWaiting());
+  port.remoteMuted = true;
+  driver.ownLog.clear();
+  EXPECT_FALSE(port.CharWaiting());
+  EXPECT_TRUE(driver.ownLog.empty());
+  port.remoteMuted = false;
+  EXPECT_EQ(port.ReceiveChar(), 'q');
+}
+
+TEST_F(FossilPortTest, InitAsksTheDriverForThePort) {
+  port.SetComPort(3);
+  port.FossilInit([this](std::string_view text) { notices += text; });
+  EXPECT_EQ(driver.ownLog, (Log{"Init 3"}));
+  EXPECT_EQ(notices, "");
+}
+
+TEST_F(FossilPortTest, InitWithoutAnswerShowsMessageAndEndsWithZero) {
+  driver.initAnswer = 0x1953;
+  port.SetComPort(65535);
+  try {
+    port.FossilInit([this](std::string_view text) { notices += text; });
+    FAIL() << "FossilInit returned";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_FALSE(end.runtimeError);
+  }
+  EXPECT_EQ(notices, "Unable to initialize fossil driver!!\r\n\a\a\a");
+  EXPECT_EQ(driver.ownLog, (Log{"Init 65535"}));
+}
+
+struct DrainCase {
+  const char* name;
+  bool carrier;
+  bool empty;
+  int drainsAfterStatuses;
+  int expectedSleeps;
+};
+
+class WaitOutputDrained : public FossilPortTest, public ::testing::WithParamInterface<DrainCase> {};
+
+TEST_P(WaitOutputDrained, EndsWhenEmptyOrCarrierGoneOrTimeIsUp) {
+  const DrainCase& c = GetParam();
+  OpenPort();
+  driver.carrier = c.carrier;
+  driver.outputEmpty = c.empty;
+  driver.drainsAfterStatuses = c.drainsAfterStatuses;
+  port.WaitOutputDrained();
+  EXPECT_EQ(clock.sleeps, c.expectedSleeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FossilPort, WaitOutputDrained,
+    ::testing::Values(DrainCase{"AlreadyEmpty", true, true, -1, 0},
+                      DrainCase{"CarrierGoneWithOutputLeft", false, false, -1, 0},
+                      DrainCase{"DrainsAfterThreeLooks", true, false, 3, 3},
+                      DrainCase{"NeverDrainsGivesUpAfterThirtySeconds", true, false, -1, 3000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FossilPortTest, DrainPushesOutputBetweenLooks) {
+  OpenPort();
+  driver.outputEmpty = false;
+  driver.drainsAfterStatuses = 1;
+  port.WaitOutputDrained();
+  EXPECT_EQ(driver.ownLog, (Log{"Status", "Flush", "Sleep 10", "Status"}));
+}
+
+TEST_F(FossilPortTest, PurgeWithBreakHoldsItForAQuarterSecondTwice) {
+  OpenPort();
+  port.sendBreak = true;
+  port.PurgeOutput();
+  EXPECT_EQ(driver.ownLog, (Log{"PurgeOutput", "Break 1", "Sleep 250", "Break 0", "Sleep 250"}));
+}
+
+TEST_F(FossilPortTest, PurgeWithoutBreakReturnsAtOnce) {
+  OpenPort();
+  port.PurgeOutput();
+  EXPECT_EQ(driver.ownLog, (Log{"PurgeOutput"}));
+}
+
+TEST_F(FossilPortTest, DtrAndDeinitReachTheDriver) {
+  OpenPort();
+  port.SetDtr(false);
+  port.SetDtr(true);
+  port.FossilDeinit();
+  EXPECT_EQ(driver.ownLog, (Log{"SetDtr 0", "SetDtr 1", "Deinit"}));
+}
+
+}  // namespace
+}  // namespace moki
