@@ -1,0 +1,91 @@
+// Parses the MOKI_COMn texts; see line_spec.h for the forms.
+#include "platform/serial/line_spec.h"
+
+#include <charconv>
+
+namespace moki {
+namespace {
+
+constexpr std::string_view kFdPrefix = "fd:";
+constexpr std::string_view kStdio = "stdio";
+constexpr std::string_view kStdioTelnet = "stdio:telnet";
+constexpr std::string_view kListenPrefix = "listen:";
+constexpr std::string_view kRawSuffix = ":raw";
+
+// A whole decimal number within [0, limit], no sign, no blanks.
+std::optional<uint32_t> ParseNumber(std::string_view text, uint32_t limit) {
+  if (text.empty()) return std::nullopt;
+  uint32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value > limit) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<LineSpec> ParseDescriptor(std::string_view rest) {
+  LineSpec spec;
+  spec.kind = LineSpec::Kind::kDescriptor;
+  spec.telnet = true;
+  if (rest.ends_with(kRawSuffix)) {
+    spec.telnet = false;
+    rest.remove_suffix(kRawSuffix.size());
+  }
+  auto fd = ParseNumber(rest, 1u << 30);
+  if (!fd) return std::nullopt;
+  spec.descriptor = static_cast<int>(*fd);
+  return spec;
+}
+
+// HOST:PORT, where HOST may be empty or an IPv6 address in brackets.
+std::optional<LineSpec> ParseListen(std::string_view rest) {
+  auto colon = rest.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view host = rest.substr(0, colon);
+  auto port = ParseNumber(rest.substr(colon + 1), 65535);
+  if (!port || *port == 0) return std::nullopt;
+  if (host.starts_with('[')) {
+    if (!host.ends_with(']') || host.size() < 3) return std::nullopt;
+    host = host.substr(1, host.size() - 2);
+  } else if (host.find(':') != std::string_view::npos) {
+    return std::nullopt;  // an IPv6 address needs its brackets
+  }
+  LineSpec spec;
+  spec.kind = LineSpec::Kind::kListen;
+  spec.telnet = true;
+  spec.host = std::string(host);
+  spec.tcpPort = static_cast<uint16_t>(*port);
+  return spec;
+}
+
+}  // namespace
+
+std::string LineVariable(uint32_t port) {
+  return "MOKI_COM" + std::to_string(port + 1);
+}
+
+std::string DefaultLineText(uint32_t port) {
+  return "/dev/ttyS" + std::to_string(port);
+}
+
+std::optional<LineSpec> ParseLineSpec(std::string_view text) {
+  if (text.starts_with(kFdPrefix)) return ParseDescriptor(text.substr(kFdPrefix.size()));
+  if (text.starts_with(kListenPrefix)) return ParseListen(text.substr(kListenPrefix.size()));
+  if (text == kStdio || text == kStdioTelnet) {
+    LineSpec spec;
+    spec.kind = LineSpec::Kind::kStdio;
+    spec.telnet = text == kStdioTelnet;
+    return spec;
+  }
+  // A device is named by an absolute or explicitly relative path, so that a
+  // mistyped keyword is reported instead of being looked for as a file.
+  if (text.starts_with('/') || text.starts_with("./") || text.starts_with("../")) {
+    LineSpec spec;
+    spec.kind = LineSpec::Kind::kDevice;
+    spec.path = std::string(text);
+    return spec;
+  }
+  return std::nullopt;
+}
+
+}  // namespace moki

@@ -1,0 +1,36 @@
+// Which line a port is on, as the sysop writes it in MOKI_COMn (n = port + 1):
+//   /dev/ttyS0, ./pty   a device path (a serial port or a pty)
+//   fd:N, fd:N:raw      an inherited descriptor; a socket speaks telnet unless raw
+//   stdio, stdio:telnet the caller on standard input and output
+//   listen:HOST:PORT    wait for one telnet caller on that address
+// Anything else is malformed, and the port then cannot be opened.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace moki {
+
+struct LineSpec {
+  enum class Kind { kDevice, kDescriptor, kStdio, kListen };
+  Kind kind = Kind::kDevice;
+  std::string path;      // kDevice
+  int descriptor = -1;   // kDescriptor
+  bool telnet = false;   // kDescriptor on a socket (unless raw), kStdio with :telnet, kListen
+  std::string host;      // kListen; empty means every local address
+  uint16_t tcpPort = 0;  // kListen
+
+  bool operator==(const LineSpec&) const = default;
+};
+
+// The variable that names the line of a port: MOKI_COM1 for port 0.
+std::string LineVariable(uint32_t port);
+
+// The line of a port whose variable is unset: /dev/ttyS<port>.
+std::string DefaultLineText(uint32_t port);
+
+std::optional<LineSpec> ParseLineSpec(std::string_view text);
+
+}  // namespace moki
