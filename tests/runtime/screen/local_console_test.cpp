@@ -1,0 +1,109 @@
+// Local console drawing and snapshots on video memory.
+#include <gtest/gtest.h>
+
+#include "fakes/node_fixture.h"
+#include "runtime/screen/snapshots.h"
+
+namespace moki::testing {
+namespace {
+
+std::string Row(const LocalConsole& con, int row) {
+  return con.video.RowText(row - 1);
+}
+std::string Trimmed(std::string s) {
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+TEST(LocalConsoleTest, WritesWrapAndScrollInsideTheWindow) {
+  LocalConsole con;
+  con.SetWindowBottom(23);
+  con.GotoXY(79, 23);
+  con.WriteText("abc");
+  EXPECT_EQ(Trimmed(Row(con, 22)).substr(78), "ab");
+  EXPECT_EQ(Trimmed(Row(con, 23)), "c");
+  EXPECT_EQ(con.WhereX(), 2);
+  EXPECT_EQ(con.WhereY(), 23);
+  EXPECT_EQ(Trimmed(Row(con, 24)), "");  // the status rows are not scrolled
+}
+
+TEST(LocalConsoleTest, ControlCharactersMoveTheCursor) {
+  LocalConsole con;
+  con.WriteText("ab\bc\r\nxy\a");
+  EXPECT_EQ(Trimmed(Row(con, 1)), "ac");
+  EXPECT_EQ(Trimmed(Row(con, 2)), "xy");
+  con.GotoXY(1, 2);
+  con.WriteText("\b");
+  EXPECT_EQ(con.WhereX(), 1);
+}
+
+TEST(LocalConsoleTest, InsertAndDeleteLine) {
+  LocalConsole con;
+  for (const char* t : {"one\r\n", "two\r\n", "three"}) con.WriteText(t);
+  con.GotoXY(1, 2);
+  con.InsertLine();
+  EXPECT_EQ(Trimmed(Row(con, 2)), "");
+  EXPECT_EQ(Trimmed(Row(con, 3)), "two");
+  con.DeleteLine();
+  con.DeleteLine();
+  EXPECT_EQ(Trimmed(Row(con, 2)), "three");
+}
+
+TEST(LocalConsoleTest, GotoOutsideTheWindowIsIgnored) {
+  LocalConsole con;
+  con.SetWindowBottom(23);
+  con.GotoXY(5, 5);
+  con.GotoXY(0, 3);
+  con.GotoXY(3, 24);
+  con.GotoXY(81, 1);
+  EXPECT_EQ(con.WhereX(), 5);
+  EXPECT_EQ(con.WhereY(), 5);
+}
+
+TEST(LocalConsoleTest, VideoWriteAtClipsAtTheRowEnd) {
+  LocalConsole con;
+  con.currentAttr = 0x1F;
+  con.GotoXY(3, 3);
+  con.VideoWriteAt(70, 24, std::string(20, 'x'));
+  EXPECT_EQ(Row(con, 25).substr(70), std::string(10, 'x'));
+  EXPECT_EQ(con.video.At(79, 24).attr, 0x1F);
+  con.VideoWriteAt(80, 23, "nothing");
+  EXPECT_EQ(Trimmed(Row(con, 24)), "");
+  EXPECT_EQ(con.WhereX(), 3);  // the cursor stays
+  try {
+    con.VideoWriteAt(0, 25, "x");
+    FAIL();
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, 255);
+    EXPECT_TRUE(end.runtimeError);
+  }
+}
+
+class Snapshots : public NodeFixture {};
+
+TEST_F(Snapshots, FullScreenRestoreBringsBackCellsCursorAndColour) {
+  rt->console.WriteText("before");
+  rt->out.sentAttr = 0x1E;
+  rt->exitInfo.record.SetStatusPage(2);
+  const VideoMemory saved = rt->console.video;
+  WindowSnapshot snap = SaveWindow(*rt, 1, 1, 80, 25);
+  rt->console.ClearWindow();
+  rt->console.WriteText("shell output");
+  rt->exitInfo.record.SetStatusPage(10);
+  rt->console.currentAttr = 7;
+  RestoreWindow(*rt, snap);
+  EXPECT_TRUE(rt->console.video == saved);
+  EXPECT_EQ(rt->console.currentAttr, 0x1E);
+  EXPECT_EQ(rt->exitInfo.record.StatusPage(), 2);
+  EXPECT_TRUE(line.sent.empty());
+}
+
+TEST_F(Snapshots, PartialRestoreLeavesTheStatusPage) {
+  WindowSnapshot snap = SaveWindow(*rt, 10, 5, 5, 0);
+  EXPECT_TRUE(snap.cells.empty());
+  rt->exitInfo.record.SetStatusPage(4);
+  RestoreWindow(*rt, snap);
+  EXPECT_EQ(rt->exitInfo.record.StatusPage(), 4);
+}
+
+}  // namespace
+}  // namespace moki::testing
