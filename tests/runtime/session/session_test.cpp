@@ -216,5 +216,47 @@ TEST_F(Session, MinutesAreChargedAndTimeUpEnds) {
   EXPECT_EQ(after[721], 2);  // TimeUsedToday
 }
 
+TEST_F(Session, SystemPathOnADriveIsMappedOrMissing) {
+  node.MakeDirectory("c/RA");
+  Bytes config = Config();
+  config.Str(1056, "C:\\RA\\").U8(1538, 0);
+  node.WriteFile("Config.RA", config.data);
+  node.WriteFile("c/RA/exitinfo.bbs", ExitInfo().data);
+  // Unmapped, C: is a missing directory: the session record cannot be read.
+  EXPECT_EQ(RunSession([] { FAIL() << "no session without EXITINFO.BBS"; }), 0);
+  EXPECT_NE(notices.text.find("\xfe Error opening EXITINFO.BBS! (READ)"), std::string::npos);
+  env.values["MOKI_DRIVE_C"] = node / "c";
+  rt = std::make_unique<Runtime>(platform);
+  bool started = false;
+  EXPECT_EQ(RunSession([&] {
+              started = true;
+              EXPECT_EQ(rt->exitInfo.record.UserName(), "Ann Caller");
+            }),
+            0);
+  EXPECT_TRUE(started);
+}
+
+TEST_F(Session, RegionLocksOnlyWhileSharingIsActive) {
+  node.WriteFile("USERON.BBS", std::string(214 * 4, '\0'));
+  OpenResult a = files.Open(Dir() + "USERON.BBS", Access::kReadWrite, Sharing::kDenyNone,
+                            Disposition::kOpenExisting);
+  OpenResult b = files.Open(Dir() + "USERON.BBS", Access::kReadWrite, Sharing::kDenyNone,
+                            Disposition::kOpenExisting);
+  Kit& kit = rt->kit;
+  rt->flags.sharingActive = false;
+  kit.LockRegion(a.file, 1, 1, 214);
+  kit.LockRegion(b.file, 1, 1, 214);
+  EXPECT_EQ(kit.TakeLockResult(), 0);
+  rt->flags.sharingActive = kit.CheckSharing();
+  kit.LockRegion(a.file, 1, 1, 214);
+  EXPECT_EQ(kit.TakeLockResult(), 0);
+  kit.LockRegion(b.file, 1, 2, 214);
+  EXPECT_EQ(kit.TakeLockResult(), 33);  // held through the other open
+  EXPECT_EQ(kit.TakeLockResult(), 0);   // taking it clears it
+  kit.UnlockRegion(a.file, 1, 1, 214);
+  kit.LockRegion(b.file, 1, 2, 214);
+  EXPECT_EQ(kit.TakeLockResult(), 0);
+}
+
 }  // namespace
 }  // namespace moki::testing
