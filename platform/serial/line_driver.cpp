@@ -1,0 +1,262 @@
+// The FOSSIL calls over the caller's line; see line_driver.h.
+#include "platform/serial/line_driver.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/serial/listen_line.h"
+#include "platform/serial/socket_line.h"
+
+namespace moki {
+namespace {
+
+// Status bits a FOSSIL driver also sets that the runtime does not test:
+// bit 3 is always set, bit 13 means there is room in the output buffer.
+constexpr uint16_t kAlwaysSet = 0x0008;
+constexpr uint16_t kOutputRoom = 0x2000;
+
+constexpr uint32_t kHighestStdioPort = 256;
+
+int64_t SteadyMicroseconds() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+LineDriver::LineDriver(const Environment& env, const EndSignals& signals, Microseconds now)
+    : env_(env), signals_(signals), now_(now ? std::move(now) : SteadyMicroseconds) {}
+
+LineDriver::~LineDriver() {
+  Deinit();
+  if (listenSocket_ >= 0) close(listenSocket_);
+}
+
+uint16_t LineDriver::Init(uint16_t port) {
+  Deinit();
+  std::string text = env_.Get(LineVariable(port)).value_or(DefaultLineText(port));
+  std::optional<LineSpec> spec = ParseLineSpec(text);
+  if (!spec) {
+    error_ = LineError::kMalformedSpec;
+    return 0;
+  }
+  bool negotiate = false;
+  OpenedLine opened = OpenFor(*spec, negotiate);
+  error_ = opened.error;
+  if (!opened.line) return 0;
+
+  line_ = std::move(opened.line);
+  telnet_ = opened.telnet;
+  stdio_ = spec->kind == LineSpec::Kind::kStdio;
+  hungUp_ = false;
+  dcd_ = true;
+  osQueued_ = 0;
+  tx_.Clear();
+  rx_.Clear();
+  lastRefreshUs_ = now_() - kRefreshIntervalUs;  // the first status looks at the line
+  if (negotiate) {
+    replies_ += decoder_.options().OpeningRequests();
+    QueueReplies();
+  }
+  return fossil::kInitAnswer;
+}
+
+OpenedLine LineDriver::OpenFor(const LineSpec& spec, bool& negotiate) {
+  if (spec.kind != LineSpec::Kind::kListen) return OpenLine(spec);
+  if (listenSocket_ < 0 || listenSpec_ != spec) {
+    if (listenSocket_ >= 0) close(listenSocket_);
+    LineError error = LineError::kNone;
+    listenSocket_ = AcceptCaller(spec.host, spec.tcpPort, signals_, error);
+    if (listenSocket_ < 0) return {nullptr, error, false};
+    listenSpec_ = spec;
+    decoder_ = TelnetDecoder{};
+    negotiate = true;
+  }
+  return {std::make_unique<SocketLine>(listenSocket_, listenSocket_, false), LineError::kNone,
+          true};
+}
+
+void LineDriver::Deinit() {
+  if (!line_) return;
+  WriteOut();  // a last try for what is still queued; nothing waits here
+  line_->Release();
+  pastCalls_ += line_->SystemCalls();
+  line_.reset();
+}
+
+uint16_t LineDriver::Status() {
+  if (!line_) return 0;
+  if (RefreshDue()) Refresh();
+  uint16_t word = kAlwaysSet;
+  if (Carrier()) word |= fossil::kCarrier;
+  if (!rx_.Empty()) word |= fossil::kDataReady;
+  if (tx_.Size() < kTransmitCapacity) word |= kOutputRoom;
+  if (tx_.Empty() && osQueued_ == 0) word |= fossil::kOutputEmpty;
+  return word;
+}
+
+void LineDriver::Transmit(uint8_t ch) {
+  if (!line_ || hungUp_) return;
+  uint8_t encoded[2] = {ch, 0};
+  size_t length = telnet_ ? EncodeTelnet(ch, encoded) : 1;
+  if (tx_.Size() + length > kTransmitCapacity && !MakeRoom(length)) return;
+  for (size_t i = 0; i < length; ++i) tx_.Push(encoded[i]);
+}
+
+uint8_t LineDriver::Receive() {
+  if (!line_) return 0;
+  while (rx_.Empty()) {
+    if (!Carrier() || signals_.EndRequested()) return 0;
+    Readiness ready = line_->Poll(true, false, kWaitSliceMs);
+    if (ready.readable) ReadInput(false);
+    if (ready.hungUp) MarkHungUp();
+    WatchModemLines();
+  }
+  return rx_.Pop();
+}
+
+void LineDriver::SetDtr(bool raise) {
+  if (!line_ || hungUp_) return;
+  if (raise) {
+    line_->RaiseDtr();
+  } else if (line_->LowerDtr()) {
+    MarkHungUp();
+  }
+}
+
+void LineDriver::PurgeOutput() {
+  if (!line_) return;
+  tx_.Clear();
+  osQueued_ = 0;
+  if (!hungUp_) line_->PurgeOutput();
+}
+
+void LineDriver::Break(bool on) {
+  if (!line_ || hungUp_) return;
+  if (!telnet_) {
+    line_->SetBreak(on);
+    return;
+  }
+  if (!on) return;  // telnet's break is one command, not a state
+  if (tx_.Room() >= sizeof kTelnetBreak) tx_.Append(kTelnetBreak);
+  WriteOut();
+}
+
+void LineDriver::Flush() {
+  if (line_) WriteOut();
+}
+
+int LineDriver::WaitHandle() const {
+  return line_ && !hungUp_ ? line_->ReadHandle() : -1;
+}
+
+uint64_t LineDriver::SystemCalls() const {
+  return pastCalls_ + (line_ ? line_->SystemCalls() : 0);
+}
+
+bool LineDriver::Carrier() const {
+  if (hungUp_ || !dcd_) return false;
+  // A BBS that hands us its pty tells us of the hang-up with SIGHUP.
+  return !(stdio_ && signals_.HangupReceived());
+}
+
+bool LineDriver::RefreshDue() const {
+  return now_() - lastRefreshUs_ >= kRefreshIntervalUs;
+}
+
+void LineDriver::Refresh() {
+  lastRefreshUs_ = now_();
+  if (hungUp_) return;
+  Readiness ready = line_->Poll(rx_.Room() > 0, false, 0);
+  if (ready.readable) ReadInput(false);
+  if (ready.hungUp) MarkHungUp();
+  WatchModemLines();
+  osQueued_ = tx_.Empty() && !hungUp_ ? line_->QueuedOutput() : 0;
+}
+
+void LineDriver::WatchModemLines() {
+  if (hungUp_ || !line_->HasModemLines()) return;
+  dcd_ = line_->ModemCarrier();
+}
+
+void LineDriver::ReadInput(bool evenWhenFull) {
+  if (hungUp_) return;
+  size_t room = evenWhenFull ? kReceiveCapacity : rx_.Room();
+  if (room == 0) return;
+  uint8_t raw[kReceiveCapacity];
+  IoResult result = line_->Read({raw, room});
+  if (result.outcome == IoOutcome::kHungUp) {
+    MarkHungUp();
+    return;
+  }
+  TakeInput({raw, result.bytes});
+}
+
+// What does not fit is lost, as a FOSSIL driver loses an overrun.
+void LineDriver::TakeInput(std::span<const uint8_t> raw) {
+  if (!telnet_) {
+    rx_.Append(raw);
+    return;
+  }
+  for (uint8_t byte : raw) {
+    uint8_t data = 0;
+    if (decoder_.Feed(byte, data, replies_) && rx_.Room() > 0) rx_.Push(data);
+  }
+  if (!replies_.empty()) QueueReplies();
+}
+
+// A peer that floods us with requests gets answers only while there is room.
+void LineDriver::QueueReplies() {
+  tx_.Append({reinterpret_cast<const uint8_t*>(replies_.data()), replies_.size()});
+  replies_.clear();
+  WriteOut();
+}
+
+void LineDriver::WriteOut() {
+  if (hungUp_ || tx_.Empty()) return;
+  IoResult result = line_->Write(tx_.Front());
+  if (result.outcome == IoOutcome::kHungUp) {
+    MarkHungUp();
+    return;
+  }
+  tx_.Consume(result.bytes);
+}
+
+bool LineDriver::MakeRoom(size_t needed) {
+  for (;;) {
+    WriteOut();
+    if (tx_.Size() + needed <= kTransmitCapacity) return true;
+    if (!Carrier()) {
+      tx_.Clear();
+      return false;
+    }
+    if (signals_.EndRequested()) return false;
+    Readiness ready = line_->Poll(true, true, kWaitSliceMs);
+    if (ready.readable) ReadInput(true);
+    if (ready.hungUp) MarkHungUp();
+    WatchModemLines();
+  }
+}
+
+void LineDriver::MarkHungUp() {
+  hungUp_ = true;
+  tx_.Clear();
+  osQueued_ = 0;
+}
+
+std::unique_ptr<FossilDriver> MakeLineDriver(const Environment& env, const EndSignals& signals) {
+  return std::make_unique<LineDriver>(env, signals);
+}
+
+bool CallerOnStdio(const Environment& env) {
+  for (uint32_t port = 0; port < kHighestStdioPort; ++port) {
+    std::optional<std::string> text = env.Get(LineVariable(port));
+    if (!text) continue;
+    std::optional<LineSpec> spec = ParseLineSpec(*text);
+    if (spec && spec->kind == LineSpec::Kind::kStdio) return true;
+  }
+  return false;
+}
+
+}  // namespace moki

@@ -1,0 +1,110 @@
+// The serial driver of this platform: the FOSSIL calls over whichever line
+// MOKI_COMn names for the port (see line_spec.h).
+//
+// Like a FOSSIL driver it keeps its own transmit buffer: Transmit appends,
+// and the buffer goes to the line in one write when it is full and at every
+// Flush (the runtime flushes at each input poll). A full buffer waits for
+// room in poll() only while carrier holds, taking in what the caller sends
+// meanwhile, so neither side can block the other.
+//
+// Status is asked once per character sent, so it costs no system call: the
+// line is looked at (poll, modem lines, output queue, one read) at most once
+// per refresh interval, and every read and write result counts too. Once a
+// hang-up has been seen it stays: carrier is gone for the rest of the open.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/environment.h"
+#include "platform/fossil_driver.h"
+#include "platform/serial/byte_queue.h"
+#include "platform/serial/line.h"
+#include "platform/serial/line_open.h"
+#include "platform/serial/line_spec.h"
+#include "platform/serial/telnet_codec.h"
+#include "platform/signals.h"
+
+namespace moki {
+
+class LineDriver final : public FossilDriver {
+ public:
+  // Monotonic microseconds; tests pass their own to step time.
+  using Microseconds = std::function<int64_t()>;
+
+  static constexpr size_t kTransmitCapacity = 4096;
+  static constexpr size_t kReceiveCapacity = 4096;
+  static constexpr int64_t kRefreshIntervalUs = 1000;
+  // How long one wait in poll() lasts before carrier and signals are looked at again.
+  static constexpr int kWaitSliceMs = 200;
+
+  LineDriver(const Environment& env, const EndSignals& signals, Microseconds now = {});
+  ~LineDriver() override;
+
+  uint16_t Init(uint16_t port) override;
+  void Deinit() override;
+  uint16_t Status() override;
+  void Transmit(uint8_t ch) override;
+  uint8_t Receive() override;
+  void SetDtr(bool raise) override;
+  void PurgeOutput() override;
+  void Break(bool on) override;
+  void Flush() override;
+  int WaitHandle() const override;
+
+  // Why the last Init failed.
+  LineError LastError() const { return error_; }
+  // System calls made on lines so far, for the benchmark.
+  uint64_t SystemCalls() const;
+
+ private:
+  OpenedLine OpenFor(const LineSpec& spec, bool& negotiate);
+  bool Carrier() const;
+  bool RefreshDue() const;
+  void Refresh();
+  void WatchModemLines();
+  void ReadInput(bool evenWhenFull);
+  void TakeInput(std::span<const uint8_t> raw);
+  void QueueReplies();
+  void WriteOut();
+  bool MakeRoom(size_t needed);
+  void MarkHungUp();
+
+  const Environment& env_;
+  const EndSignals& signals_;
+  Microseconds now_;
+  LineError error_ = LineError::kNone;
+
+  std::unique_ptr<Line> line_;
+  bool hungUp_ = false;
+  bool telnet_ = false;
+  bool stdio_ = false;
+  bool dcd_ = true;
+  size_t osQueued_ = 0;
+  int64_t lastRefreshUs_ = 0;
+
+  // Telnet answers may go beyond the data's capacity by this much.
+  static constexpr size_t kReplyReserve = 256;
+  ByteQueue tx_{kTransmitCapacity + kReplyReserve};
+  ByteQueue rx_{kReceiveCapacity};
+  TelnetDecoder decoder_;
+  std::string replies_;
+
+  // A listen line's connection stays open across Deinit and Init (around an
+  // external program) and is closed when the driver goes.
+  int listenSocket_ = -1;
+  std::optional<LineSpec> listenSpec_;
+  uint64_t pastCalls_ = 0;
+};
+
+// The driver the door runs with.
+std::unique_ptr<FossilDriver> MakeLineDriver(const Environment& env, const EndSignals& signals);
+
+// True when MOKI_COM1 to MOKI_COM256 puts a caller on stdio (plain or telnet):
+// the sysop console and notices must then keep off the caller's terminal.
+bool CallerOnStdio(const Environment& env);
+
+}  // namespace moki

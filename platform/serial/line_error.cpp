@@ -1,0 +1,32 @@
+// Names of the reasons a line could not be opened, for notices and tests.
+#include "platform/serial/line.h"
+
+namespace moki {
+
+const char* LineErrorName(LineError error) {
+  switch (error) {
+    case LineError::kNone:
+      return "none";
+    case LineError::kMalformedSpec:
+      return "malformed line setting";
+    case LineError::kNoSuchDevice:
+      return "no such device";
+    case LineError::kCannotOpen:
+      return "device cannot be opened";
+    case LineError::kNotATerminal:
+      return "not a terminal";
+    case LineError::kBadDescriptor:
+      return "descriptor not open";
+    case LineError::kPortInUse:
+      return "port in use";
+    case LineError::kListenFailed:
+      return "cannot listen";
+    case LineError::kNoCaller:
+      return "no caller";
+    case LineError::kSetupFailed:
+      return "terminal settings refused";
+  }
+  return "unknown";
+}
+
+}  // namespace moki

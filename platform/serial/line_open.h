@@ -1,0 +1,25 @@
+// Opens the line a spec names: a device path, an inherited descriptor or the
+// standard input and output. (A listen line is the driver's, because its
+// connection outlives one open; see line_driver.h.)
+#pragma once
+
+#include <memory>
+
+#include "platform/serial/line.h"
+#include "platform/serial/line_spec.h"
+
+namespace moki {
+
+struct OpenedLine {
+  std::unique_ptr<Line> line;  // null when it could not be opened
+  LineError error = LineError::kNone;
+  bool telnet = false;  // the line speaks telnet
+};
+
+OpenedLine OpenLine(const LineSpec& spec);
+
+// Takes over open descriptors of a socket, a terminal or a pipe; a socket
+// speaks telnet when telnetOnSocket, anything else when forceTelnet.
+OpenedLine AdoptDescriptors(int readFd, int writeFd, bool telnetOnSocket, bool forceTelnet);
+
+}  // namespace moki
