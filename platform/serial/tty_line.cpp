@@ -36,6 +36,8 @@ LineError OpenError(int error) {
       return LineError::kNoSuchDevice;
     case EBUSY:
       return LineError::kPortInUse;
+    case EISDIR:
+      return LineError::kNotATerminal;
     default:
       return LineError::kCannotOpen;
   }

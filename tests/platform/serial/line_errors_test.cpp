@@ -1,0 +1,104 @@
+// Lines that cannot be opened: each fails the driver's init with its own
+// reason, leaves a driver that answers nothing, and through the port ends
+// the program with the fossil message and exit code 0.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fakes/fake_clock.h"
+#include "platform/scratch_dir.h"
+#include "platform/serial/line_fixture.h"
+#include "runtime/serial/fossil.h"
+
+namespace moki::serial_tests {
+namespace {
+
+// A descriptor number that is not open in this process.
+int ClosedDescriptor() {
+  int fd = dup(STDERR_FILENO);
+  close(fd);
+  return fd;
+}
+
+struct ErrorCase {
+  const char* name;
+  std::function<std::string(platform_tests::ScratchDir&)> setting;  // empty: leave it unset
+  LineError expected;
+};
+
+class LineErrors : public ::testing::TestWithParam<ErrorCase> {
+ protected:
+  platform_tests::ScratchDir scratch;
+  MapEnvironment env;
+  SettableSignals signals;
+  LineDriver driver{env, signals};
+};
+
+TEST_P(LineErrors, InitFailsWithItsReasonAndTheDriverStaysQuiet) {
+  std::string setting = GetParam().setting(scratch);
+  const uint16_t port = 200;  // /dev/ttyS200 when unset
+  if (!setting.empty()) env.values[LineVariable(port)] = setting;
+  EXPECT_EQ(driver.Init(port), 0);
+  EXPECT_EQ(driver.LastError(), GetParam().expected) << LineErrorName(driver.LastError());
+  EXPECT_EQ(driver.Status(), 0);
+  driver.Transmit('x');
+  driver.Flush();
+  driver.Break(true);
+  driver.PurgeOutput();
+  driver.SetDtr(false);
+  EXPECT_EQ(driver.Receive(), 0);
+  EXPECT_EQ(driver.WaitHandle(), -1);
+  driver.Deinit();
+}
+
+int OpenRegularFile(platform_tests::ScratchDir& dir) {
+  dir.WriteFile("plain", "not a line");
+  return open((dir / "plain").c_str(), O_RDWR);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SerialLine, LineErrors,
+    ::testing::Values(
+        ErrorCase{"Malformed", [](auto&) { return "COM1"; }, LineError::kMalformedSpec},
+        ErrorCase{"MalformedDescriptor", [](auto&) { return "fd:two"; }, LineError::kMalformedSpec},
+        ErrorCase{"UnsetMeansAMissingSerialPort", [](auto&) { return ""; },
+                  LineError::kNoSuchDevice},
+        ErrorCase{"MissingDevice", [](auto&) { return "/dev/no-such-line"; },
+                  LineError::kNoSuchDevice},
+        ErrorCase{"RegularFile",
+                  [](auto& dir) {
+                    dir.WriteFile("plain", "not a line");
+                    return dir / "plain";
+                  },
+                  LineError::kNotATerminal},
+        ErrorCase{"Directory", [](auto& dir) { return dir.path(); }, LineError::kNotATerminal},
+        ErrorCase{"ClosedDescriptor",
+                  [](auto&) { return "fd:" + std::to_string(ClosedDescriptor()); },
+                  LineError::kBadDescriptor},
+        ErrorCase{"DescriptorOfARegularFile",
+                  [](auto& dir) { return "fd:" + std::to_string(OpenRegularFile(dir)); },
+                  LineError::kNotATerminal}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SerialLineFailure, PortShowsTheFossilMessageAndEndsWithZero) {
+  MapEnvironment env;
+  env.values["MOKI_COM1"] = "/dev/no-such-line";
+  SettableSignals signals;
+  LineDriver driver{env, signals};
+  testing::FakeClock clock;
+  SessionFlags flags;
+  DoorHooks hooks;
+  FossilPort port{driver, clock, flags, hooks};
+  port.SetComPort(0);
+  std::string shown;
+  try {
+    port.FossilInit([&](std::string_view text) { shown += text; });
+    FAIL() << "FossilInit returned";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, 0);
+  }
+  EXPECT_EQ(shown, "Unable to initialize fossil driver!!\r\n\a\a\a");
+}
+
+}  // namespace
+}  // namespace moki::serial_tests
