@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,43 @@ TEST(KeyDecoder, QueueKeepsOrderAcrossWrap) {
   }
   keys += Drain(decoder);
   EXPECT_EQ(keys, sent);
+}
+
+// Garbage of every kind never breaks the stream: each NUL is followed by a
+// scan code of a real PC key, and the decoder recovers for the next key.
+TEST(KeyDecoder, RandomBytesKeepTheStreamWhole) {
+  std::set<int> scans;
+  for (int s : {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32, 33, 34, 35, 36, 37,
+                38, 44, 45, 46, 47, 48, 49, 50, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83})
+    scans.insert(s);
+  for (int s = 59; s <= 68; ++s) scans.insert(s);
+  for (int s = 84; s <= 113; ++s) scans.insert(s);
+
+  std::mt19937 random(437);
+  // Bytes terminals send weighted up, so sequences are half formed often.
+  const std::string alphabet = "\x1b\x1b\x1b[[[OOO0123456789;;~~~ABCDHFPQRS?$ \x7f\xc3\xe2\xa9";
+  KeyDecoder decoder;
+  std::string keys;
+  int64_t now = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const uint8_t byte = random() % 3 == 0
+                             ? static_cast<uint8_t>(random())
+                             : static_cast<uint8_t>(alphabet[random() % alphabet.size()]);
+    now += random() % 8 == 0 ? 60 : 0;
+    decoder.Feed(byte, now);
+    keys += Drain(decoder);
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] != '\0') continue;
+    ASSERT_LT(i + 1, keys.size());
+    ASSERT_TRUE(scans.count(static_cast<uint8_t>(keys[i + 1]))) << int(uint8_t(keys[i + 1]));
+    ++i;
+  }
+  decoder.Expire(now + KeyDecoder::kEscTimeoutMs);
+  Drain(decoder);
+  decoder.Feed('O', now + 1000);
+  decoder.Feed('K', now + 1000);
+  EXPECT_EQ(Drain(decoder), "OK");
 }
 
 }  // namespace
