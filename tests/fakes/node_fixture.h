@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "fakes/fake_clock.h"
 #include "fakes/fake_console.h"
-#include "fakes/recording_line.h"
+#include "fakes/fake_fossil_driver.h"
 #include "platform/scratch_dir.h"
 #include "runtime/runtime.h"
 
@@ -52,6 +53,22 @@ class NodeFixture : public ::testing::Test {
   }
 
   std::string Dir() const { return node.path() + "/"; }
+
+  // The caller's side of the line.
+  void CallerSends(std::string_view bytes) {
+    for (char c : bytes) line.received.push_back(static_cast<uint8_t>(c));
+  }
+  int LineCalls(std::string_view call) const {
+    return static_cast<int>(std::count(line.log->begin(), line.log->end(), call));
+  }
+  // Opened by the last Init or closed by a Deinit after it.
+  bool LineOpen() const {
+    for (auto it = line.log->rbegin(); it != line.log->rend(); ++it) {
+      if (*it == "Deinit") return false;
+      if (it->rfind("Init", 0) == 0) return line.initAnswer == fossil::kInitAnswer;
+    }
+    return false;
+  }
 
   // A Config.RA of a node whose system directory is this one.
   Bytes Config(uint16_t version = 0x200) {
@@ -93,7 +110,7 @@ class NodeFixture : public ::testing::Test {
   FakeClock clock;
   FakeConsole console;
   RecordingNotices notices;
-  RecordingLine line;
+  FakeFossilDriver line;
   NoSignals signals;
   Platform platform{clock, console, env, files, line, notices, signals};
   std::unique_ptr<Runtime> rt;

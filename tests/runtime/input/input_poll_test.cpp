@@ -49,7 +49,7 @@ TEST_F(Input, DoorDelayEndsAcrossMidnight) {
 }
 
 TEST_F(Input, BeforeSessionStartOnlyThePlainConsole) {
-  line.Receive("x");
+  CallerSends("x");
   EXPECT_FALSE(rt->input.PollInput());
   rt->input.DoorDelay(500);
   EXPECT_EQ(clock.sleptMs, 500);
@@ -81,7 +81,7 @@ TEST_F(Input, CallerKeysAreTranslated) {
   for (const Case& c : cases) {
     Start();
     rt->input.remoteKeys.clear();
-    line.Receive(c.in);
+    CallerSends(c.in);
     rt->input.PollInput();
     EXPECT_EQ(rt->input.remoteKeys, c.queued) << "caller sent " << c.in.size() << " bytes";
     EXPECT_TRUE(line.received.empty());
@@ -92,20 +92,20 @@ TEST_F(Input, CallerKeysNeverRunHotKeys) {
   Start();
   int runs = 0;
   rt->hooks.hotKeys[72] = [&] { ++runs; };
-  line.Receive("\x1b[A");
+  CallerSends("\x1b[A");
   EXPECT_EQ(ReadKeys(2), std::string("\0H", 2));
   EXPECT_EQ(runs, 0);
 }
 
 TEST_F(Input, LocalKeysComeFirstButNeverSplitACallerKey) {
   Start();
-  line.Receive("r");
+  CallerSends("r");
   rt->input.PollInput();  // the caller's key is queued
   console.Type("L");
   EXPECT_EQ(rt->input.GetKey(), 'L');
   EXPECT_TRUE(rt->input.lastKeyLocal);
   EXPECT_EQ(rt->input.GetKey(), 'r');
-  line.Receive(std::string("\0H", 2));
+  CallerSends(std::string("\0H", 2));
   rt->input.PollInput();
   EXPECT_EQ(rt->input.GetKey(), '\0');
   console.Type("M");  // typed while the caller's key is half read
@@ -172,7 +172,7 @@ TEST_F(Input, InactivityHookDecidesTheDisconnect) {
             }),
             0);
   EXPECT_EQ(asked, (std::vector<uint16_t>{1, 2}));
-  EXPECT_EQ(line.dtrDrops, 1);
+  EXPECT_EQ(LineCalls("SetDtr 0"), 1);
   EXPECT_NE(node.ReadFile("RA1.LOG").find("RA01 Keyboard inactivity timeout. User disconnected."),
             std::string::npos);
 }

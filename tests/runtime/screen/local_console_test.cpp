@@ -94,7 +94,7 @@ TEST_F(Snapshots, FullScreenRestoreBringsBackCellsCursorAndColour) {
   EXPECT_TRUE(rt->console.video == saved);
   EXPECT_EQ(rt->console.currentAttr, 0x1E);
   EXPECT_EQ(rt->exitInfo.record.StatusPage(), 2);
-  EXPECT_TRUE(line.sent.empty());
+  EXPECT_TRUE(line.transmitted.empty());
 }
 
 TEST_F(Snapshots, PartialRestoreLeavesTheStatusPage) {

@@ -19,8 +19,8 @@ class Terminal : public NodeFixture {
     rt->out.BindChannel();
   }
   std::string TakeSent() {
-    std::string s = line.sent;
-    line.sent.clear();
+    std::string s = line.transmitted;
+    line.transmitted.clear();
     return s;
   }
   void Place(int column, int row) { rt->console.GotoXY(column, row); }

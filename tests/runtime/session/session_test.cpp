@@ -167,16 +167,16 @@ TEST_F(Session, RemoteCallerGetsThePortFromDorInfo) {
   RunSession([&] {
     EXPECT_FALSE(rt->flags.localMode);
     EXPECT_EQ(rt->port.ComPort(), 0);
-    EXPECT_TRUE(line.open);
+    EXPECT_TRUE(LineOpen());
   });
-  EXPECT_FALSE(line.open);  // handed back at exit
+  EXPECT_FALSE(LineOpen());  // handed back at exit
 }
 
 TEST_F(Session, DriverThatDoesNotAnswerEndsTheSessionButWritesBack) {
   Bytes info = ExitInfo();
   info.U16(0, 2400);
   WriteNode(Config(), info);
-  line.answers = false;
+  line.initAnswer = 0;
   clock.SetTime(23, 59, 0);
   EXPECT_EQ(RunSession([] { FAIL() << "the door must not start"; }), 0);
   EXPECT_NE(notices.text.find("Unable to initialize fossil driver!!\r\n\a\a\a"), std::string::npos);
