@@ -239,7 +239,7 @@ void InputPoll::DoorDelay(uint16_t milliseconds) {
   uint32_t elapsed = 0;
   uint32_t last = clock.BiosTicks();
   while (elapsed < ticks) {
-    rt_.input.PollInput();
+    PollInput();
     ReleaseTimeSlice();
     const uint32_t now = clock.BiosTicks();
     elapsed += (now + kTicksPerDay - last) % kTicksPerDay;
