@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace moki {
 
@@ -27,6 +28,14 @@ class FossilDriver {
   virtual uint16_t Status() = 0;
   // Function 01h: queues one character, waiting for room only while carrier holds.
   virtual void Transmit(uint8_t ch) = 0;
+  // A run of characters, each sent as Transmit after a status request that
+  // found carrier (dropped otherwise). A driver with its own buffer takes
+  // the run in pieces instead of a call per character.
+  virtual void TransmitRun(std::span<const uint8_t> text) {
+    for (uint8_t ch : text) {
+      if (Status() & fossil::kCarrier) Transmit(ch);
+    }
+  }
   // Function 02h: the next received character (waits for one).
   virtual uint8_t Receive() = 0;
   // Function 06h.

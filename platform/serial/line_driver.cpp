@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "platform/serial/listen_line.h"
 #include "platform/serial/socket_line.h"
@@ -17,6 +19,7 @@ constexpr uint16_t kAlwaysSet = 0x0008;
 constexpr uint16_t kOutputRoom = 0x2000;
 
 constexpr uint32_t kHighestStdioPort = 256;
+constexpr size_t kQueueUnknown = SIZE_MAX;
 
 int64_t SteadyMicroseconds() {
   using namespace std::chrono;
@@ -87,7 +90,9 @@ void LineDriver::Deinit() {
 
 uint16_t LineDriver::Status() {
   if (!line_) return 0;
-  if (RefreshDue()) Refresh();
+  // Between characters of a send even the clock is looked at only now and
+  // then: it costs more than the rest of a status request.
+  if (!sending_ || --statusesUntilClockLook_ <= 0) RefreshWhenDue();
   uint16_t word = kAlwaysSet;
   if (Carrier()) word |= fossil::kCarrier;
   if (!rx_.Empty()) word |= fossil::kDataReady;
@@ -98,8 +103,44 @@ uint16_t LineDriver::Status() {
 
 void LineDriver::Transmit(uint8_t ch) {
   if (!line_ || hungUp_) return;
-  uint8_t encoded[2] = {ch, 0};
-  size_t length = telnet_ ? EncodeTelnet(ch, encoded) : 1;
+  sending_ = true;
+  if (telnet_ && ch == telnet::kIac) {
+    TransmitEncoded(ch);
+    return;
+  }
+  if (tx_.Size() >= kTransmitCapacity && !MakeRoom(1)) return;
+  tx_.Push(ch);
+}
+
+// The same as a status request and Transmit per character, in pieces that
+// fill the buffer at once; a telnet IAC and a full buffer take the
+// character path.
+void LineDriver::TransmitRun(std::span<const uint8_t> text) {
+  while (!text.empty()) {
+    if ((Status() & fossil::kCarrier) == 0) {
+      text = text.subspan(1);
+      continue;
+    }
+    size_t piece =
+        std::min(text.size(), kTransmitCapacity - std::min(tx_.Size(), kTransmitCapacity));
+    if (telnet_) {
+      const void* iac = std::memchr(text.data(), telnet::kIac, piece);
+      if (iac != nullptr) piece = static_cast<const uint8_t*>(iac) - text.data();
+    }
+    if (piece == 0) {
+      Transmit(text[0]);
+      text = text.subspan(1);
+      continue;
+    }
+    sending_ = true;
+    tx_.Append(text.first(piece));
+    text = text.subspan(piece);
+  }
+}
+
+void LineDriver::TransmitEncoded(uint8_t ch) {
+  uint8_t encoded[2];
+  size_t length = EncodeTelnet(ch, encoded);
   if (tx_.Size() + length > kTransmitCapacity && !MakeRoom(length)) return;
   for (size_t i = 0; i < length; ++i) tx_.Push(encoded[i]);
 }
@@ -143,8 +184,12 @@ void LineDriver::Break(bool on) {
   WriteOut();
 }
 
+// A flush ends a burst of output, so the next status request looks at the
+// line again when it is due.
 void LineDriver::Flush() {
-  if (line_) WriteOut();
+  if (!line_) return;
+  WriteOut();
+  sending_ = false;
 }
 
 int LineDriver::WaitHandle() const {
@@ -161,12 +206,14 @@ bool LineDriver::Carrier() const {
   return !(stdio_ && signals_.HangupReceived());
 }
 
-bool LineDriver::RefreshDue() const {
-  return now_() - lastRefreshUs_ >= kRefreshIntervalUs;
+void LineDriver::RefreshWhenDue() {
+  statusesUntilClockLook_ = kStatusesPerClockLook;
+  if (now_() - lastRefreshUs_ >= kRefreshIntervalUs) Refresh();
 }
 
 void LineDriver::Refresh() {
   lastRefreshUs_ = now_();
+  sending_ = false;
   if (hungUp_) return;
   Readiness ready = line_->Poll(rx_.Room() > 0, false, 0);
   if (ready.readable) ReadInput(false);
@@ -221,6 +268,8 @@ void LineDriver::WriteOut() {
     return;
   }
   tx_.Consume(result.bytes);
+  // What went to the kernel may still be queued there; the next look says.
+  if (result.bytes > 0) osQueued_ = kQueueUnknown;
 }
 
 bool LineDriver::MakeRoom(size_t needed) {

@@ -48,6 +48,7 @@ class LineDriver final : public FossilDriver {
   void Deinit() override;
   uint16_t Status() override;
   void Transmit(uint8_t ch) override;
+  void TransmitRun(std::span<const uint8_t> text) override;
   uint8_t Receive() override;
   void SetDtr(bool raise) override;
   void PurgeOutput() override;
@@ -63,13 +64,14 @@ class LineDriver final : public FossilDriver {
  private:
   OpenedLine OpenFor(const LineSpec& spec, bool& negotiate);
   bool Carrier() const;
-  bool RefreshDue() const;
+  void RefreshWhenDue();
   void Refresh();
   void WatchModemLines();
   void ReadInput(bool evenWhenFull);
   void TakeInput(std::span<const uint8_t> raw);
   void QueueReplies();
   void WriteOut();
+  void TransmitEncoded(uint8_t ch);
   bool MakeRoom(size_t needed);
   void MarkHungUp();
 
@@ -85,6 +87,9 @@ class LineDriver final : public FossilDriver {
   bool dcd_ = true;
   size_t osQueued_ = 0;
   int64_t lastRefreshUs_ = 0;
+  static constexpr int kStatusesPerClockLook = 64;
+  bool sending_ = false;  // a Transmit came since the last look at the line
+  int statusesUntilClockLook_ = 0;
 
   // Telnet answers may go beyond the data's capacity by this much.
   static constexpr size_t kReplyReserve = 256;

@@ -37,8 +37,14 @@ void FossilPort::SendChar(char ch) {
   if (comPort_ != kNoPort) driver_.Transmit(static_cast<uint8_t>(ch));
 }
 
+// Without a hook nothing can change between two characters, so the driver
+// may take the text as one run, with the same carrier test per character.
 void FossilPort::SendString(std::string_view text) {
-  for (char ch : text) SendChar(ch);
+  if (remoteMuted || hooks_.charSentHook || flags_.localMode || comPort_ == kNoPort) {
+    for (char ch : text) SendChar(ch);
+    return;
+  }
+  driver_.TransmitRun({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 char FossilPort::ReceiveChar() {

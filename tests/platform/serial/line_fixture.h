@@ -32,11 +32,16 @@ struct SettableSignals final : EndSignals {
   bool HangupReceived() const override { return hangup; }
 };
 
-// Time for the driver's refresh interval; moves only when told.
+// Time for the driver's refresh interval; moves only when told, or by one
+// interval at every reading when autoTick is set (for waits on a real line).
 struct StepTime {
   int64_t micros = 1'000'000;
+  bool autoTick = false;
   LineDriver::Microseconds Source() {
-    return [this] { return micros; };
+    return [this] {
+      if (autoTick) Tick();
+      return micros;
+    };
   }
   void Tick() { micros += LineDriver::kRefreshIntervalUs; }
 };

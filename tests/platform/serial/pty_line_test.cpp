@@ -169,6 +169,7 @@ TEST_F(PtyLine, BreakOnAPtyIsHarmless) {
 
 class PtyDrain : public PtyLine {
  protected:
+  PtyDrain() { time.autoTick = true; }
   SleepingClock clock;
   SessionFlags flags;
   DoorHooks hooks;

@@ -171,6 +171,7 @@ TEST_F(SocketLine, PurgeWithBreakThroughThePort) {
 }
 
 TEST_F(SocketLine, DrainWaitsUntilTheCallerHasReadIt) {
+  time.autoTick = true;
   Open(":raw");
   SleepingClock clock;
   SessionFlags flags;
