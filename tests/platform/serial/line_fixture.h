@@ -51,7 +51,11 @@ struct PtyPair {
   int slave = -1;
   std::string path;
   PtyPair() {
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) path = ttyname(slave);
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return;
+    path = ttyname(slave);
+    // A door started by the test must not hold the master open as well.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
   }
   ~PtyPair() {
     CloseMaster();

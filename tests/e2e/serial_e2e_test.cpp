@@ -1,0 +1,305 @@
+// The built dravik binary with a remote caller on each kind of line: a real
+// telnet client against a listen line, a pty named by path whose master the
+// test reads, and standard input and output on a pty of the test's own (as
+// a BBS starts a native door with forkpty). The show's bytes must reach the
+// caller, the door must end with 0 and hand the session back; a caller who
+// hangs up ends the session as a lost carrier.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include "e2e/door_process.h"
+#include "platform/scratch_dir.h"
+#include "platform/serial/line_fixture.h"
+
+namespace moki::e2e {
+namespace {
+
+using platform_tests::ScratchDir;
+using serial_tests::FreeTcpPort;
+
+constexpr std::size_t kWriteTime = 1307;  // offset of the write time in EXITINFO.BBS
+
+// Collects what arrives on a descriptor in the background.
+class Collector {
+ public:
+  explicit Collector(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  ~Collector() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string Text() {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+  // True once `wanted` has arrived; gives up after the guard time.
+  bool WaitFor(const std::string& wanted, int guardMs = 20'000) {
+    for (int waited = 0; waited < guardMs; waited += 10) {
+      if (Text().find(wanted) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+ private:
+  void Run() {
+    char buffer[4096];
+    while (!stop_) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, 20) <= 0) continue;
+      ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      std::lock_guard lock(mutex_);
+      text_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string text_;
+  std::thread thread_;
+};
+
+class SerialDoor : public ::testing::Test {
+ protected:
+  void MakeNode(std::vector<std::string> options) {
+    std::vector<std::string> argv = {
+        MAKE_DEMO_NODE_BINARY, node.path(), "--baud", "38400", "--com", "1", "--ansi"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    DoorProcess maker(node.path(), argv, {});
+    ASSERT_EQ(maker.Wait(), 0) << maker.Stderr();
+    std::filesystem::copy_file(DRAVIK_BINARY, node / "dravik",
+                               std::filesystem::copy_options::overwrite_existing);
+    exitInfoBefore = node.ReadFile("EXITINFO.BBS");
+    std::string text = node.ReadFile("dravik.txt");
+    firstLine = text.substr(0, text.find_first_of("\r\n"));
+  }
+  std::map<std::string, std::string> Environment(const std::string& line) {
+    return {{"MOKI_CONSOLE", "none"}, {"MOKI_COM1", line}, {"PATH", "/usr/bin:/bin"}};
+  }
+  // Every byte of the record but the write time comes back as it went in.
+  void ExpectWrittenBack() {
+    std::string after = node.ReadFile("EXITINFO.BBS");
+    ASSERT_EQ(after.size(), exitInfoBefore.size());
+    EXPECT_EQ(after[kWriteTime], 5);
+    for (std::size_t i = kWriteTime; i < kWriteTime + 6; ++i) after[i] = exitInfoBefore[i];
+    EXPECT_TRUE(after == exitInfoBefore) << "EXITINFO.BBS changed beyond its write time";
+  }
+  void ExpectCarrierLostLogged() {
+    EXPECT_NE(node.ReadFile("RA1.LOG").find("Carrier lost."), std::string::npos)
+        << node.ReadFile("RA1.LOG");
+  }
+
+  ScratchDir node;
+  std::string exitInfoBefore;
+  std::string firstLine;
+};
+
+// Debian's telnet client on pipes; started again while the door is not yet
+// listening.
+class TelnetClient {
+ public:
+  explicit TelnetClient(uint16_t port) : port_(port) {}
+  ~TelnetClient() {
+    Hang();
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  bool Connect() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      Start();
+      collector_ = std::make_unique<Collector>(output_);
+      if (AnswerIsConnected()) return true;
+      Hang();
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      collector_.reset();
+      close(output_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  Collector& received() { return *collector_; }
+  // Waits for telnet to say whether it got through.
+  bool AnswerIsConnected() {
+    for (int waited = 0; waited < 5'000; waited += 10) {
+      std::string text = collector_->Text();
+      if (text.find("Connected to") != std::string::npos) return true;
+      if (text.find("Unable to connect") != std::string::npos) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // Closing telnet's input ends it, as a caller quitting the client.
+  void Hang() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+  }
+
+ private:
+  void Start() {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(in[1]);
+      close(out[0]);
+      std::string port = std::to_string(port_);
+      execlp("telnet", "telnet", "-8", "127.0.0.1", port.c_str(), nullptr);
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+  }
+  uint16_t port_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  std::unique_ptr<Collector> collector_;
+};
+
+bool TelnetInstalled() {
+  return system("command -v telnet > /dev/null 2>&1") == 0;
+}
+
+TEST_F(SerialDoor, TelnetCallerOnAListenLineSeesTheShow) {
+  if (!TelnetInstalled()) GTEST_SKIP() << "Debian's telnet is not installed";
+  MakeNode({"--step", "20", "--hold", "40"});
+  uint16_t port = FreeTcpPort();
+  DoorProcess door(node.path(), {node / "dravik"},
+                   Environment("listen:127.0.0.1:" + std::to_string(port)));
+  TelnetClient caller(port);
+  ASSERT_TRUE(caller.Connect());
+  EXPECT_TRUE(caller.received().WaitFor(firstLine)) << caller.received().Text();
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+  EXPECT_TRUE(caller.received().WaitFor("Connection closed by foreign host."));
+  EXPECT_NE(caller.received().Text().find("\x1b["), std::string::npos) << "ANSI for an ANSI caller";
+  ExpectWrittenBack();
+}
+
+TEST_F(SerialDoor, TelnetCallerQuittingIsACarrierLoss) {
+  if (!TelnetInstalled()) GTEST_SKIP() << "Debian's telnet is not installed";
+  MakeNode({"--step", "300", "--hold", "1000"});
+  uint16_t port = FreeTcpPort();
+  DoorProcess door(node.path(), {node / "dravik"},
+                   Environment("listen:127.0.0.1:" + std::to_string(port)));
+  TelnetClient caller(port);
+  ASSERT_TRUE(caller.Connect());
+  ASSERT_TRUE(caller.received().WaitFor(firstLine));
+  caller.Hang();
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+  ExpectWrittenBack();
+  ExpectCarrierLostLogged();
+}
+
+TEST_F(SerialDoor, PtyNamedByPathCarriesTheShow) {
+  MakeNode({"--step", "20", "--hold", "40"});
+  serial_tests::PtyPair pty;
+  Collector caller(pty.master);
+  DoorProcess door(node.path(), {node / "dravik"}, Environment(pty.path));
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+  EXPECT_TRUE(caller.WaitFor(firstLine)) << caller.Text();
+  ExpectWrittenBack();
+}
+
+TEST_F(SerialDoor, PtyClosedMidShowIsACarrierLoss) {
+  MakeNode({"--step", "300", "--hold", "1000"});
+  serial_tests::PtyPair pty;
+  auto caller = std::make_unique<Collector>(pty.master);
+  DoorProcess door(node.path(), {node / "dravik"}, Environment(pty.path));
+  ASSERT_TRUE(caller->WaitFor(firstLine)) << caller->Text();
+  caller.reset();
+  pty.CloseMaster();
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+  ExpectWrittenBack();
+  ExpectCarrierLostLogged();
+}
+
+// The door on a pty of the test's own, as its controlling terminal and its
+// standard input, output and error.
+class ForkedOnPty {
+ public:
+  ForkedOnPty(const std::string& dir, const std::string& program,
+              const std::map<std::string, std::string>& env) {
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      std::vector<std::string> text;
+      for (auto& [k, v] : env) text.push_back(k + "=" + v);
+      std::vector<char*> envp;
+      for (auto& e : text) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      std::string path = program;
+      char* argv[] = {path.data(), nullptr};
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+  }
+  ~ForkedOnPty() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    CloseMaster();
+  }
+  int master() const { return master_; }
+  void CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+  int Wait(int guardMs = 30'000) {
+    int status = 0;
+    for (int waited = 0; waitpid(pid_, &status, WNOHANG) == 0; waited += 10) {
+      if (waited > guardMs) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool reaped_ = false;
+};
+
+TEST_F(SerialDoor, StdioOnTheBbssPtyCarriesTheShow) {
+  MakeNode({"--step", "20", "--hold", "40"});
+  ForkedOnPty door(node.path(), node / "dravik", Environment("stdio"));
+  Collector caller(door.master());
+  EXPECT_EQ(door.Wait(), 0) << caller.Text();
+  EXPECT_TRUE(caller.WaitFor(firstLine)) << caller.Text();
+  EXPECT_EQ(caller.Text().find("fossil"), std::string::npos) << "no notices on the caller's line";
+  ExpectWrittenBack();
+}
+
+TEST_F(SerialDoor, StdioPtyHungUpByTheBbsIsACarrierLoss) {
+  MakeNode({"--step", "300", "--hold", "1000"});
+  ForkedOnPty door(node.path(), node / "dravik", Environment("stdio"));
+  auto caller = std::make_unique<Collector>(door.master());
+  ASSERT_TRUE(caller->WaitFor(firstLine)) << caller->Text();
+  caller.reset();
+  door.CloseMaster();  // the kernel sends the door SIGHUP
+  EXPECT_EQ(door.Wait(), 0);
+  ExpectWrittenBack();
+  ExpectCarrierLostLogged();
+}
+
+}  // namespace
+}  // namespace moki::e2e
