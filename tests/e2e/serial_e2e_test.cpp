@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 #include <atomic>
 #include <chrono>
@@ -206,11 +207,17 @@ TEST_F(SerialDoor, TelnetCallerQuittingIsACarrierLoss) {
 TEST_F(SerialDoor, PtyNamedByPathCarriesTheShow) {
   MakeNode({"--step", "20", "--hold", "40"});
   serial_tests::PtyPair pty;
+  termios before{};
+  tcgetattr(pty.slave, &before);
   Collector caller(pty.master);
   DoorProcess door(node.path(), {node / "dravik"}, Environment(pty.path));
   EXPECT_EQ(door.Wait(), 0) << door.Stderr();
   EXPECT_TRUE(caller.WaitFor(firstLine)) << caller.Text();
   ExpectWrittenBack();
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << "the line is handed back as it was";
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
 }
 
 TEST_F(SerialDoor, PtyClosedMidShowIsACarrierLoss) {
@@ -287,6 +294,10 @@ TEST_F(SerialDoor, StdioOnTheBbssPtyCarriesTheShow) {
   EXPECT_TRUE(caller.WaitFor(firstLine)) << caller.Text();
   EXPECT_EQ(caller.Text().find("fossil"), std::string::npos) << "no notices on the caller's line";
   ExpectWrittenBack();
+  termios after{};
+  ASSERT_EQ(tcgetattr(door.master(), &after), 0);
+  EXPECT_TRUE(after.c_lflag & ICANON) << "the BBS gets its pty back as it was";
+  EXPECT_TRUE(after.c_lflag & ECHO);
 }
 
 TEST_F(SerialDoor, StdioPtyHungUpByTheBbsIsACarrierLoss) {
@@ -299,6 +310,60 @@ TEST_F(SerialDoor, StdioPtyHungUpByTheBbsIsACarrierLoss) {
   EXPECT_EQ(door.Wait(), 0);
   ExpectWrittenBack();
   ExpectCarrierLostLogged();
+}
+
+// A caller that connects without telnet manners and sends a flood of bytes,
+// broken telnet sequences among them, all through the show.
+TEST_F(SerialDoor, FloodingCallerIsAbsorbed) {
+  MakeNode({"--step", "20", "--hold", "40"});
+  uint16_t port = FreeTcpPort();
+  DoorProcess door(node.path(), {node / "dravik"},
+                   Environment("listen:127.0.0.1:" + std::to_string(port)));
+  int fd = -1;
+  for (int i = 0; i < 1000 && fd < 0; ++i) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      fd = -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ASSERT_GE(fd, 0);
+  Collector caller(fd);
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    // Broken subnegotiations, requests, doubled IACs, line ends and a break;
+    // no letters, so the door's own exit key is not among them.
+    const std::string pattern("\xff\xfa\x18\x01\xff\xfd\x03\xff\xff\r\0\r\n\xff\xf3\xff\xfb", 17);
+    std::string junk;
+    while (junk.size() < 65536) junk += pattern;
+    while (flooding) {
+      if (send(fd, junk.data(), junk.size(), MSG_NOSIGNAL) < 0) return;
+    }
+  });
+  int exitCode = door.Wait();
+  flooding = false;
+  flood.join();
+  EXPECT_EQ(exitCode, 0) << door.Stderr();
+  EXPECT_TRUE(caller.WaitFor(firstLine)) << caller.Text().size();
+  ExpectWrittenBack();
+  close(fd);
+}
+
+TEST_F(SerialDoor, EndSignalWhileWaitingForACallerHandsTheSessionBack) {
+  MakeNode({});
+  DoorProcess door(node.path(), {node / "dravik"},
+                   Environment("listen:127.0.0.1:" + std::to_string(FreeTcpPort())));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  door.Signal(SIGTERM);
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_NE(door.Stderr().find("Unable to initialize fossil driver!!"), std::string::npos)
+      << door.Stderr();
+  ExpectWrittenBack();
 }
 
 }  // namespace
