@@ -55,6 +55,29 @@ TEST_F(SocketLine, TelnetDoublesIacOnOutput) {
   EXPECT_EQ(ReadBytes(sockets.theirs, 4), Bytes({'a', kIac, kIac, 'b'}));
 }
 
+TEST_F(SocketLine, TextRunsAreFramedLikeSingleCharacters) {
+  Open();
+  SleepingClock clock;
+  SessionFlags flags;
+  DoorHooks hooks;
+  FossilPort port{driver, clock, flags, hooks};
+  port.SetComPort(1);
+  std::string text, expected;
+  for (int i = 0; i < 20'000; ++i) {
+    char c = static_cast<char>(i % 7 == 0 ? kIac : 'a' + i % 26);
+    text.push_back(c);
+    expected.push_back(c);
+    if (c == static_cast<char>(kIac)) expected.push_back(c);
+  }
+  std::string got;
+  std::thread caller([&] { got = ReadBytes(sockets.theirs, expected.size()); });
+  port.SendString(text);
+  port.Flush();
+  port.WaitOutputDrained();
+  caller.join();
+  EXPECT_TRUE(got == expected) << got.size() << " bytes of " << expected.size();
+}
+
 TEST_F(SocketLine, RawSendsEveryByteAsItIs) {
   Open(":raw");
   TransmitAll(driver, Bytes({'a', kIac, 'b'}));
@@ -94,6 +117,20 @@ TEST_F(SocketLine, CallerClosingIsSeenAtTheNextLook) {
   driver.Flush();
   EXPECT_EQ(driver.Receive(), 0);
   EXPECT_EQ(driver.WaitHandle(), -1);
+}
+
+TEST_F(SocketLine, TextAfterAHangUpCostsNothing) {
+  Open();
+  SleepingClock clock;
+  SessionFlags flags;
+  DoorHooks hooks;
+  FossilPort port{driver, clock, flags, hooks};
+  port.SetComPort(1);
+  sockets.CloseTheirs();
+  EXPECT_FALSE(port.CarrierPresent());
+  uint64_t before = driver.SystemCalls();
+  port.SendString(std::string(1 << 20, 'x'));
+  EXPECT_EQ(driver.SystemCalls(), before);
 }
 
 TEST_F(SocketLine, ConnectionResetIsSeenAtTheNextLook) {

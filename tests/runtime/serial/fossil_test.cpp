@@ -94,6 +94,21 @@ TEST_F(FossilPortTest, SendStringSendsEachCharacterInTurn) {
   EXPECT_EQ(driver.ownLog, (Log{"Status", "Transmit", "Status", "Transmit"}));
 }
 
+TEST_F(FossilPortTest, SendStringWithAHookGoesCharacterByCharacter) {
+  OpenPort();
+  port.SendString("hi");
+  EXPECT_EQ(driver.ownLog, (Log{"Hook h", "Status", "Transmit", "Hook i", "Status", "Transmit"}));
+}
+
+TEST_F(FossilPortTest, SendStringWithoutCarrierDropsEveryCharacter) {
+  OpenPort();
+  hooks.charSentHook = nullptr;
+  driver.carrier = false;
+  port.SendString("hi");
+  EXPECT_EQ(driver.transmitted, "");
+  EXPECT_EQ(driver.ownLog, (Log{"Status", "Status"}));
+}
+
 TEST_F(FossilPortTest, CharWaitingFollowsDataReadyUnlessMuted) {
   OpenPort();
   EXPECT_FALSE(port.CharWaiting());
