@@ -55,6 +55,7 @@ uint16_t LineDriver::Init(uint16_t port) {
   hungUp_ = false;
   dcd_ = true;
   osQueued_ = 0;
+  sending_ = false;
   tx_.Clear();
   rx_.Clear();
   lastRefreshUs_ = now_() - kRefreshIntervalUs;  // the first status looks at the line
@@ -166,10 +167,13 @@ void LineDriver::SetDtr(bool raise) {
   }
 }
 
+// A socket keeps what the kernel already has, so the next look says
+// whether anything is left.
 void LineDriver::PurgeOutput() {
   if (!line_) return;
   tx_.Clear();
-  osQueued_ = 0;
+  osQueued_ = kQueueUnknown;
+  sending_ = false;
   if (!hungUp_) line_->PurgeOutput();
 }
 

@@ -9,8 +9,11 @@
 //
 // Status is asked once per character sent, so it costs no system call: the
 // line is looked at (poll, modem lines, output queue, one read) at most once
-// per refresh interval, and every read and write result counts too. Once a
-// hang-up has been seen it stays: carrier is gone for the rest of the open.
+// per refresh interval, and every read and write result counts too. Between
+// the characters of a send even the clock is read only every 64th request;
+// a Flush ends such a burst. So a key or a hang-up is seen at the first
+// status request a millisecond after the last look. Once a hang-up has been
+// seen it stays: carrier is gone for the rest of the open.
 #pragma once
 
 #include <cstdint>
