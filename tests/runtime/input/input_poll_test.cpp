@@ -37,7 +37,9 @@ TEST_F(Input, DoorDelayRoundsToWholeTicks) {
     const uint32_t before = clock.BiosTicks();
     rt->input.DoorDelay(c.ms);
     EXPECT_EQ(clock.BiosTicks() - before, c.ticks) << c.ms << " ms";
-    if (c.ticks == 0) EXPECT_EQ(clock.waits, 0) << "no wait, no poll";
+    if (c.ticks == 0) {
+      EXPECT_EQ(clock.waits, 0) << "no wait, no poll";
+    }
   }
 }
 
