@@ -20,10 +20,14 @@ struct ProgramEnd {
 };
 
 // Ends the program with an exit code.
-[[noreturn]] inline void Halt(int exitCode) { throw ProgramEnd{exitCode, false, {}}; }
+[[noreturn]] inline void Halt(int exitCode) {
+  throw ProgramEnd{exitCode, false, {}};
+}
 
 // Ends the program through the run-time error path (logged, noticed).
-[[noreturn]] inline void RunError(int code, ErrorSite site) { throw ProgramEnd{code, true, site}; }
+[[noreturn]] inline void RunError(int code, ErrorSite site) {
+  throw ProgramEnd{code, true, site};
+}
 
 }  // namespace moki
 

@@ -18,6 +18,8 @@ inline PString CutTo(std::string_view text, std::size_t width = kPStringMax) {
   return PString(text.substr(0, width));
 }
 
-inline uint8_t Byte(char c) { return static_cast<uint8_t>(c); }
+inline uint8_t Byte(char c) {
+  return static_cast<uint8_t>(c);
+}
 
 }  // namespace moki

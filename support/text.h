@@ -38,6 +38,8 @@ PString TodayText(const LocalTime& now);
 PString ClockText(const LocalTime& now, bool withSeconds, bool withHundredths);
 
 // True for both directory separators, "\" and "/".
-inline bool IsPathSeparator(char ch) { return ch == '\\' || ch == '/'; }
+inline bool IsPathSeparator(char ch) {
+  return ch == '\\' || ch == '/';
+}
 
 }  // namespace moki

@@ -23,8 +23,7 @@ class FossilPort {
  public:
   static constexpr uint16_t kNoPort = 255;
 
-  FossilPort(FossilDriver& driver, Clock& clock, const SessionFlags& flags,
-             const DoorHooks& hooks)
+  FossilPort(FossilDriver& driver, Clock& clock, const SessionFlags& flags, const DoorHooks& hooks)
       : driver_(driver), clock_(clock), flags_(flags), hooks_(hooks) {}
 
   void SetComPort(uint16_t port) { comPort_ = port; }
