@@ -39,19 +39,19 @@ LineDriver::~LineDriver() {
 uint16_t LineDriver::Init(uint16_t port) {
   Deinit();
   std::string text = env_.Get(LineVariable(port)).value_or(DefaultLineText(port));
-  std::optional<LineSpec> spec = ParseLineSpec(text);
-  if (!spec) {
+  std::optional<LineSpec> wanted = ParseLineSpec(text);
+  if (!wanted) {
     error_ = LineError::kMalformedSpec;
     return 0;
   }
   bool negotiate = false;
-  OpenedLine opened = OpenFor(*spec, negotiate);
+  OpenedLine opened = OpenFor(*wanted, negotiate);
   error_ = opened.error;
   if (!opened.line) return 0;
 
   line_ = std::move(opened.line);
   telnet_ = opened.telnet;
-  stdio_ = spec->kind == LineSpec::Kind::kStdio;
+  stdio_ = wanted->kind == LineSpec::Kind::kStdio;
   hungUp_ = false;
   dcd_ = true;
   osQueued_ = 0;
@@ -66,14 +66,14 @@ uint16_t LineDriver::Init(uint16_t port) {
   return fossil::kInitAnswer;
 }
 
-OpenedLine LineDriver::OpenFor(const LineSpec& spec, bool& negotiate) {
-  if (spec.kind != LineSpec::Kind::kListen) return OpenLine(spec);
-  if (listenSocket_ < 0 || listenSpec_ != spec) {
+OpenedLine LineDriver::OpenFor(const LineSpec& wanted, bool& negotiate) {
+  if (wanted.kind != LineSpec::Kind::kListen) return OpenLine(wanted);
+  if (listenSocket_ < 0 || listenSpec_ != wanted) {
     if (listenSocket_ >= 0) close(listenSocket_);
     LineError error = LineError::kNone;
-    listenSocket_ = AcceptCaller(spec.host, spec.tcpPort, signals_, error);
+    listenSocket_ = AcceptCaller(wanted.host, wanted.tcpPort, signals_, error);
     if (listenSocket_ < 0) return {nullptr, error, false};
-    listenSpec_ = spec;
+    listenSpec_ = wanted;
     decoder_ = TelnetDecoder{};
     negotiate = true;
   }
@@ -306,8 +306,8 @@ bool CallerOnStdio(const Environment& env) {
   for (uint32_t port = 0; port < kHighestStdioPort; ++port) {
     std::optional<std::string> text = env.Get(LineVariable(port));
     if (!text) continue;
-    std::optional<LineSpec> spec = ParseLineSpec(*text);
-    if (spec && spec->kind == LineSpec::Kind::kStdio) return true;
+    std::optional<LineSpec> wanted = ParseLineSpec(*text);
+    if (wanted && wanted->kind == LineSpec::Kind::kStdio) return true;
   }
   return false;
 }

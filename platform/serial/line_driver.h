@@ -65,7 +65,7 @@ class LineDriver final : public FossilDriver {
   uint64_t SystemCalls() const;
 
  private:
-  OpenedLine OpenFor(const LineSpec& spec, bool& negotiate);
+  OpenedLine OpenFor(const LineSpec& wanted, bool& negotiate);
   bool Carrier() const;
   void RefreshWhenDue();
   void Refresh();

@@ -1,4 +1,4 @@
-// Chooses and opens the kind of line for a spec; see line_open.h.
+// Chooses and opens the kind of line a setting names; see line_open.h.
 #include "platform/serial/line_open.h"
 
 #include <fcntl.h>
@@ -57,18 +57,18 @@ OpenedLine AdoptDescriptors(int readFd, int writeFd, bool telnetOnSocket, bool f
   return Failed(LineError::kNotATerminal);
 }
 
-OpenedLine OpenLine(const LineSpec& spec) {
-  switch (spec.kind) {
+OpenedLine OpenLine(const LineSpec& wanted) {
+  switch (wanted.kind) {
     case LineSpec::Kind::kDevice: {
       LineError error = LineError::kNone;
-      auto line = TtyLine::Open(spec.path, error);
+      auto line = TtyLine::Open(wanted.path, error);
       if (!line) return Failed(error);
       return {std::move(line), LineError::kNone, false};
     }
     case LineSpec::Kind::kDescriptor:
-      return AdoptDescriptors(spec.descriptor, spec.descriptor, spec.telnet, false);
+      return AdoptDescriptors(wanted.descriptor, wanted.descriptor, wanted.telnet, false);
     case LineSpec::Kind::kStdio:
-      return AdoptDescriptors(STDIN_FILENO, STDOUT_FILENO, false, spec.telnet);
+      return AdoptDescriptors(STDIN_FILENO, STDOUT_FILENO, false, wanted.telnet);
     case LineSpec::Kind::kListen:
       break;
   }

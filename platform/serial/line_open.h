@@ -1,4 +1,4 @@
-// Opens the line a spec names: a device path, an inherited descriptor or the
+// Opens the line a setting names: a device path, an inherited descriptor or the
 // standard input and output. (A listen line is the driver's, because its
 // connection outlives one open; see line_driver.h.)
 #pragma once
@@ -16,7 +16,7 @@ struct OpenedLine {
   bool telnet = false;  // the line speaks telnet
 };
 
-OpenedLine OpenLine(const LineSpec& spec);
+OpenedLine OpenLine(const LineSpec& wanted);
 
 // Takes over open descriptors of a socket, a terminal or a pipe; a socket
 // speaks telnet when telnetOnSocket, anything else when forceTelnet.

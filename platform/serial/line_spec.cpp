@@ -24,17 +24,17 @@ std::optional<uint32_t> ParseNumber(std::string_view text, uint32_t limit) {
 }
 
 std::optional<LineSpec> ParseDescriptor(std::string_view rest) {
-  LineSpec spec;
-  spec.kind = LineSpec::Kind::kDescriptor;
-  spec.telnet = true;
+  LineSpec wanted;
+  wanted.kind = LineSpec::Kind::kDescriptor;
+  wanted.telnet = true;
   if (rest.ends_with(kRawSuffix)) {
-    spec.telnet = false;
+    wanted.telnet = false;
     rest.remove_suffix(kRawSuffix.size());
   }
   auto fd = ParseNumber(rest, 1u << 30);
   if (!fd) return std::nullopt;
-  spec.descriptor = static_cast<int>(*fd);
-  return spec;
+  wanted.descriptor = static_cast<int>(*fd);
+  return wanted;
 }
 
 // HOST:PORT, where HOST may be empty or an IPv6 address in brackets.
@@ -50,12 +50,12 @@ std::optional<LineSpec> ParseListen(std::string_view rest) {
   } else if (host.find(':') != std::string_view::npos) {
     return std::nullopt;  // an IPv6 address needs its brackets
   }
-  LineSpec spec;
-  spec.kind = LineSpec::Kind::kListen;
-  spec.telnet = true;
-  spec.host = std::string(host);
-  spec.tcpPort = static_cast<uint16_t>(*port);
-  return spec;
+  LineSpec wanted;
+  wanted.kind = LineSpec::Kind::kListen;
+  wanted.telnet = true;
+  wanted.host = std::string(host);
+  wanted.tcpPort = static_cast<uint16_t>(*port);
+  return wanted;
 }
 
 }  // namespace
@@ -72,18 +72,18 @@ std::optional<LineSpec> ParseLineSpec(std::string_view text) {
   if (text.starts_with(kFdPrefix)) return ParseDescriptor(text.substr(kFdPrefix.size()));
   if (text.starts_with(kListenPrefix)) return ParseListen(text.substr(kListenPrefix.size()));
   if (text == kStdio || text == kStdioTelnet) {
-    LineSpec spec;
-    spec.kind = LineSpec::Kind::kStdio;
-    spec.telnet = text == kStdioTelnet;
-    return spec;
+    LineSpec wanted;
+    wanted.kind = LineSpec::Kind::kStdio;
+    wanted.telnet = text == kStdioTelnet;
+    return wanted;
   }
   // A device is named by an absolute or explicitly relative path, so that a
   // mistyped keyword is reported instead of being looked for as a file.
   if (text.starts_with('/') || text.starts_with("./") || text.starts_with("../")) {
-    LineSpec spec;
-    spec.kind = LineSpec::Kind::kDevice;
-    spec.path = std::string(text);
-    return spec;
+    LineSpec wanted;
+    wanted.kind = LineSpec::Kind::kDevice;
+    wanted.path = std::string(text);
+    return wanted;
   }
   return std::nullopt;
 }
