@@ -18,6 +18,22 @@
 
 namespace moki::e2e {
 
+// Waits for a child to end; kills it once the time limit has passed.
+// Answers its exit code, or -1 when it was killed or died of a signal.
+inline int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class DoorProcess {
  public:
   // Starts `program args...` with cwd `dir` and exactly `env` as environment.
@@ -56,19 +72,8 @@ class DoorProcess {
 
   // The exit code, or -1 when it had to be killed after the time limit.
   int Wait(std::chrono::seconds limit = std::chrono::seconds(30)) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WaitForExit(pid_, limit);
   }
 
   std::string Stderr() const {

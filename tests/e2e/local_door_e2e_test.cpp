@@ -7,44 +7,17 @@
 #include <regex>
 #include <thread>
 
-#include "e2e/door_process.h"
-#include "platform/scratch_dir.h"
+#include "e2e/door_node.h"
 
 namespace moki::e2e {
 namespace {
 
-using platform_tests::ScratchDir;
-
-constexpr std::size_t kWriteTime = 1307;
-
-class LocalDoor : public ::testing::Test {
+class LocalDoor : public DoorNodeTest {
  protected:
-  void MakeNode(std::vector<std::string> options = {}) {
-    std::vector<std::string> argv = {MAKE_DEMO_NODE_BINARY, node.path()};
-    argv.insert(argv.end(), options.begin(), options.end());
-    DoorProcess maker(node.path(), argv, {});
-    ASSERT_EQ(maker.Wait(), 0) << maker.Stderr();
-    std::filesystem::copy_file(DRAVIK_BINARY, node / "dravik",
-                               std::filesystem::copy_options::overwrite_existing);
-    exitInfoBefore = node.ReadFile("EXITINFO.BBS");
-  }
   DoorProcess Start() {
     return DoorProcess(node.path(), {node / "dravik"},
                        {{"MOKI_CONSOLE", "none"}, {"PATH", "/usr/bin:/bin"}});
   }
-  // Every byte of the record but the write time comes back as it went in.
-  void ExpectWrittenBack() {
-    std::string after = node.ReadFile("EXITINFO.BBS");
-    ASSERT_EQ(after.size(), exitInfoBefore.size());
-    ASSERT_EQ(after[kWriteTime], 5);
-    EXPECT_TRUE(
-        std::regex_match(after.substr(kWriteTime + 1, 5), std::regex("[0-2][0-9]:[0-5][0-9]")));
-    for (std::size_t i = kWriteTime; i < kWriteTime + 6; ++i) after[i] = exitInfoBefore[i];
-    EXPECT_TRUE(after == exitInfoBefore) << "EXITINFO.BBS changed beyond its write time";
-  }
-
-  ScratchDir node;
-  std::string exitInfoBefore;
 };
 
 TEST_F(LocalDoor, ShowEndsByItselfAndHandsTheSessionBack) {

@@ -15,17 +15,13 @@
 #include <regex>
 #include <thread>
 
-#include "e2e/door_process.h"
-#include "platform/scratch_dir.h"
+#include "e2e/door_node.h"
 #include "platform/serial/line_fixture.h"
 
 namespace moki::e2e {
 namespace {
 
-using platform_tests::ScratchDir;
 using serial_tests::FreeTcpPort;
-
-constexpr std::size_t kWriteTime = 1307;  // offset of the write time in EXITINFO.BBS
 
 // Collects what arrives on a descriptor in the background.
 class Collector {
@@ -68,39 +64,20 @@ class Collector {
   std::thread thread_;
 };
 
-class SerialDoor : public ::testing::Test {
+class SerialDoor : public DoorNodeTest {
  protected:
+  // A caller at 38400 bps on COM1 with an ANSI terminal.
   void MakeNode(std::vector<std::string> options) {
-    std::vector<std::string> argv = {
-        MAKE_DEMO_NODE_BINARY, node.path(), "--baud", "38400", "--com", "1", "--ansi"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    DoorProcess maker(node.path(), argv, {});
-    ASSERT_EQ(maker.Wait(), 0) << maker.Stderr();
-    std::filesystem::copy_file(DRAVIK_BINARY, node / "dravik",
-                               std::filesystem::copy_options::overwrite_existing);
-    exitInfoBefore = node.ReadFile("EXITINFO.BBS");
-    std::string text = node.ReadFile("dravik.txt");
-    firstLine = text.substr(0, text.find_first_of("\r\n"));
+    options.insert(options.begin(), {"--baud", "38400", "--com", "1", "--ansi"});
+    DoorNodeTest::MakeNode(options);
   }
   std::map<std::string, std::string> Environment(const std::string& line) {
     return {{"MOKI_CONSOLE", "none"}, {"MOKI_COM1", line}, {"PATH", "/usr/bin:/bin"}};
-  }
-  // Every byte of the record but the write time comes back as it went in.
-  void ExpectWrittenBack() {
-    std::string after = node.ReadFile("EXITINFO.BBS");
-    ASSERT_EQ(after.size(), exitInfoBefore.size());
-    EXPECT_EQ(after[kWriteTime], 5);
-    for (std::size_t i = kWriteTime; i < kWriteTime + 6; ++i) after[i] = exitInfoBefore[i];
-    EXPECT_TRUE(after == exitInfoBefore) << "EXITINFO.BBS changed beyond its write time";
   }
   void ExpectCarrierLostLogged() {
     EXPECT_NE(node.ReadFile("RA1.LOG").find("Carrier lost."), std::string::npos)
         << node.ReadFile("RA1.LOG");
   }
-
-  ScratchDir node;
-  std::string exitInfoBefore;
-  std::string firstLine;
 };
 
 // Debian's telnet client on pipes; started again while the door is not yet
@@ -266,18 +243,8 @@ class ForkedOnPty {
     master_ = -1;
   }
   int Wait(int guardMs = 30'000) {
-    int status = 0;
-    for (int waited = 0; waitpid(pid_, &status, WNOHANG) == 0; waited += 10) {
-      if (waited > guardMs) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WaitForExit(pid_, std::chrono::milliseconds(guardMs));
   }
 
  private:
