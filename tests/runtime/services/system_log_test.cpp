@@ -1,5 +1,9 @@
 // Log lines and the who's-online file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
 
 #include "fakes/node_fixture.h"
 
@@ -76,6 +80,32 @@ TEST_F(SystemLogTest, UserDoesGoesToTheNodeFilePathWhenSet) {
   Config().SetStr(ConfigRecord::kNodeFilePath, 255, Dir() + "nodes");
   rt->log.SetUserDoes("busy");
   EXPECT_EQ(node.ReadFile("nodes/UserDoes.1"), "busy\r\n");
+}
+
+TEST_F(SystemLogTest, NodesAppendingAtOnceNeverInterleave) {
+  Config().SetLogFileName(Dir() + "SHARED.LOG");
+  constexpr int kNodes = 4, kLines = 200;
+  std::vector<pid_t> children;
+  for (int n = 1; n <= kNodes; ++n) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      rt->drop.nodeNumber = static_cast<uint8_t>(n);
+      for (int i = 0; i < kLines; ++i)
+        rt->log.WriteLog(std::string(100, static_cast<char>('a' + n)));
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) waitpid(pid, nullptr, 0);
+  std::istringstream log(node.ReadFile("SHARED.LOG"));
+  int lines = 0;
+  for (std::string line; std::getline(log, line); ++lines) {
+    ASSERT_EQ(line.size(), 23u + 100 + 1) << line;  // prefix, text, CR
+    const char mark = line[23];
+    EXPECT_EQ(line.substr(23, 100), std::string(100, mark));
+    EXPECT_EQ(line.substr(18, 4), "RA0" + std::string(1, static_cast<char>('0' + mark - 'a')));
+  }
+  EXPECT_EQ(lines, kNodes * kLines);
 }
 
 }  // namespace
