@@ -10,12 +10,10 @@
 // "Chunked" feeds the layer 128 bytes at a time with a flush after each, the
 // way the output channel drives it; "PerCharacter" has a CharSentHook, so
 // every character takes the status-and-transmit path of its own.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,6 +25,7 @@
 #include "platform/environment.h"
 #include "platform/posix_clock.h"
 #include "platform/serial/line_driver.h"
+#include "platform/serial/line_fixture.h"
 #include "platform/signals.h"
 #include "runtime/serial/fossil.h"
 
@@ -76,42 +75,22 @@ class Drain {
   std::thread thread_;
 };
 
-struct Pty {
-  int master = -1, slave = -1;
+// The test fixture's pty, its slave raw so the plain loop pays no line
+// discipline the layer would not.
+struct Pty : serial_tests::PtyPair {
   Pty() {
-    openpty(&master, &slave, nullptr, nullptr, nullptr);
     termios raw{};
     tcgetattr(slave, &raw);
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
   }
-  ~Pty() {
-    close(slave);
-    close(master);
-  }
 };
 
-struct Tcp {
-  int ours = -1, theirs = -1;
+// The test fixture's loopback pair, without Nagle's delay on our end.
+struct Tcp : serial_tests::TcpPair {
   Tcp() {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(listener, reinterpret_cast<sockaddr*>(&address), length);
-    listen(listener, 1);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    theirs = socket(AF_INET, SOCK_STREAM, 0);
-    connect(theirs, reinterpret_cast<sockaddr*>(&address), length);
-    ours = accept(listener, nullptr, nullptr);
-    close(listener);
     int on = 1;
     setsockopt(ours, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  }
-  ~Tcp() {
-    close(ours);
-    close(theirs);
   }
 };
 
