@@ -17,7 +17,9 @@ Runtime::Runtime(Platform& p)
       input(*this),
       clock(*this),
       status(*this),
-      log(*this) {}
+      log(*this),
+      display(*this),
+      shell(*this) {}
 
 int Runtime::Run(const std::function<void()>& door) {
   ProgramEnd end{};

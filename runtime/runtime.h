@@ -7,10 +7,12 @@
 
 #include "platform/platform.h"
 #include "runtime/input/input_poll.h"
+#include "runtime/screen/code_translator.h"
 #include "runtime/screen/local_console.h"
 #include "runtime/screen/output_channel.h"
 #include "runtime/screen/terminal_commands.h"
 #include "runtime/serial/fossil.h"
+#include "runtime/services/display_files.h"
 #include "runtime/services/prompts.h"
 #include "runtime/services/system_log.h"
 #include "runtime/session/bbs_config.h"
@@ -19,6 +21,7 @@
 #include "runtime/session/exit_info.h"
 #include "runtime/session/kit.h"
 #include "runtime/session/session_flags.h"
+#include "runtime/shell/external_programs.h"
 #include "runtime/status/session_clock.h"
 #include "runtime/status/status_line.h"
 
@@ -40,12 +43,15 @@ class Runtime {
   FossilPort port;
   LocalConsole console;
   OutputChannel out;
+  CodeTranslator codes;
   TerminalCommands term;
   InputPoll input;
   SessionClock clock;
   StatusLine status;
   Prompts prompts;
   SystemLog log;
+  DisplayFiles display;
+  ExternalPrograms shell;
 
   // Runs a door: start-up, the door's body, and the exit handler exactly
   // once however the body ends. Answers the program's exit code.
