@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/screen/video_memory.h"
+#include "support/video_memory.h"
 
 namespace moki {
 

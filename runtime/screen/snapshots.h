@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/screen/video_memory.h"
+#include "support/video_memory.h"
 
 namespace moki {
 
