@@ -32,6 +32,8 @@ class OutputChannel {
  private:
   void ChannelTransfer(std::string_view chunk);
   void WriteChunk(std::string_view chunk);
+  // How many columns a centred chunk takes on the screen.
+  std::size_t VisibleLength(std::string_view chunk) const;
   Runtime& rt_;
   bool bound_ = false;
 };

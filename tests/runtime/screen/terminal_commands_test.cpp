@@ -2,29 +2,12 @@
 // local screen beside it.
 #include <gtest/gtest.h>
 
-#include "fakes/node_fixture.h"
+#include "runtime/screen/caller_fixture.h"
 
 namespace moki::testing {
 namespace {
 
-class Terminal : public NodeFixture {
- protected:
-  void Connect(Emulation mode) {
-    rt->flags.runtimeStarted = true;
-    rt->flags.ansiCaller = mode == Emulation::kAnsi;
-    rt->flags.avatarCaller = mode == Emulation::kAvatar;
-    rt->port.SetComPort(0);
-    line.Init(0);
-    rt->exitInfo.record.SetStatusPage(10);
-    rt->out.BindChannel();
-  }
-  std::string TakeSent() {
-    std::string s = line.transmitted;
-    line.transmitted.clear();
-    return s;
-  }
-  void Place(int column, int row) { rt->console.GotoXY(column, row); }
-};
+using Terminal = CallerFixture;
 
 TEST_F(Terminal, AnsiColourChangesSendOnlyTheDifference) {
   struct Case {
