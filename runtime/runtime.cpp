@@ -15,6 +15,7 @@ Runtime::Runtime(Platform& p)
       out(*this),
       term(*this),
       input(*this),
+      sysopKeys(*this),
       clock(*this),
       status(*this),
       log(*this),

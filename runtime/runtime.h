@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "runtime/input/hot_keys.h"
 #include "runtime/input/input_poll.h"
 #include "runtime/screen/code_translator.h"
 #include "runtime/screen/local_console.h"
@@ -46,6 +47,7 @@ class Runtime {
   CodeTranslator codes;
   TerminalCommands term;
   InputPoll input;
+  SysopHotKeys sysopKeys;
   SessionClock clock;
   StatusLine status;
   Prompts prompts;

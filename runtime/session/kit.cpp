@@ -7,9 +7,6 @@
 namespace moki {
 namespace {
 
-constexpr uint8_t kScanAltQ = 16;
-constexpr uint8_t kScanAltH = 35;
-
 // Everything up to and including the last directory separator.
 PString DirectoryOf(std::string_view path) {
   while (!path.empty() && !IsPathSeparator(path.back())) path.remove_suffix(1);
@@ -32,22 +29,12 @@ PString Kit::FullPath(std::string_view path) const {
   return startDirectory + PString(path);
 }
 
-void Kit::InstallDefaultHotKeys() {
-  DoorHooks& hooks = rt_.hooks;
-  for (auto& slot : hooks.hotKeys) slot = nullptr;
-  hooks.hotKeys[kScanAltQ] = [] { Halt(0); };
-  hooks.hotKeys[kScanAltH] = [this] {
-    if (rt_.flags.localMode) Halt(0);
-    rt_.port.SetDtr(false);  // the carrier watch then ends the call
-  };
-}
-
 void Kit::KitInit() {
   FileSystem& files = rt_.platform.files;
   programDirectory = DirectoryOf(files.ProgramPath());
   initialDirectory = files.CurrentDirectory();
   startDirectory = AddBackslash(initialDirectory);
-  InstallDefaultHotKeys();
+  rt_.sysopKeys.InstallDefaultHotKeys();
   rt_.input.hotKeysArmed = true;
   rt_.clock.idleWatchOn = true;
   rt_.clock.timeFrozen = false;

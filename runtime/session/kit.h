@@ -51,7 +51,6 @@ class Kit {
   PString FullPath(std::string_view path) const;
 
  private:
-  void InstallDefaultHotKeys();
   void ResetSessionRecords();
   void FetchSessionTexts();
   void EndSession(const ProgramEnd& end);
