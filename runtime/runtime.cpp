@@ -18,6 +18,7 @@ Runtime::Runtime(Platform& p)
       sysopKeys(*this),
       clock(*this),
       status(*this),
+      language(*this),
       log(*this),
       display(*this),
       shell(*this) {}

@@ -14,6 +14,7 @@
 #include "runtime/screen/terminal_commands.h"
 #include "runtime/serial/fossil.h"
 #include "runtime/services/display_files.h"
+#include "runtime/services/language.h"
 #include "runtime/services/prompts.h"
 #include "runtime/services/system_log.h"
 #include "runtime/session/bbs_config.h"
@@ -51,6 +52,7 @@ class Runtime {
   SessionClock clock;
   StatusLine status;
   Prompts prompts;
+  Language language;
   SystemLog log;
   DisplayFiles display;
   ExternalPrograms shell;

@@ -1,5 +1,6 @@
 // make-demo-node: writes a small RemoteAccess node directory for one caller
-// (Config.RA, Modem.RA, EXITINFO.BBS, DORINFO1.DEF, USERON.BBS) and the
+// (Config.RA, Modem.RA, EXITINFO.BBS, DORINFO1.DEF, USERON.BBS, Language.Ra
+// with its prompt file ENGLISH.RAL) and the
 // fader's own dravik.cfg and dravik.txt, so the door can run without a BBS.
 //
 //   make-demo-node NODE_DIR [--baud N] [--com N] [--user NAME] [--ansi]
@@ -92,6 +93,34 @@ void WriteDropFiles(const Options& o) {
   WriteBytes(std::filesystem::path(o.nodeDir) / "USERON.BBS", useron.bytes.data(), useron.kSize);
 }
 
+// One language, English, whose prompt file holds the More prompt of display
+// files in yellow (a key-list prompt: the colour goes after its keys).
+void WriteLanguageFiles(const Options& o) {
+  moki::RecordBytes<466> language;
+  language.SetStr(0, 20, "English");           // Name
+  language.SetStr(22, 60, "ENGLISH.RAL");      // PromptFileName, beside the door
+  language.SetStr(144, 255, o.nodeDir + "/");  // TextPath
+  WriteBytes(std::filesystem::path(o.nodeDir) / "Language.Ra", language.bytes.data(),
+             language.kSize);
+  constexpr uint16_t kMorePrompt = 68;
+  const std::string more = std::string("\x0e") + "YN= Continue? [Yes/no/=]\xff";
+  std::string ral(2 + 2 * kMorePrompt, '\0');
+  auto word = [&](std::size_t at, std::size_t value) {
+    ral[at] = static_cast<char>(value & 0xFF);
+    ral[at + 1] = static_cast<char>(value >> 8);
+  };
+  word(0, kMorePrompt);
+  // Every prompt but the last is empty (a colour byte 0 and no text); the
+  // file is smaller than 255 bytes, so each stored place is its position.
+  for (uint16_t n = 1; n < kMorePrompt; ++n) {
+    word(2 * n, ral.size());
+    ral.push_back('\0');
+  }
+  word(2 * kMorePrompt, ral.size());
+  ral += more;
+  WriteText(std::filesystem::path(o.nodeDir) / "ENGLISH.RAL", ral);
+}
+
 void WriteDoorFiles(const Options& o) {
   std::string cfg = "; dravik fader: step delay, hold delay (ms), exit key\r\n" +
                     std::to_string(o.step) + "\r\n" + std::to_string(o.hold) + "\r\n" + o.exitKey +
@@ -166,6 +195,7 @@ int main(int argc, char** argv) {
     WriteConfig(o);
     WriteExitInfo(o);
     WriteDropFiles(o);
+    WriteLanguageFiles(o);
     WriteDoorFiles(o);
   } catch (const std::exception& e) {
     std::cerr << "make-demo-node: " << e.what() << "\n";

@@ -4,6 +4,8 @@
 // trailing spaces and column spacing matter.
 #include "runtime/services/prompts.h"
 
+#include "runtime/services/prompt_file.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string_view>
@@ -131,9 +133,51 @@ PString Prompts::DefaultPrompt(uint16_t number) {
   return PString(found->text);
 }
 
-// No prompt file is read yet, so every prompt is its default.
+namespace {
+
+class FilePromptSource final : public PromptSource {
+ public:
+  explicit FilePromptSource(File& file) : file_(file) {}
+  int ReadAt(uint64_t position, void* buffer, std::size_t n) override {
+    if (int err = file_.Seek(position)) return err;
+    return file_.ReadExact(buffer, n);
+  }
+  int Size(uint64_t* size) override { return file_.Size(size); }
+
+ private:
+  File& file_;
+};
+
+}  // namespace
+
 PString Prompts::GetPrompt(uint16_t number) const {
-  return DefaultPrompt(number);
+  PString text;
+  int err = 0;
+  if (promptCount_ > 0) {
+    FilePromptSource source(file_);
+    err = ReadStoredPrompt(source, promptCount_, number, usePromptColours, &text);
+  }
+  if (err != 0) return {};
+  if (text.empty()) text = DefaultPrompt(number);
+  return text;
+}
+
+int Prompts::OpenPromptFile(FileSystem& files, std::string_view path) {
+  ClosePromptFile();
+  OpenResult opened =
+      files.Open(path, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
+  if (opened.error != dos::kOk) return opened.error;
+  uint8_t count[2];
+  if (int err = opened.file.ReadExact(count, 2)) return err;
+  file_ = std::move(opened.file);
+  promptCount_ = static_cast<uint16_t>(count[0] | (count[1] << 8));
+  return 0;
+}
+
+void Prompts::ClosePromptFile() {
+  if (promptCount_ > 0) file_.Close();
+  file_ = File();
+  promptCount_ = 0;
 }
 
 }  // namespace moki

@@ -80,6 +80,9 @@ struct ExitInfoRecord : RecordBytes<2363> {
   int16_t TimeUsedToday() const { return S16(kTimeUsedToday); }
   void SetTimeUsedToday(int16_t v) { SetS16(kTimeUsedToday, v); }
   uint8_t Language() const { return U8(kLanguage); }
+  void SetLanguage(uint8_t v) { SetU8(kLanguage, v); }
+  uint16_t ScreenLength() const { return U16(kScreenLength); }
+  bool RipMode() const { return U8(kRipMode) != 0; }
   uint8_t DateFormat() const { return U8(kDateFormat); }
   uint16_t TimeLeft() const { return U16(kTimeLeft); }
   void SetTimeLeft(uint16_t v) { SetU16(kTimeLeft, v); }
@@ -120,6 +123,9 @@ struct ConfigRecord : RecordBytes<6331> {
   bool MultiLine() const { return U8(kMultiLine) != 0; }
   bool LogShortForm() const { return U8(kLogShortForm) != 0; }
   PString NodeFilePath() const { return Str(kNodeFilePath); }
+  PString TextPath() const { return Str(kTextPath); }
+  PString MessageBasePath() const { return Str(kMessageBasePath); }
+  bool ControlXEnabled() const { return U8(kControlXEnabled) != 0; }
 };
 
 // Modem.RA: the modem configuration.

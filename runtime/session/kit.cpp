@@ -84,6 +84,7 @@ void Kit::StartSession() {
     rt_.exitInfo.ReadExitInfo();
     rt_.drop.ReadDropFiles();
   }
+  rt_.language.OpenPromptFile();
   FetchSessionTexts();
   flags.localMode = rt_.exitInfo.record.BaudRate() == 0;
   rt_.drop.OpenRemotePort();

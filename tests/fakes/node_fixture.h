@@ -80,12 +80,22 @@ class NodeFixture : public ::testing::Test {
   Bytes ExitInfo() {
     Bytes b(2363);
     b.Str(241, "Ann Caller").Str(277, "Townsville").Str(507, "Annie").U16(1293, 30).U8(2263, 10);
+    b.U8(1156, 1);  // language 1
     return b;
+  }
+  // Language 1 with a prompt file that holds no prompts: every prompt is
+  // its default, and session start has nothing to warn about.
+  void WriteLanguage() {
+    Bytes language(466);
+    language.Str(0, "English").Str(22, "ENGLISH.RAL");
+    node.WriteFile("Language.Ra", language.data);
+    node.WriteFile("ENGLISH.RAL", std::string(2, '\0'));
   }
   void WriteNode(const Bytes& config, const Bytes& exitInfo) {
     node.WriteFile("Config.RA", config.data);
     node.WriteFile("Modem.RA", std::string(1159, '\0'));
     node.WriteFile("EXITINFO.BBS", exitInfo.data);
+    WriteLanguage();
   }
   void WriteNode() { WriteNode(Config(), ExitInfo()); }
 

@@ -52,6 +52,7 @@ TEST_F(Session, ConfigFoundThroughRaVariable) {
   node.WriteFile("sys/CONFIG.RA", config.data);
   node.WriteFile("sys/EXITINFO.BBS", ExitInfo().data);
   env.values["RA"] = node / "sys";
+  WriteLanguage();
   EXPECT_EQ(RunSession([&] {
               EXPECT_TRUE(rt->flags.configLoaded);
               EXPECT_EQ(rt->config.systemDirectory, node / "sys/");
