@@ -1,0 +1,92 @@
+// A whole session from fuzzed files: Config.RA, Modem.RA, EXITINFO.BBS,
+// DORINFO1.DEF, USERON.BBS, dravik.cfg and dravik.txt are written from the
+// input, then the fader runs on fakes (clock, console, line) with the rest
+// of the input as the caller's keys. Every end must come back as an exit
+// code through the exit handler.
+//
+// Input: each file in turn as a length-delimited string of FuzzedDataProvider
+// (a backslash ends it, two stand for one), the caller's bytes after them.
+// The file layer is confined to the scratch node, which is also drive N:
+// (tests/fuzz/pack-node makes seeds that use it): any open or delete
+// elsewhere is refused, since the fuzzed paths name host paths too.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "door/fader.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_console.h"
+#include "fakes/fake_fossil_driver.h"
+
+namespace {
+
+constexpr const char* kFiles[] = {"Config.RA",  "Modem.RA",   "EXITINFO.BBS", "DORINFO1.DEF",
+                                  "USERON.BBS", "dravik.cfg", "dravik.txt"};
+constexpr size_t kLongestFile = 8192;
+
+std::string& Node() {
+  static std::string node;
+  return node;
+}
+
+bool InsideNode(std::string_view hostPath) {
+  if (hostPath.find("..") != std::string_view::npos) return false;
+  return !hostPath.starts_with('/') || hostPath.starts_with(Node() + "/");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "moki-session-fuzz-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  Node() = pattern;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace moki;
+  FuzzedDataProvider input(data, size);
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(Node(), ignored)) {
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+  for (const char* name : kFiles) {
+    const std::string content = input.ConsumeRandomLengthString(kLongestFile);
+    std::ofstream(Node() + "/" + name, std::ios::binary) << content;
+  }
+
+  MapEnvironment env;
+  env.values["MOKI_DRIVE_N"] = Node();
+  FileSystem files(env);
+  files.SetFaultHook([](std::string_view, std::string_view hostPath) {
+    return InsideNode(hostPath) ? 0 : EACCES;
+  });
+  testing::FakeClock clock;
+  testing::FakeConsole console;
+  testing::RecordingNotices notices;
+  testing::FakeFossilDriver line;
+  NoSignals signals;
+  const std::string keys = input.ConsumeRemainingBytesAsString();
+  line.received.assign(keys.begin(), keys.end());
+  Platform platform{clock, console, env, files, line, notices, signals};
+  // The door starts in its node directory; the fuzzer's own paths (the
+  // corpus given on its command line) are relative to where it started.
+  const std::filesystem::path started = std::filesystem::current_path();
+  if (chdir(Node().c_str()) != 0) std::abort();
+  int exitCode = 0;
+  {
+    Runtime rt(platform);
+    Fader fader(rt);
+    exitCode = rt.Run([&] {
+      rt.kit.programDirectory = Node() + "/";
+      fader.Main();
+    });
+  }
+  if (chdir(started.c_str()) != 0 || exitCode < 0 || exitCode > 255) std::abort();
+  return 0;
+}
