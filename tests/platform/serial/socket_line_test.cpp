@@ -57,6 +57,7 @@ TEST_F(SocketLine, TelnetDoublesIacOnOutput) {
 
 TEST_F(SocketLine, TextRunsAreFramedLikeSingleCharacters) {
   Open();
+  time.autoTick = true;  // the drain wait looks at the line again each time
   SleepingClock clock;
   SessionFlags flags;
   DoorHooks hooks;
@@ -76,6 +77,8 @@ TEST_F(SocketLine, TextRunsAreFramedLikeSingleCharacters) {
   port.WaitOutputDrained();
   caller.join();
   EXPECT_TRUE(got == expected) << got.size() << " bytes of " << expected.size();
+  // It ended because the caller had it all, not at the bound of 30 seconds.
+  EXPECT_LT(clock.sleeps, 3000);
 }
 
 TEST_F(SocketLine, RawSendsEveryByteAsItIs) {
