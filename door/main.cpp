@@ -4,6 +4,7 @@
 #include "platform/console_factory.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_signals.h"
+#include "platform/process.h"
 #include "platform/serial/line_driver.h"
 #include "platform/stderr_notices.h"
 #include "runtime/runtime.h"
@@ -20,7 +21,8 @@ int main() {
   std::unique_ptr<SysopConsole> console = OpenSysopConsole(env, callerOnStdio);
   StderrNotices notices(callerOnStdio);
   std::unique_ptr<FossilDriver> line = MakeLineDriver(env, signals);
-  Platform platform{clock, *console, env, files, *line, notices, signals};
+  PosixProcessRunner processes(signals);
+  Platform platform{clock, *console, env, files, *line, notices, signals, processes};
   int exitCode = 0;
   {
     Runtime rt(platform);

@@ -26,6 +26,8 @@ class SysopConsole {
   virtual void Release() = 0;
   // Takes it back after Release.
   virtual void Resume() = 0;
+  // The terminal itself, for a program the sysop runs on it; -1 when none.
+  virtual int TerminalHandle() const { return -1; }
 };
 
 // No console: runs headless.

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace moki {
 
@@ -16,6 +18,16 @@ inline constexpr uint16_t kCarrier = 0x0080;
 inline constexpr uint16_t kDataReady = 0x0100;
 inline constexpr uint16_t kOutputEmpty = 0x4000;
 }  // namespace fossil
+
+// How a program run in the middle of the call reaches the caller while the
+// door lets go of the line: the variable (MOKI_COMn) and its value for it,
+// and the descriptors it must inherit. An empty setting: there is no way it
+// can, and the variable is taken out of its environment.
+struct LineHandOver {
+  std::string variable;
+  std::string setting;
+  std::vector<int> descriptors;
+};
 
 class FossilDriver {
  public:
@@ -48,6 +60,14 @@ class FossilDriver {
   virtual void Flush() {}
   // Descriptor to wait on for received data, -1 when none.
   virtual int WaitHandle() const { return -1; }
+  // Hands the line to a child program: after Deinit, or with the line kept
+  // open (keptOpen) for the child to share.
+  virtual LineHandOver HandOver(bool keptOpen) {
+    (void)keptOpen;
+    return {};
+  }
+  // The child has ended: what HandOver set up for it goes (before Init).
+  virtual void TakeBack() {}
 };
 
 // A driver that answers nothing: every Init fails.

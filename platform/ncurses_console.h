@@ -53,6 +53,7 @@ class NcursesConsole final : public SysopConsole {
   int WaitHandle() const override;
   void Release() override;
   void Resume() override;
+  int TerminalHandle() const override { return lost_ ? -1 : outFd_; }
 
  private:
   NcursesConsole() = default;

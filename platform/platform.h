@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/fossil_driver.h"
 #include "platform/notices.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 
 namespace moki {
@@ -20,6 +21,7 @@ struct Platform {
   FossilDriver& fossil;
   NoticeSink& notices;
   EndSignals& signals;
+  ProcessRunner& processes;
 };
 
 }  // namespace moki

@@ -1,6 +1,8 @@
 // The FOSSIL calls over the caller's line; see line_driver.h.
 #include "platform/serial/line_driver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +35,7 @@ LineDriver::LineDriver(const Environment& env, const EndSignals& signals, Micros
 
 LineDriver::~LineDriver() {
   Deinit();
+  TakeBack();
   if (listenSocket_ >= 0) close(listenSocket_);
 }
 
@@ -57,7 +60,12 @@ uint16_t LineDriver::Init(uint16_t port) {
   osQueued_ = 0;
   sending_ = false;
   tx_.Clear();
-  rx_.Clear();
+  // Opened again after a child program: what the caller typed before it
+  // went to the door and is still the door's.
+  if (lastSpec_ != wanted) rx_.Clear();
+  lastSpec_ = wanted;
+  lastPort_ = port;
+  lastTelnet_ = telnet_;
   lastRefreshUs_ = now_() - kRefreshIntervalUs;  // the first status looks at the line
   if (negotiate) {
     replies_ += decoder_.options().OpeningRequests();
@@ -198,6 +206,61 @@ void LineDriver::Flush() {
 
 int LineDriver::WaitHandle() const {
   return line_ && !hungUp_ ? line_->ReadHandle() : -1;
+}
+
+namespace {
+
+// A copy of a descriptor for a child, above the standard streams (which the
+// child gets for the sysop's terminal).
+int CopyForChild(int fd, std::vector<int>& copies) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (copy >= 0) copies.push_back(copy);
+  return copy;
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+// A device path is named as it is (the child opens it itself) unless it is
+// kept open; every other kind of line cannot be opened again and is passed
+// as an inherited descriptor. Standard input and output as two different
+// files (a pipe pair) have no single descriptor to pass.
+LineHandOver LineDriver::HandOver(bool keptOpen) {
+  TakeBack();
+  if (!lastSpec_) return {};
+  const std::string variable = LineVariable(lastPort_);
+  const std::string raw = lastTelnet_ ? "" : ":raw";
+  int fd = -1;
+  switch (lastSpec_->kind) {
+    case LineSpec::Kind::kDevice:
+      if (!keptOpen || !line_) return {variable, lastSpec_->path, {}};
+      fd = line_->ReadHandle();
+      break;
+    case LineSpec::Kind::kDescriptor:
+      fd = lastSpec_->descriptor;
+      break;
+    case LineSpec::Kind::kStdio:
+      if (!SameFile(STDIN_FILENO, STDOUT_FILENO)) return {variable, "", {}};
+      fd = STDIN_FILENO;
+      break;
+    case LineSpec::Kind::kListen:
+      fd = listenSocket_;
+      break;
+  }
+  if (fd < 0 || hungUp_) return {variable, "", {}};
+  if (fd < 3 && (fd = CopyForChild(fd, handedDescriptors_)) < 0) return {variable, "", {}};
+  return {variable, "fd:" + std::to_string(fd) + raw, {fd}};
+}
+
+void LineDriver::TakeBack() {
+  for (int fd : handedDescriptors_) close(fd);
+  handedDescriptors_.clear();
 }
 
 uint64_t LineDriver::SystemCalls() const {

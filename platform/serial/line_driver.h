@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/environment.h"
 #include "platform/fossil_driver.h"
@@ -58,6 +59,8 @@ class LineDriver final : public FossilDriver {
   void Break(bool on) override;
   void Flush() override;
   int WaitHandle() const override;
+  LineHandOver HandOver(bool keptOpen) override;
+  void TakeBack() override;
 
   // Why the last Init failed.
   LineError LastError() const { return error_; }
@@ -106,6 +109,13 @@ class LineDriver final : public FossilDriver {
   int listenSocket_ = -1;
   std::optional<LineSpec> listenSpec_;
   uint64_t pastCalls_ = 0;
+
+  // The line last opened, so a child can be told where it is after Deinit,
+  // and what was read from it before then stays the door's on reopening.
+  std::optional<LineSpec> lastSpec_;
+  uint16_t lastPort_ = 0;
+  bool lastTelnet_ = false;
+  std::vector<int> handedDescriptors_;  // copies made for a child, closed after it
 };
 
 // The driver the door runs with.

@@ -1,8 +1,137 @@
-// External programs; nothing runs until the external-programs work lands.
+// The session handed over to another program and taken back.
 #include "runtime/shell/external_programs.h"
 
-namespace moki {
+#include "runtime/runtime.h"
+#include "support/text.h"
 
-void ExternalPrograms::RunExternal(const PString&) {}
+namespace moki {
+namespace {
+
+constexpr uint16_t kModuleId = 0x0081;
+constexpr uint8_t kStatusTextWidth = 10;
+constexpr uint8_t kStatusDescribedByText = 255;
+
+bool HasDirectory(std::string_view name) {
+  for (char ch : name)
+    if (IsPathSeparator(ch) || ch == ':') return true;
+  return false;
+}
+
+}  // namespace
+
+StarCodeFacts ExternalPrograms::Facts() const {
+  const ExitInfoRecord& rec = rt_.exitInfo.record;
+  const Environment& env = rt_.platform.env;
+  StarCodeFacts facts;
+  facts.baudRate = rec.BaudRate();
+  for (const char* name : {"COMSPEC", "SHELL"}) {
+    std::optional<std::string> value = env.Get(name);
+    if (value && !value->empty()) {
+      facts.commandInterpreter = CutTo(*value);
+      break;
+    }
+  }
+  if (facts.commandInterpreter.empty()) facts.commandInterpreter = "/bin/sh";
+  facts.userName = rec.UserName();
+  facts.ansiCaller = rt_.flags.ansiCaller;
+  facts.nodeNumber = rt_.drop.nodeNumber;
+  facts.comPort = rt_.drop.dorInfoComPort;
+  facts.rCodeNumber = rec.S16(ExitInfoRecord::kRCodeNumber);
+  facts.timeLeft = rec.TimeLeft();
+  return facts;
+}
+
+void ExternalPrograms::ChangeDirectory(const std::string& path) {
+  if (int err = rt_.platform.files.ChangeDirectory(path)) RunError(err, MOKI_HERE);
+}
+
+void ExternalPrograms::RunExternal(const PString& commandLine) {
+  UserOnRecord& userOn = rt_.drop.userOnRecord;
+  const uint8_t status = userOn.U8(UserOnRecord::kStatus);
+  const PString statusText = userOn.Str(UserOnRecord::kStatusText, kStatusTextWidth);
+  const ExpandedCommand command = ExpandStarCodes(commandLine, Facts());
+  if (command.cut) TellSysop(command.line, "command line cut to 255 characters");
+
+  SessionClock& clock = rt_.clock;
+  const bool wasFrozen = clock.timeFrozen;
+  clock.timeFrozen = true;
+  rt_.exitInfo.WriteExitInfo();
+  rt_.status.ShowStatusPage(10);
+  const std::string directory = rt_.platform.files.CurrentDirectory();
+  ChangeDirectory(rt_.kit.initialDirectory);
+  const SplitCommand split = SplitCommandLine(command.line);
+  rt_.drop.WriteUserOn();
+  // What the door wrote reaches the caller before anything the program writes.
+  if (!rt_.flags.localMode && rt_.port.CarrierPresent()) rt_.port.WaitOutputDrained();
+  if (!command.keepPort) rt_.port.FossilDeinit();
+
+  if (command.useHook && rt_.hooks.externalRunHook) {
+    rt_.hooks.externalRunHook(split.program, split.parameters);
+  } else {
+    Spawn(split, command.keepPort);
+  }
+
+  rt_.drop.OpenRemotePort();
+  // The ticks that went by meanwhile are taken up while the clock is still
+  // frozen: neither the time limit nor the idle count is charged for them.
+  clock.CountTicks();
+  clock.idleTicks = 0;
+  rt_.input.idleMark = 0;
+  ChangeDirectory(directory);
+  rt_.exitInfo.ReadExitInfo();
+  ExitInfoRecord& rec = rt_.exitInfo.record;
+  if (!command.keepWantsChat) rec.SetU8(ExitInfoRecord::kWantsChat, 0);
+  rt_.status.ShowStatusPage(static_cast<uint8_t>(rec.StatusPage() + 10));
+  clock.timeFrozen = wasFrozen;
+  userOn.SetU8(UserOnRecord::kStatus, status);
+  if (status == kStatusDescribedByText)
+    userOn.SetStr(UserOnRecord::kStatusText, kStatusTextWidth, statusText);
+  rt_.drop.WriteUserOn();
+}
+
+// A name without a directory is the initial directory's, which is also the
+// current one while the program runs; no search path is looked at.
+std::string ExternalPrograms::ProgramPath(const PString& program) const {
+  const PString path = HasDirectory(program) ? program : rt_.kit.initialDirectory + program;
+  return rt_.platform.files.HostPath(path).value_or("");
+}
+
+// The sysop's terminal and the caller's line are the program's while it
+// runs; the local screen is drawn again afterwards.
+void ExternalPrograms::Spawn(const SplitCommand& split, bool keepPort) {
+  Platform& platform = rt_.platform;
+  ChildRequest request;
+  request.program = ProgramPath(split.program);
+  request.arguments = SplitArguments(split.parameters);
+  LineHandOver line;
+  if (!rt_.flags.localMode && rt_.port.ComPort() != FossilPort::kNoPort)
+    line = platform.fossil.HandOver(keepPort);
+  if (!line.variable.empty()) request.environment.emplace_back(line.variable, line.setting);
+  request.descriptors = line.descriptors;
+
+  rt_.MirrorConsole();
+  SysopConsole& console = platform.console;
+  if (console.Present()) request.terminal = console.TerminalHandle();
+  console.Release();
+  ChildOutcome outcome;
+  if (request.program.empty()) {
+    outcome.reason = "no such drive";
+  } else {
+    outcome = platform.processes.Run(request);
+  }
+  platform.fossil.TakeBack();
+  if (outcome.kind == ChildOutcome::Kind::kNotStarted) {
+    TellSysop(split.program, "cannot be run: " + outcome.reason);
+  } else if (outcome.kind == ChildOutcome::Kind::kSignalled) {
+    TellSysop(split.program, outcome.reason);
+  }
+  console.Resume();
+}
+
+void ExternalPrograms::TellSysop(const PString& program, const std::string& what) {
+  const PString text = CutTo(program + " " + what);
+  rt_.platform.notices.Notice(text + "\r\n");
+  rt_.log.WriteLog(text);
+}
 
 }  // namespace moki
