@@ -1,7 +1,9 @@
 // The default hot-key procedures and the default time and inactivity hooks.
 #include "runtime/input/hot_keys.h"
 
+#include "runtime/input/function_key_macros.h"
 #include "runtime/runtime.h"
+#include "runtime/shell/shell_hot_key.h"
 
 namespace moki {
 
@@ -10,7 +12,9 @@ void SysopHotKeys::InstallDefaultHotKeys() {
   for (auto& slot : slots) slot = nullptr;
   slots[scan::kAltQ] = [this] { QuitHotKey(); };
   slots[scan::kAltH] = [this] { HangUpHotKey(); };
-  // Alt-J and Alt-F1 to Alt-F10 are the external programs' and macros' own.
+  slots[scan::kAltJ] = [this] { ShellHotKey(rt_); };
+  for (uint8_t n = 1; n <= kFunctionKeyMacroCount; ++n)
+    slots[scan::kAltF1 + n - 1] = [this, n] { RunFunctionKeyMacro(rt_, n); };
 }
 
 void SysopHotKeys::InstallSessionHooks() {}

@@ -1,0 +1,24 @@
+// The sysop's shell hot key.
+#include "runtime/shell/shell_hot_key.h"
+
+#include "runtime/runtime.h"
+#include "runtime/screen/snapshots.h"
+
+namespace moki {
+
+void ShellHotKey(Runtime& rt) {
+  // The caller hears of it even when the door has muted them.
+  const bool muted = rt.port.remoteMuted;
+  rt.port.remoteMuted = false;
+  rt.WriteOutput(rt.kit.shellEnterText);
+  const WindowSnapshot screen = SaveWindow(rt, 1, 1, 80, 25);
+  rt.status.ShowStatusPage(10);
+  rt.console.ClearWindow();
+  const bool throughHook = rt.config.configRecord.U8(ConfigRecord::kShellUsesHook) != 0;
+  rt.shell.RunExternal(throughHook ? "*C*M" : "*C");
+  RestoreWindow(rt, screen);
+  rt.WriteOutput(rt.kit.shellLeaveText);
+  rt.port.remoteMuted = muted;
+}
+
+}  // namespace moki

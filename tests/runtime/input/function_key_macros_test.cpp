@@ -1,0 +1,104 @@
+// Alt-F1 to Alt-F10 and Alt-J typed on the sysop's keyboard.
+#include "runtime/input/function_key_macros.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/node_fixture.h"
+
+namespace moki::testing {
+namespace {
+
+class SysopPrograms : public NodeFixture {
+ protected:
+  // A caller on COM1 at 2400 bps with the given macros.
+  void WriteNodeWithMacros(const std::vector<std::string>& macros, bool shellUsesHook = false) {
+    Bytes config = Config();
+    for (std::size_t i = 0; i < macros.size(); ++i) config.Str(1552 + 61 * i, macros[i]);
+    config.U8(3026, shellUsesHook ? 1 : 0);
+    Bytes info = ExitInfo();
+    info.U16(0, 2400).U8(2263, 3);
+    WriteNode(config, info);
+    node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM1\r\n");
+  }
+  void Press(uint8_t scan) {
+    console.keys.push_back(0);
+    console.keys.push_back(scan);
+    rt->input.PollInput();
+  }
+};
+
+TEST_F(SysopPrograms, MacrosThatDoNothing) {
+  WriteNodeWithMacros({"", "    ", "?/doors/x.sh", "  ?", "  #NEWS  "});
+  RunSession([&] {
+    const std::string before = line.transmitted;
+    for (uint8_t n = 1; n <= 10; ++n) Press(static_cast<uint8_t>(scan::kAltF1 + n - 1));
+    // A display macro shows a file (none here) and never runs or clears.
+    EXPECT_EQ(line.transmitted, before);
+  });
+  EXPECT_TRUE(processes.runs.empty());
+}
+
+TEST_F(SysopPrograms, CommandMacroClearsSendsThePromptLineAndRuns) {
+  WriteNodeWithMacros({"", "", "", "", "", "", "", "", "", "  /doors/x.sh *N \"a b\" "});
+  std::string sentBeforeRun;
+  processes.program = [&](const ChildRequest&) {
+    sentBeforeRun = line.transmitted;
+    ChildOutcome done;
+    done.kind = ChildOutcome::Kind::kExited;
+    return done;
+  };
+  RunSession([&] {
+    line.transmitted.clear();
+    Press(scan::kAltF1 + 9);
+  });
+  ASSERT_EQ(processes.runs.size(), 1u);
+  EXPECT_EQ(processes.runs[0].request.program, "/doors/x.sh");
+  EXPECT_EQ(processes.runs[0].request.arguments, (std::vector<std::string>{"1", "a b"}));
+  // The clear screen (ending in a form feed), then the (empty) prompt's line.
+  ASSERT_GE(sentBeforeRun.size(), 3u);
+  EXPECT_EQ(sentBeforeRun.substr(sentBeforeRun.size() - 3), "\x0c\r\n");
+}
+
+TEST_F(SysopPrograms, ShellRunsTheInterpreterAndPutsTheScreenBack) {
+  WriteNodeWithMacros({});
+  env.values["COMSPEC"] = "/bin/myshell";
+  processes.program = [&](const ChildRequest& request) {
+    EXPECT_TRUE(request.arguments.empty());
+    EXPECT_EQ(rt->console.video.At(9, 9).ch, ' ');  // cleared for the shell
+    EXPECT_EQ(rt->console.WindowBottom(), 25);      // no status line
+    EXPECT_EQ(line.transmitted, "\r\n\r\n");        // the enter text
+    ChildOutcome done;
+    done.kind = ChildOutcome::Kind::kExited;
+    return done;
+  };
+  RunSession([&] {
+    rt->console.GotoXY(10, 10);
+    rt->console.WriteText("x");
+    line.transmitted.clear();
+    rt->port.remoteMuted = true;
+    Press(scan::kAltJ);
+    EXPECT_EQ(rt->console.video.At(9, 9).ch, 'x');
+    EXPECT_EQ(rt->console.WindowBottom(), 23);  // page 3 again
+    EXPECT_EQ(line.transmitted, "\r\n\r\n\r\n\r\n");
+    EXPECT_TRUE(rt->port.remoteMuted);
+  });
+  ASSERT_EQ(processes.runs.size(), 1u);
+  EXPECT_EQ(processes.runs[0].request.program, "/bin/myshell");
+}
+
+TEST_F(SysopPrograms, ShellGoesThroughTheHookWhenTheConfigurationSaysSo) {
+  WriteNodeWithMacros({}, true);
+  env.values["COMSPEC"] = "/bin/myshell";
+  std::vector<PString> hooked;
+  RunSession([&] {
+    rt->hooks.externalRunHook = [&](const PString& program, const PString& parameters) {
+      hooked.push_back(program + "|" + parameters);
+    };
+    Press(scan::kAltJ);
+  });
+  EXPECT_EQ(hooked, (std::vector<PString>{"/bin/myshell|"}));
+  EXPECT_TRUE(processes.runs.empty());
+}
+
+}  // namespace
+}  // namespace moki::testing
