@@ -13,7 +13,12 @@ Runtime::Runtime(Platform& p)
       drop(*this),
       port(p.fossil, p.clock, flags, hooks),
       out(*this),
+      avatar(
+          console, out.sentAttr, [this](std::string_view text) { port.SendString(text); },
+          [this](std::string_view text) { out.Write(text); }),
+      ansi(console, out.sentAttr, avatar.insertMode),
       term(*this),
+      nodeMessages(*this),
       input(*this),
       sysopKeys(*this),
       clock(*this),

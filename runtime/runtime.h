@@ -8,8 +8,11 @@
 #include "platform/platform.h"
 #include "runtime/input/hot_keys.h"
 #include "runtime/input/input_poll.h"
+#include "runtime/screen/ansi_renderer.h"
+#include "runtime/screen/avatar_filter.h"
 #include "runtime/screen/code_translator.h"
 #include "runtime/screen/local_console.h"
+#include "runtime/screen/node_messages.h"
 #include "runtime/screen/output_channel.h"
 #include "runtime/screen/terminal_commands.h"
 #include "runtime/serial/fossil.h"
@@ -45,8 +48,11 @@ class Runtime {
   FossilPort port;
   LocalConsole console;
   OutputChannel out;
+  AvatarFilter avatar;
+  AnsiRenderer ansi;
   CodeTranslator codes;
   TerminalCommands term;
+  NodeMessages nodeMessages;
   InputPoll input;
   SysopHotKeys sysopKeys;
   SessionClock clock;

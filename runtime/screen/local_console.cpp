@@ -91,6 +91,38 @@ void LocalConsole::DeleteLine() {
   ScrollUp(WhereY());
 }
 
+void LocalConsole::ScrollArea(Area area, int lines, bool up) {
+  const int height = area.bottom - area.top + 1;
+  if (lines <= 0 || lines > height) lines = height;
+  for (int i = 0; i < height; ++i) {
+    const int row = up ? area.top + i : area.bottom - i;
+    const int from = up ? row + lines : row - lines;
+    const bool blank = up ? from > area.bottom : from < area.top;
+    for (int c = area.left; c <= area.right; ++c)
+      video.At(c - 1, row - 1) = blank ? Cell{' ', currentAttr} : video.At(c - 1, from - 1);
+  }
+  video.Touch();
+}
+
+void LocalConsole::FillArea(Area area, uint8_t ch, uint8_t attr) {
+  for (int r = area.top; r <= area.bottom; ++r)
+    for (int c = area.left; c <= area.right; ++c) video.At(c - 1, r - 1) = Cell{ch, attr};
+  video.Touch();
+}
+
+void LocalConsole::InsertCell() {
+  const int row = WhereY() - 1;
+  for (int c = kCols - 1; c >= WhereX(); --c) video.At(c, row) = video.At(c - 1, row);
+  video.Touch();
+}
+
+void LocalConsole::DeleteCell(uint8_t attr) {
+  const int row = WhereY() - 1;
+  for (int c = WhereX() - 1; c < kCols - 1; ++c) video.At(c, row) = video.At(c + 1, row);
+  video.At(kCols - 1, row) = Cell{' ', attr};
+  video.Touch();
+}
+
 void LocalConsole::VideoWriteAt(int column, int row, std::string_view text) {
   if (text.size() > static_cast<std::size_t>(kCols)) text = text.substr(0, kCols);
   if (row > VideoMemory::kRows - 1) RunError(255, MOKI_HERE);

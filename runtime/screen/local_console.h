@@ -34,6 +34,20 @@ class LocalConsole {
   void InsertLine();
   void DeleteLine();
 
+  // A rectangle of the screen, 1-based and inclusive.
+  struct Area {
+    int left, top, right, bottom;
+  };
+  // Scrolls Area's rows Lines times up or down, bringing in blank rows in
+  // CurrentAttr; 0 lines clears it. The cursor stays where it is.
+  void ScrollArea(Area area, int lines, bool up);
+  // Fills Area with Ch in Attr, written straight into the cells.
+  void FillArea(Area area, uint8_t ch, uint8_t attr);
+  // The cursor's row from the cursor on moves one cell right; column 80 is lost.
+  void InsertCell();
+  // The cells right of the cursor move one left; column 80 gets a space in Attr.
+  void DeleteCell(uint8_t attr);
+
   // Stores Text straight into video memory at 0-based Column and Row with
   // CurrentAttr; nothing moves. A row beyond 24 is run-time error 255.
   void VideoWriteAt(int column, int row, std::string_view text);

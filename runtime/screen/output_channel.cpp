@@ -1,5 +1,5 @@
 // The write path: chunking, centring, stop keys, and each byte through the
-// code translator to both screens.
+// AVATAR filter and the code translator to both screens; and the line read.
 #include "runtime/screen/output_channel.h"
 
 #include "runtime/runtime.h"
@@ -74,33 +74,74 @@ std::size_t OutputChannel::VisibleLength(std::string_view chunk) const {
   return line.size();
 }
 
-// Each chunk is a fresh copy, so text written while it is processed (hot
-// keys, prompts) runs through a nested call before this one goes on.
-void OutputChannel::WriteChunk(std::string_view chunk) {
-  PString bytes(chunk);
-  if (StartsWithCentring(bytes)) {
-    const std::size_t length = VisibleLength(bytes);
-    const int column = length > 80 ? 1 : 41 - static_cast<int>(length / 2);
-    rt_.term.MoveCursor(static_cast<uint8_t>(column), static_cast<uint8_t>(rt_.console.WhereY()));
-  }
+void OutputChannel::CentreLine(std::string_view chunk) {
+  const std::size_t length = VisibleLength(chunk);
+  const int column = length > 80 ? 1 : 41 - static_cast<int>(length / 2);
+  rt_.term.MoveCursor(static_cast<uint8_t>(column), static_cast<uint8_t>(rt_.console.WhereY()));
+}
+
+// A stop key is left at the front of its queue for the door to read; any
+// other key typed meanwhile is dropped.
+void OutputChannel::CheckStopKeys() {
   InputPoll& in = rt_.input;
+  if (!in.PollInput()) return;
+  const char key = in.GetKey();
+  if (key == '\0') {
+    in.GetKey();
+    return;
+  }
+  if (in.stopKeys.find(key) == PString::npos) return;
+  in.stopKeys.insert(in.stopKeys.begin(), '\0');
+  PString& queue = in.lastKeyLocal ? in.localKeys : in.remoteKeys;
+  queue.insert(queue.begin(), key);
+}
+
+// What the filter let through: translated, sent, then drawn.
+void OutputChannel::PassOn(std::string_view filtered) {
+  PString shown;
+  for (char c : filtered) shown += rt_.codes.TranslateChar(c);
+  rt_.port.SendString(shown);
+  for (char c : shown) rt_.ansi.RenderLocal(static_cast<uint8_t>(c));
+}
+
+// Each chunk is a fresh copy, so text written while it is processed (hot
+// keys, prompts, a repeated pattern) runs through a nested call before this
+// one goes on.
+void OutputChannel::WriteChunk(std::string_view chunk) {
+  const PString bytes(chunk);
+  if (StartsWithCentring(bytes)) CentreLine(bytes);
+  const PString& stopKeys = rt_.input.stopKeys;
   for (char b : bytes) {
-    if (!in.stopKeys.empty()) {
-      if (in.stopKeys[0] == '\0') continue;
-      if (in.PollInput()) {
-        char key = in.GetKey();
-        if (key == '\0') {
-          in.GetKey();
-        } else if (in.stopKeys.find(key) != PString::npos) {
-          in.stopKeys.insert(in.stopKeys.begin(), '\0');
-          PString& queue = in.lastKeyLocal ? in.localKeys : in.remoteKeys;
-          queue.insert(queue.begin(), key);
-        }
-      }
+    if (!stopKeys.empty()) {
+      if (stopKeys[0] == '\0') continue;
+      CheckStopKeys();
     }
-    const PString shown = rt_.codes.TranslateChar(b);
-    rt_.port.SendString(shown);
-    rt_.console.WriteText(shown);
+    const AvatarFilter::PassOn filtered = rt_.avatar.FilterAvatar(static_cast<uint8_t>(b));
+    if (filtered.size != 0) PassOn(filtered.View());
+  }
+}
+
+PString OutputChannel::ReadLine() {
+  PString line;
+  for (;;) {
+    const char ch = rt_.input.GetKey();
+    const uint8_t code = static_cast<uint8_t>(ch);
+    if (ch == '\0') {
+      rt_.input.GetKey();  // an extended key is read whole and ignored
+    } else if (ch == '\b') {
+      if (!line.empty()) {
+        line.pop_back();
+        Write("\b \b");
+      }
+    } else if (ch == '\r') {
+      Write("\r\n");
+      return line;
+    } else if (code >= 32 && line.size() < kLineLimit) {
+      // A grave accent is written twice, so the translator shows one
+      // instead of starting a code.
+      Write(ch == kGrave ? std::string_view("\x60\x60") : std::string_view(&ch, 1));
+      line.push_back(ch);
+    }
   }
 }
 

@@ -1,12 +1,16 @@
-// The door's standard output: every write of the door and the runtime goes
-// here, in chunks of at most 128 bytes, each byte on its way to the caller
-// (SendString) and to the local screen (RenderLocal); after every chunk the
-// input poll runs once, so a door that only writes keeps the session alive.
-// Before the channel is bound, writes reach the plain local console only.
+// The door's standard streams. Every write of the door and the runtime goes
+// out in chunks of at most 128 bytes, each byte on its way through the AVATAR
+// filter and the code translator to the caller (SendString) and to the local
+// screen (RenderLocal); after every chunk the input poll runs once, so a door
+// that only writes keeps the session alive. A line read is typed at either
+// end and echoed to both. Before the channel is bound, writes reach the
+// plain local console only.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "support/pstring.h"
 
 namespace moki {
 
@@ -15,6 +19,8 @@ class Runtime;
 class OutputChannel {
  public:
   static constexpr std::size_t kChunkSize = 128;
+  // A line read is kept with CR LF after it in the 128-byte input buffer.
+  static constexpr std::size_t kLineLimit = kChunkSize - 2;
 
   explicit OutputChannel(Runtime& rt) : rt_(rt) {}
 
@@ -28,10 +34,16 @@ class OutputChannel {
   // One write statement.
   void Write(std::string_view text);
   void WriteLine(std::string_view text);
+  // One line typed at either end, echoed to both, without its line end.
+  // Keys beyond the line's room are ignored.
+  PString ReadLine();
 
  private:
   void ChannelTransfer(std::string_view chunk);
   void WriteChunk(std::string_view chunk);
+  void CentreLine(std::string_view chunk);
+  void CheckStopKeys();
+  void PassOn(std::string_view filtered);
   // How many columns a centred chunk takes on the screen.
   std::size_t VisibleLength(std::string_view chunk) const;
   Runtime& rt_;

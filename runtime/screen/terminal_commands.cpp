@@ -85,6 +85,7 @@ void TerminalCommands::SyncAttribute() {
   if (a == s) return;
   switch (EmulationMode()) {
     case Emulation::kAvatar:
+      rt_.avatar.insertMode = false;
       if ((a ^ s) == 0x80 && (a & 0x80)) {
         rt_.port.SendString("\x16\x02");
       } else {
@@ -163,6 +164,7 @@ void TerminalCommands::MoveCursor(uint8_t column, uint8_t row) {
   if (column == rt_.console.WhereX() && row == rt_.console.WhereY()) return;
   switch (EmulationMode()) {
     case Emulation::kAvatar:
+      rt_.avatar.insertMode = false;
       rt_.port.SendString(AvatarCursorMove(column, row));
       break;
     case Emulation::kAnsi:
@@ -191,9 +193,11 @@ void TerminalCommands::ClearScreen() {
     if (mode == Emulation::kAnsi) {
       rt_.port.SendString("\x1b[0;36m\x1b[2J\x1b[H");
     } else {
+      rt_.avatar.insertMode = false;
       rt_.port.SendString("\x16\x01\x03\x0c");
     }
   }
+  rt_.nodeMessages.ShowNodeMessages();
 }
 
 void TerminalCommands::ClearToEol() {
@@ -201,6 +205,7 @@ void TerminalCommands::ClearToEol() {
   if (!Active()) return;
   switch (EmulationMode()) {
     case Emulation::kAvatar:
+      rt_.avatar.insertMode = false;
       rt_.port.SendString("\x16\x07");
       break;
     case Emulation::kAnsi:

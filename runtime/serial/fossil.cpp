@@ -7,11 +7,15 @@ namespace {
 constexpr uint16_t kCarrierAndEmpty = fossil::kCarrier | fossil::kOutputEmpty;
 constexpr uint32_t kBreakMs = 250;
 
-// The wait for output to drain looks at the driver this often, pushing what
-// it still holds each time, and gives up after 30 seconds: a line held by
-// flow control would otherwise keep the door from ever ending.
+// The wait for output to drain pushes what the driver still holds and looks
+// again after 1 ms, then at most every 10 ms, and gives up after 30 seconds:
+// a line held by flow control would otherwise keep the door from ever ending.
+constexpr uint32_t kDrainFirstLookMs = 1;
 constexpr uint32_t kDrainLookMs = 10;
 constexpr uint32_t kDrainLimitMs = 30'000;
+
+// Gathered text goes to the driver at the latest at this size.
+constexpr std::size_t kPendingLimit = 1024;
 
 }  // namespace
 
@@ -20,16 +24,25 @@ bool FossilPort::InitDriver() {
   return driver_.Init(comPort_) == fossil::kInitAnswer;
 }
 
+void FossilPort::PushPending() {
+  if (pending_.empty()) return;
+  driver_.TransmitRun({reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size()});
+  pending_.clear();
+}
+
 void FossilPort::FossilDeinit() {
+  PushPending();
   if (comPort_ != kNoPort) driver_.Deinit();
 }
 
 uint16_t FossilPort::FossilStatus() {
   if (comPort_ == kNoPort) return 0;
+  PushPending();
   return driver_.Status();
 }
 
 void FossilPort::SendChar(char ch) {
+  PushPending();
   if (remoteMuted) return;
   if (hooks_.charSentHook) hooks_.charSentHook(ch);
   if ((FossilStatus() & fossil::kCarrier) == 0) return;
@@ -44,11 +57,13 @@ void FossilPort::SendString(std::string_view text) {
     for (char ch : text) SendChar(ch);
     return;
   }
-  driver_.TransmitRun({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  pending_.append(text);
+  if (pending_.size() >= kPendingLimit) PushPending();
 }
 
 char FossilPort::ReceiveChar() {
   if (comPort_ == kNoPort) return 0;
+  PushPending();
   return static_cast<char>(driver_.Receive());
 }
 
@@ -61,17 +76,22 @@ bool FossilPort::CarrierPresent() {
   return (FossilStatus() & fossil::kCarrier) != 0;
 }
 
+// Pushed first, so output the kernel takes at once costs no sleep.
 void FossilPort::WaitOutputDrained() {
   if (comPort_ == kNoPort) return;
-  for (uint32_t waited = 0; waited < kDrainLimitMs; waited += kDrainLookMs) {
-    if ((FossilStatus() & kCarrierAndEmpty) != fossil::kCarrier) return;
+  uint32_t look = kDrainFirstLookMs;
+  for (uint32_t waited = 0; waited < kDrainLimitMs; waited += look) {
+    PushPending();
     driver_.Flush();
-    clock_.Sleep(kDrainLookMs);
+    if ((FossilStatus() & kCarrierAndEmpty) != fossil::kCarrier) return;
+    if (waited > 0) look = kDrainLookMs;
+    clock_.Sleep(look);
   }
 }
 
 void FossilPort::PurgeOutput() {
   if (comPort_ == kNoPort) return;
+  pending_.clear();
   driver_.PurgeOutput();
   if (!sendBreak) return;
   driver_.Break(true);
@@ -81,10 +101,12 @@ void FossilPort::PurgeOutput() {
 }
 
 void FossilPort::SetDtr(bool raise) {
+  PushPending();
   if (comPort_ != kNoPort) driver_.SetDtr(raise);
 }
 
 void FossilPort::Flush() {
+  PushPending();
   if (comPort_ != kNoPort) driver_.Flush();
 }
 

@@ -5,6 +5,10 @@
 // A character reaches the wire only when the caller's side is not muted, the
 // line has carrier, the session is not local and there is a port; the
 // CharSentHook sees every character offered while not muted.
+//
+// Without a hook, text handed to SendString is gathered here and goes to the
+// driver as one run before any other call reaches it, so the order of all
+// that is sent stays as written while a byte costs no driver call.
 #pragma once
 
 #include <cstdint>
@@ -52,11 +56,14 @@ class FossilPort {
 
  private:
   bool InitDriver();
+  // Hands the gathered text to the driver.
+  void PushPending();
   FossilDriver& driver_;
   Clock& clock_;
   const SessionFlags& flags_;
   const DoorHooks& hooks_;
   uint16_t comPort_ = kNoPort;
+  PString pending_;
 };
 
 template <typename Notice>

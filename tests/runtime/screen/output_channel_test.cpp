@@ -74,5 +74,73 @@ TEST_F(Channel, CentringOnlyAtTheStartOfAWrite) {
             "C:Hello");
 }
 
+TEST_F(Channel, StopKeyShowsTheByteItCameWithAndDropsTheRest) {
+  Connect(Emulation::kAnsi);
+  rt->input.stopKeys = "sS";
+  CallerSends("xs");  // x is no stop key: dropped, output goes on
+  rt->out.Write("abcdef");
+  EXPECT_EQ(TakeSent(), "ab");
+  EXPECT_EQ(Row(1).substr(0, 3), "ab ");
+  EXPECT_EQ(rt->input.stopKeys, std::string("\0sS", 3));
+  EXPECT_EQ(rt->input.remoteKeys, "s");  // left for the door to read
+  rt->out.Write("more");
+  EXPECT_EQ(TakeSent(), "");
+}
+
+TEST_F(Channel, AvatarCommandsReachEveryCallerAndTheLocalScreen) {
+  for (Emulation mode : {Emulation::kAnsi, Emulation::kAvatar, Emulation::kPlain}) {
+    Connect(mode);
+    rt->out.Write(
+        "\x16\x01\x1e"
+        "A\x19-\x05");
+    EXPECT_EQ(TakeSent(),
+              "\x16\x01\x1e"
+              "A\x19-\x05");
+    EXPECT_EQ(Row(1).substr(0, 7), "A----- ");
+    EXPECT_EQ(rt->console.video.At(0, 0).attr, 0x1E);
+    EXPECT_EQ(rt->out.sentAttr, 0x1E);
+    rt->console.ClearWindow();
+  }
+}
+
+TEST_F(Channel, AnsiColourPassingThroughKeepsSentAttrInStep) {
+  Connect(Emulation::kAnsi);
+  rt->out.Write("\x1b[1;33mHi");
+  EXPECT_EQ(rt->out.sentAttr, 0x0E);
+  rt->term.SetForeground(14);  // already the caller's colour: nothing sent
+  EXPECT_EQ(TakeSent(), "\x1b[1;33mHi");
+}
+
+class ReadLine : public CallerFixture {
+ protected:
+  void SetUp() override { Connect(Emulation::kAnsi); }
+};
+
+TEST_F(ReadLine, EditsAndEchoesToBothEnds) {
+  CallerSends("a\bb\r");
+  EXPECT_EQ(rt->out.ReadLine(), "b");
+  EXPECT_EQ(TakeSent(), "a\b \bb\r\n");
+  EXPECT_EQ(Row(1).substr(0, 2), "b ");
+  EXPECT_EQ(rt->console.WhereY(), 2);
+}
+
+TEST_F(ReadLine, IgnoresControlAndExtendedKeysAndBackspaceOnEmpty) {
+  CallerSends("\b\t\n\x1b\x02x\r");
+  console.Type(std::string("\0;", 2));  // F1 at the sysop's keyboard
+  EXPECT_EQ(rt->out.ReadLine(), "x");
+  EXPECT_EQ(TakeSent(), "x\r\n");
+}
+
+TEST_F(ReadLine, StoresOneGraveAccent) {
+  CallerSends("\x60\r");
+  EXPECT_EQ(rt->out.ReadLine(), "\x60");
+}
+
+TEST_F(ReadLine, KeysBeyondTheLineAreIgnored) {
+  CallerSends(std::string(200, 'k') + "\r");
+  EXPECT_EQ(rt->out.ReadLine(), std::string(126, 'k'));
+  EXPECT_EQ(TakeSent(), std::string(126, 'k') + "\r\n");
+}
+
 }  // namespace
 }  // namespace moki::testing

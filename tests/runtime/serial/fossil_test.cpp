@@ -89,9 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FossilPortTest, SendStringSendsEachCharacterInTurn) {
   OpenPort();
   hooks.charSentHook = nullptr;
-  port.SendString("hi");
+  port.SendString("h");
+  port.SendString("i");
+  EXPECT_EQ(driver.transmitted, "");  // gathered until the next call on the driver
+  port.Flush();
   EXPECT_EQ(driver.transmitted, "hi");
-  EXPECT_EQ(driver.ownLog, (Log{"Status", "Transmit", "Status", "Transmit"}));
+  EXPECT_EQ(driver.ownLog, (Log{"Status", "Transmit", "Status", "Transmit", "Flush"}));
 }
 
 TEST_F(FossilPortTest, SendStringWithAHookGoesCharacterByCharacter) {
@@ -105,8 +108,9 @@ TEST_F(FossilPortTest, SendStringWithoutCarrierDropsEveryCharacter) {
   hooks.charSentHook = nullptr;
   driver.carrier = false;
   port.SendString("hi");
+  port.Flush();
   EXPECT_EQ(driver.transmitted, "");
-  EXPECT_EQ(driver.ownLog, (Log{"Status", "Status"}));
+  EXPECT_EQ(driver.ownLog, (Log{"Status", "Status", "Flush"}));
 }
 
 TEST_F(FossilPortTest, CharWaitingFollowsDataReadyUnlessMuted) {
@@ -168,15 +172,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DrainCase{"AlreadyEmpty", true, true, -1, 0},
                       DrainCase{"CarrierGoneWithOutputLeft", false, false, -1, 0},
                       DrainCase{"DrainsAfterThreeLooks", true, false, 3, 3},
-                      DrainCase{"NeverDrainsGivesUpAfterThirtySeconds", true, false, -1, 3000}),
+                      DrainCase{"NeverDrainsGivesUpAfterThirtySeconds", true, false, -1, 3001}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FossilPortTest, DrainPushesOutputBetweenLooks) {
+TEST_F(FossilPortTest, DrainPushesOutputBeforeEachLook) {
   OpenPort();
   driver.outputEmpty = false;
-  driver.drainsAfterStatuses = 1;
+  driver.drainsAfterStatuses = 2;
   port.WaitOutputDrained();
-  EXPECT_EQ(driver.ownLog, (Log{"Status", "Flush", "Sleep 10", "Status"}));
+  EXPECT_EQ(driver.ownLog,
+            (Log{"Flush", "Status", "Sleep 1", "Flush", "Status", "Sleep 10", "Flush", "Status"}));
 }
 
 TEST_F(FossilPortTest, PurgeWithBreakHoldsItForAQuarterSecondTwice) {
