@@ -109,6 +109,11 @@ void OutputChannel::PassOn(std::string_view filtered) {
 // one goes on.
 void OutputChannel::WriteChunk(std::string_view chunk) {
   const PString bytes(chunk);
+  struct Held {
+    FossilPort& port;
+    explicit Held(FossilPort& p) : port(p) { port.HoldSends(); }
+    ~Held() { port.ReleaseSends(); }
+  } held(rt_.port);
   if (StartsWithCentring(bytes)) CentreLine(bytes);
   const PString& stopKeys = rt_.input.stopKeys;
   for (char b : bytes) {

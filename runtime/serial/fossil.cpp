@@ -1,6 +1,8 @@
 // The caller's port through the serial driver's calls; see fossil.h.
 #include "runtime/serial/fossil.h"
 
+#include <span>
+
 namespace moki {
 namespace {
 
@@ -55,6 +57,13 @@ void FossilPort::SendChar(char ch) {
 void FossilPort::SendString(std::string_view text) {
   if (remoteMuted || hooks_.charSentHook || flags_.localMode || comPort_ == kNoPort) {
     for (char ch : text) SendChar(ch);
+    return;
+  }
+  const auto run = [](std::string_view t) {
+    return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size());
+  };
+  if (holds_ == 0) {
+    driver_.TransmitRun(run(text));
     return;
   }
   pending_.append(text);

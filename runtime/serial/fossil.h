@@ -6,9 +6,11 @@
 // line has carrier, the session is not local and there is a port; the
 // CharSentHook sees every character offered while not muted.
 //
-// Without a hook, text handed to SendString is gathered here and goes to the
-// driver as one run before any other call reaches it, so the order of all
-// that is sent stays as written while a byte costs no driver call.
+// While sends are held (the output channel holds them for a chunk), text
+// handed to SendString without a hook is gathered here and goes to the
+// driver as one run when the hold ends or before any other call reaches it,
+// so the order of all that is sent stays as written while a byte costs no
+// driver call.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +51,11 @@ class FossilPort {
   void SetDtr(bool raise);
   // Pushes queued output out; called at every poll.
   void Flush();
+  // Holds are counted, so a nested chunk's hold ends inside its outer one.
+  void HoldSends() { ++holds_; }
+  void ReleaseSends() {
+    if (--holds_ == 0) PushPending();
+  }
   int WaitHandle() const;
 
   bool remoteMuted = false;  // a door may silence the caller's side
@@ -64,6 +71,7 @@ class FossilPort {
   const DoorHooks& hooks_;
   uint16_t comPort_ = kNoPort;
   PString pending_;
+  int holds_ = 0;
 };
 
 template <typename Notice>

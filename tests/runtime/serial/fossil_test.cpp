@@ -89,12 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FossilPortTest, SendStringSendsEachCharacterInTurn) {
   OpenPort();
   hooks.charSentHook = nullptr;
+  port.HoldSends();
   port.SendString("h");
   port.SendString("i");
-  EXPECT_EQ(driver.transmitted, "");  // gathered until the next call on the driver
-  port.Flush();
+  EXPECT_EQ(driver.transmitted, "");  // gathered until the hold ends
+  port.ReleaseSends();
   EXPECT_EQ(driver.transmitted, "hi");
-  EXPECT_EQ(driver.ownLog, (Log{"Status", "Transmit", "Status", "Transmit", "Flush"}));
+  EXPECT_EQ(driver.ownLog, (Log{"Status", "Transmit", "Status", "Transmit"}));
 }
 
 TEST_F(FossilPortTest, SendStringWithAHookGoesCharacterByCharacter) {
@@ -108,9 +109,8 @@ TEST_F(FossilPortTest, SendStringWithoutCarrierDropsEveryCharacter) {
   hooks.charSentHook = nullptr;
   driver.carrier = false;
   port.SendString("hi");
-  port.Flush();
   EXPECT_EQ(driver.transmitted, "");
-  EXPECT_EQ(driver.ownLog, (Log{"Status", "Status", "Flush"}));
+  EXPECT_EQ(driver.ownLog, (Log{"Status", "Status"}));
 }
 
 TEST_F(FossilPortTest, CharWaitingFollowsDataReadyUnlessMuted) {
