@@ -58,7 +58,12 @@ void Runtime::WriteOutput(std::string_view text) {
 }
 
 void Runtime::MirrorConsole() {
+  lastMirrorTick_ = platform.clock.BiosTicks();
   platform.console.Mirror(console.video);
+}
+
+void Runtime::MirrorWhenDue() {
+  if (platform.clock.BiosTicks() != lastMirrorTick_) MirrorConsole();
 }
 
 }  // namespace moki

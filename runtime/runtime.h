@@ -2,6 +2,7 @@
 // platform parts it is given. A test builds a fresh one with fakes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -73,6 +74,12 @@ class Runtime {
   void WriteOutput(std::string_view text);
   // Shows the local screen on the sysop's terminal.
   void MirrorConsole();
+  // The same at most once a tick, so a door that writes much redraws the
+  // sysop's screen a few times a second, not for every write.
+  void MirrorWhenDue();
+
+ private:
+  uint32_t lastMirrorTick_ = UINT32_MAX;
 };
 
 }  // namespace moki

@@ -62,7 +62,9 @@ constexpr uint32_t kEscapeBracketTicks = 2 * 18;
 bool InputPoll::PollInput() {
   if (!rt_.flags.runtimeStarted) return rt_.platform.console.KeyWaiting();
   if (rt_.platform.signals.EndRequested()) Halt(0);
-  rt_.port.Flush();  // what was written reaches the caller at every poll
+  // What was written reaches the caller and the sysop's screen within a tick.
+  rt_.port.FlushWhenDue();
+  rt_.MirrorWhenDue();
   rt_.clock.ClockStep();
   TakeLocalKey();
   TakeRemoteKey();

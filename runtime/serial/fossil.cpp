@@ -116,7 +116,16 @@ void FossilPort::SetDtr(bool raise) {
 
 void FossilPort::Flush() {
   PushPending();
+  lastFlushTick_ = clock_.BiosTicks();
   if (comPort_ != kNoPort) driver_.Flush();
+}
+
+void FossilPort::FlushWhenDue() {
+  if (clock_.BiosTicks() != lastFlushTick_) {
+    Flush();
+  } else {
+    PushPending();
+  }
 }
 
 int FossilPort::WaitHandle() const {

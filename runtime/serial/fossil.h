@@ -49,8 +49,12 @@ class FossilPort {
   void WaitOutputDrained();
   void PurgeOutput();
   void SetDtr(bool raise);
-  // Pushes queued output out; called at every poll.
+  // Pushes queued output out; called at every wait.
   void Flush();
+  // The same at most once a tick; called at every poll. Within a tick the
+  // driver's buffer goes out whenever it is full, so a door that writes
+  // much costs a system call per buffer, not per poll.
+  void FlushWhenDue();
   // Holds are counted, so a nested chunk's hold ends inside its outer one.
   void HoldSends() { ++holds_; }
   void ReleaseSends() {
@@ -72,6 +76,7 @@ class FossilPort {
   uint16_t comPort_ = kNoPort;
   PString pending_;
   int holds_ = 0;
+  uint32_t lastFlushTick_ = UINT32_MAX;
 };
 
 template <typename Notice>

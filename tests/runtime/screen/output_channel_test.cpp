@@ -111,6 +111,19 @@ TEST_F(Channel, AnsiColourPassingThroughKeepsSentAttrInStep) {
   EXPECT_EQ(TakeSent(), "\x1b[1;33mHi");
 }
 
+TEST_F(Channel, PollsPushOutputAndRedrawTheMirrorOnceATick) {
+  Connect(Emulation::kAnsi);
+  const int flushes = LineCalls("Flush"), mirrors = console.mirrors;
+  for (int i = 0; i < 20; ++i) rt->out.Write(std::string(128, 'x'));
+  EXPECT_EQ(LineCalls("Flush") - flushes, 1);
+  EXPECT_EQ(console.mirrors - mirrors, 1);
+  EXPECT_EQ(line.transmitted.size(), 20u * 128);  // the driver has it all
+  clock.Advance(60);
+  rt->out.Write("y");
+  EXPECT_EQ(LineCalls("Flush") - flushes, 2);
+  EXPECT_EQ(console.mirrors - mirrors, 2);
+}
+
 class ReadLine : public CallerFixture {
  protected:
   void SetUp() override { Connect(Emulation::kAnsi); }
