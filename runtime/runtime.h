@@ -11,6 +11,8 @@
 #include "runtime/input/input_poll.h"
 #include "runtime/screen/ansi_renderer.h"
 #include "runtime/screen/avatar_filter.h"
+#include "runtime/input/key_filters.h"
+#include "runtime/screen/code_actions.h"
 #include "runtime/screen/code_translator.h"
 #include "runtime/screen/local_console.h"
 #include "runtime/screen/node_messages.h"
@@ -51,10 +53,12 @@ class Runtime {
   OutputChannel out;
   AvatarFilter avatar;
   AnsiRenderer ansi;
+  RuntimeCodeActions codeActions;
   CodeTranslator codes;
   TerminalCommands term;
   NodeMessages nodeMessages;
   InputPoll input;
+  KeyFilters filters;
   SysopHotKeys sysopKeys;
   SessionClock clock;
   StatusLine status;

@@ -1,29 +1,99 @@
 // The code translator: the embedded colour, cursor and information codes of
 // any text on its way to the caller. Fed one character at a time by the output
-// channel, so a code split across two writes still works.
+// channel; all of its state is here, so a code split across two writes still
+// works.
 //
-// For now every character passes unchanged; the text-codes work fills this in
-// behind the same two calls.
+// Two kinds of code:
+//   grave codes   \x60 letter [argument] ":"   colours, cursor moves, clears
+//   control codes ^F x, ^K x (facts, colours, prompts, display files),
+//                 ^A ^G ^L ^W (wait, bell, clear, pause), ^X cmd "|"
+// What a code does is left to CodeActions, so the machine itself touches
+// nothing but its own state and can be driven alone.
 #pragma once
+
+#include <cstdint>
 
 #include "support/pstring.h"
 
 namespace moki {
 
+// What the codes act on. The runtime's parts answer these; a test or a fuzz
+// target can record them instead.
+class CodeActions {
+ public:
+  virtual ~CodeActions() = default;
+  virtual bool ColourCaller() const = 0;  // ANSI or AVATAR: the A code acts
+  virtual void SetAttribute(uint8_t attr) = 0;
+  virtual void SetForeground(uint8_t colour) = 0;
+  virtual void SetBackground(uint8_t colour) = 0;
+  virtual void HighIntensity() = 0;
+  virtual void LowIntensity() = 0;
+  virtual void ClearToEol() = 0;
+  virtual void ClearScreen() = 0;
+  virtual int CursorColumn() const = 0;
+  virtual int CursorRow() const = 0;
+  virtual void MoveCursor(uint8_t column, uint8_t row) = 0;
+  virtual void SendRepeated(char ch, uint8_t count) = 0;
+  virtual void WaitForEnter() = 0;
+  virtual void BeepCaller() = 0;
+  virtual void WaitOneSecond() = 0;
+  virtual void HangUp() = 0;
+  virtual bool ControlXEnabled() const = 0;
+  virtual void ShowDisplayFile(const PString& name) = 0;
+  virtual void RunCommand(const PString& commandLine) = 0;
+  virtual PString Prompt(uint16_t number) = 0;
+  // The text of a ^F or ^K fact; empty for a code without one.
+  virtual PString FactText(char kind, char ch) const = 0;
+};
+
 class CodeTranslator {
  public:
+  static constexpr char kGrave = '\x60';
+  static constexpr char kFactF = '\x06';
+  static constexpr char kFactK = '\x0b';
+  static constexpr std::size_t kPendingCodeMax = 10;
+  static constexpr std::size_t kCollectMax = 80;
+
+  explicit CodeTranslator(CodeActions& actions) : actions_(actions) {}
+
+  bool graveCodesEnabled = true;    // GraveCodesEnabled
+  bool controlCodesEnabled = true;  // ControlCodesEnabled
+
   // The text to send and draw in place of Ch; empty while a code is collected.
   PString TranslateChar(char ch);
   // The text of one ^F or ^K code, with no action taken and no state touched
   // (used to measure a line for centring).
   PString CodeText(char kind, char ch) const;
-  // Text another node's user wrote is untrusted: codes that run a command or
-  // show a file must not act while it passes.
-  void SetTrusted(bool trusted) { trusted_ = trusted; }
+  // Text another node's user wrote is untrusted: while it passes, a command
+  // (^X) or display file (^K!) is collected and dropped, never acted on. A
+  // change of trust ends such a collection unacted, so neither side can
+  // finish what the other began.
+  void SetTrusted(bool trusted);
   bool Trusted() const { return trusted_; }
 
  private:
+  // A name or command line collected up to its "|".
+  struct Collection {
+    bool active = false;
+    bool inert = false;     // untrusted text began it: dropped at its end
+    bool overflow = false;  // more than it can hold arrived
+    PString text;
+    void Start(bool dropped) { *this = Collection{true, dropped, false, {}}; }
+  };
+
+  bool GraveStage(char ch, PString* result);
+  PString FlushGrave();
+  void RunGrave(const PString& code);
+  PString ControlStage(char ch);
+  PString KCode(char ch);
+  bool Collect(Collection& c, char ch);
+  CodeActions& actions_;
   bool trusted_ = true;
+  PString pendingCode_;
+  bool pendingK_ = false, pendingF_ = false;
+  bool colourActive_ = false, promptActive_ = false;
+  PString digits_;  // of a colour or prompt number
+  Collection fileName_, command_;
 };
 
 }  // namespace moki

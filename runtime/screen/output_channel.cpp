@@ -80,22 +80,6 @@ void OutputChannel::CentreLine(std::string_view chunk) {
   rt_.term.MoveCursor(static_cast<uint8_t>(column), static_cast<uint8_t>(rt_.console.WhereY()));
 }
 
-// A stop key is left at the front of its queue for the door to read; any
-// other key typed meanwhile is dropped.
-void OutputChannel::CheckStopKeys() {
-  InputPoll& in = rt_.input;
-  if (!in.PollInput()) return;
-  const char key = in.GetKey();
-  if (key == '\0') {
-    in.GetKey();
-    return;
-  }
-  if (in.stopKeys.find(key) == PString::npos) return;
-  in.stopKeys.insert(in.stopKeys.begin(), '\0');
-  PString& queue = in.lastKeyLocal ? in.localKeys : in.remoteKeys;
-  queue.insert(queue.begin(), key);
-}
-
 // What the filter let through: translated, sent, then drawn.
 void OutputChannel::PassOn(std::string_view filtered) {
   PString shown;
@@ -115,12 +99,8 @@ void OutputChannel::WriteChunk(std::string_view chunk) {
     ~Held() { port.ReleaseSends(); }
   } held(rt_.port);
   if (StartsWithCentring(bytes)) CentreLine(bytes);
-  const PString& stopKeys = rt_.input.stopKeys;
   for (char b : bytes) {
-    if (!stopKeys.empty()) {
-      if (stopKeys[0] == '\0') continue;
-      CheckStopKeys();
-    }
+    if (rt_.filters.DropOutput()) continue;
     const AvatarFilter::PassOn filtered = rt_.avatar.FilterAvatar(static_cast<uint8_t>(b));
     if (filtered.size != 0) PassOn(filtered.View());
   }

@@ -42,7 +42,6 @@ class OutputChannel {
   void ChannelTransfer(std::string_view chunk);
   void WriteChunk(std::string_view chunk);
   void CentreLine(std::string_view chunk);
-  void CheckStopKeys();
   void PassOn(std::string_view filtered);
   // How many columns a centred chunk takes on the screen.
   std::size_t VisibleLength(std::string_view chunk) const;

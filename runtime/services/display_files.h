@@ -24,7 +24,10 @@ class DisplayFiles {
   // the stop key (or waiting key) that ended it.
   uint8_t ShowDisplayFile(const PString& name, const PString& stopKeys, bool paging);
 
-  bool displayActive = false;  // DisplayActive: a top-level display runs
+  bool displayActive = false;             // DisplayActive: a top-level display runs
+  bool displayPaging = false;             // DisplayPaging: the paging of the display in progress
+  PString displayStopKeysDefault = "sS";  // DisplayStopKeysDefault, for a code's display
+  bool displayPagingDefault = true;       // DisplayPagingDefault
 
  private:
   [[maybe_unused]] Runtime& rt_;

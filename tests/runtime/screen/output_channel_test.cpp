@@ -69,9 +69,8 @@ TEST_F(Channel, CentringOnlyAtTheStartOfAWrite) {
   rt->out.Write(
       "x\x60"
       "C:Hello");
-  EXPECT_EQ(TakeSent(),
-            "x\x60"
-            "C:Hello");
+  // Not centred; the prefix is still a code, and shows nothing.
+  EXPECT_EQ(TakeSent(), "xHello");
 }
 
 TEST_F(Channel, StopKeyShowsTheByteItCameWithAndDropsTheRest) {

@@ -1,0 +1,61 @@
+// Stop keys and the wait for one key of a set.
+#include "runtime/input/key_filters.h"
+
+#include "runtime/input/input_poll.h"
+#include "runtime/serial/fossil.h"
+#include "runtime/session/session_flags.h"
+
+namespace moki {
+
+void KeyFilters::SetStopKeys(const PString& keys) {
+  input_.stopKeys = keys;
+  if (!flags_.localMode) port_.WaitOutputDrained();
+}
+
+// Reads the waiting key. A stop key goes back to the front of the queue it
+// came from, so the next GetKey answers it; any other key, and an extended
+// key whole, is dropped.
+bool KeyFilters::TakeStopKey() {
+  const char key = input_.GetKey();
+  if (key == '\0') {
+    input_.GetKey();
+    return false;
+  }
+  if (input_.stopKeys.find(key) == PString::npos) return false;
+  PString& queue = input_.lastKeyLocal ? input_.localKeys : input_.remoteKeys;
+  queue.insert(queue.begin(), key);
+  return true;
+}
+
+bool KeyFilters::DropOutput() {
+  PString& stop = input_.stopKeys;
+  if (stop.empty()) return false;
+  if (stop[0] == '\0') return true;
+  if (input_.PollInput() && TakeStopKey()) stop.insert(stop.begin(), '\0');
+  return false;
+}
+
+bool KeyFilters::StopKeyHit() {
+  const PString& stop = input_.stopKeys;
+  if (stop.empty()) return input_.PollInput();
+  if (stop[0] == '\0') return true;
+  return input_.PollInput() && TakeStopKey();
+}
+
+char KeyFilters::WaitStopKey() {
+  while (!StopKeyHit()) input_.ReleaseTimeSlice();
+  const char key = input_.GetKey();
+  if (!flags_.localMode) port_.PurgeOutput();
+  input_.stopKeys.clear();
+  return key;
+}
+
+char KeyFilters::WaitForKeyIn(const PString& allowed) {
+  for (;;) {
+    const char key = input_.GetKey();
+    if (key == '\0') input_.GetKey();
+    if (allowed.find(key) != PString::npos) return key;
+  }
+}
+
+}  // namespace moki
