@@ -108,12 +108,11 @@ TEST_F(Codes, OptionsSwitchEachKindOff) {
   Connect(Emulation::kAnsi);
   rt->exitInfo.record.SetStr(ExitInfoRecord::kUserName, 35, "Ann");
   rt->codes.controlCodesEnabled = false;
-  rt->out.Write(
+  const std::string controls =
       "\x06"
-      "A\x0b]117\x0c");
-  EXPECT_EQ(TakeSent(),
-            "\x06"
-            "A\x0b]117\x0c");
+      "A\x0b]117\x17\x01";
+  rt->out.Write(controls);
+  EXPECT_EQ(TakeSent(), controls);  // and no wait for Enter
   rt->codes.controlCodesEnabled = true;
   rt->codes.graveCodesEnabled = false;
   rt->out.Write(G +

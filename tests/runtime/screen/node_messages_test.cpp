@@ -39,11 +39,9 @@ TEST_F(NodeMessagesTest, ShownOnceThenClearedAndDeleted) {
                  "Hello from node 2\r\n\x60"
                  "C:Hi\r\n");
   rt->term.ClearScreen();
-  // Each character is a write of its own, so the prefix does not centre.
-  EXPECT_EQ(TakeSent(), kClear +
-                            "Hello from node 2\r\n\x60"
-                            "C:Hi\r\n" +
-                            kClear);
+  // Each character is a write of its own, so the prefix does not centre;
+  // it is still a code, and shows nothing.
+  EXPECT_EQ(TakeSent(), kClear + "Hello from node 2\r\nHi\r\n" + kClear);
   EXPECT_FALSE(MessageThere());
   rt->term.ClearScreen();
   EXPECT_EQ(TakeSent(), kClear);
