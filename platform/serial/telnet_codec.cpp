@@ -17,7 +17,7 @@ bool TelnetDecoder::Feed(uint8_t byte, uint8_t& data, std::string& replies) {
       state_ = State::kData;
       return false;
     case State::kSub:
-      FeedSub(byte);
+      if (byte == kIac) state_ = State::kSubCommand;
       return false;
     case State::kSubCommand:
       if (byte == kSe || byte == kIac) {
@@ -60,20 +60,11 @@ bool TelnetDecoder::FeedCommand(uint8_t byte, uint8_t& data) {
       state_ = State::kOption;
       return false;
     case kSb:
-      subLength_ = 0;
       state_ = State::kSub;
       return false;
     default:
       return false;  // NOP, DM, BRK, IP, AO, AYT, EC, EL, GA, SE: nothing for the door
   }
-}
-
-void TelnetDecoder::FeedSub(uint8_t byte) {
-  if (byte == kIac) {
-    state_ = State::kSubCommand;
-    return;
-  }
-  if (++subLength_ > kMaxSubnegotiation) state_ = State::kData;
 }
 
 }  // namespace moki

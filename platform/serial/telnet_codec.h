@@ -2,10 +2,11 @@
 // sequence split across two reads still decodes.
 //
 // Received: IAC IAC is the data byte 255; option negotiation goes to
-// TelnetOptions, which may answer; subnegotiation (SB .. IAC SE) and every
-// other command are dropped; CR LF and CR NUL arrive as a lone CR. Broken
-// sequences never stall the decoder: an unexpected byte after IAC inside a
-// subnegotiation ends it, and an overlong subnegotiation is abandoned.
+// TelnetOptions, which may answer; subnegotiation (SB .. IAC SE), however
+// long, and every other command are dropped; CR LF and CR NUL arrive as a
+// lone CR. Nothing of a subnegotiation ever reaches the door as a key: it
+// ends only at IAC SE, or at another command after IAC (a peer that lost its
+// way), which is then taken as it comes.
 //
 // Sent: the data byte 255 goes out doubled; a break is IAC BRK.
 #pragma once
@@ -20,9 +21,6 @@ namespace moki {
 
 class TelnetDecoder {
  public:
-  // Longest subnegotiation kept up with; nothing we accept needs more.
-  static constexpr size_t kMaxSubnegotiation = 512;
-
   // Takes one received byte. True when it yields a data byte in `data`.
   // Answers to the peer's requests are appended to `replies`.
   bool Feed(uint8_t byte, uint8_t& data, std::string& replies);
@@ -33,11 +31,9 @@ class TelnetDecoder {
   enum class State { kData, kAfterCr, kCommand, kOption, kSub, kSubCommand };
   bool FeedData(uint8_t byte, uint8_t& data);
   bool FeedCommand(uint8_t byte, uint8_t& data);
-  void FeedSub(uint8_t byte);
 
   State state_ = State::kData;
   uint8_t verb_ = 0;
-  size_t subLength_ = 0;
   TelnetOptions options_;
 };
 

@@ -78,13 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FramingCase{"LoneSeIsNothing", Bytes({kIac, kSe, 'q'}), "q", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TelnetInput, OverlongSubnegotiationIsAbandoned) {
+// A leaked 'q' once ended the show as its exit key.
+TEST(TelnetInput, LongSubnegotiationIsSkippedToItsEnd) {
   TelnetDecoder decoder;
-  std::string input = Bytes({kIac, kSb, 99});
-  input += std::string(TelnetDecoder::kMaxSubnegotiation + 100, 'a') + "OK";
-  Decoded out = Decode(decoder, input);
-  EXPECT_TRUE(out.data.ends_with("OK"));
-  EXPECT_LT(out.data.size(), 200u);
+  std::string input = Bytes({kIac, kSb, 24, 0});
+  input += std::string(5000, 'q') + Bytes({kIac, kSe}) + "OK";
+  EXPECT_EQ(Decode(decoder, input).data, "OK");
 }
 
 TEST(TelnetInput, GarbageFloodThenTextStillArrives) {
@@ -93,9 +92,10 @@ TEST(TelnetInput, GarbageFloodThenTextStillArrives) {
   for (char& c : flood) c = static_cast<char>(random());
   TelnetDecoder decoder;
   Decode(decoder, flood);
-  // Whatever state the flood left, a run of plain text resynchronises.
-  Decoded out = Decode(decoder, std::string(TelnetDecoder::kMaxSubnegotiation + 2, 'x') + "OK");
-  EXPECT_TRUE(out.data.ends_with("xxOK"));
+  // Whatever state the flood left, the end of a subnegotiation and a
+  // command resynchronise.
+  Decoded out = Decode(decoder, Bytes({kIac, kSe, kIac, 241}) + "OK");
+  EXPECT_TRUE(out.data.ends_with("OK"));
 }
 
 struct NegotiationCase {
