@@ -17,7 +17,7 @@ int main() {
   const bool callerOnStdio = CallerOnStdio(env);
   PosixEndSignals signals(callerOnStdio);
   PosixClock clock;
-  FileSystem files(env);
+  FileSystem files(env, &signals);
   std::unique_ptr<SysopConsole> console = OpenSysopConsole(env, callerOnStdio);
   StderrNotices notices(callerOnStdio);
   std::unique_ptr<FossilDriver> line = MakeLineDriver(env, signals);

@@ -2,9 +2,9 @@
 // modes as open-file-description locks, and every failure answered with a DOS
 // error number from the one errno table below.
 //
-// Layout: the errno table; File (descriptor ownership, EINTR-safe I/O, region
-// locks); path translation; FileSystem (open with sharing, entries, the
-// current directory).
+// Layout: the errno table; File (descriptor ownership, I/O retried after a
+// signal unless the program is ending, region locks); path translation; FileSystem (open with
+// sharing, entries, the current directory).
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -46,6 +46,7 @@ constexpr ErrnoRow kErrnoTable[] = {
     {EISDIR, dos::kAccessDenied},
     {ETXTBSY, dos::kAccessDenied},
     {EEXIST, dos::kAccessDenied},
+    {ENXIO, dos::kAccessDenied},  // a FIFO without a reader, opened to write
     {EBADF, dos::kInvalidHandle},
     {ENOMEM, dos::kNotEnoughMemory},
     {ESPIPE, dos::kSeekError},
@@ -92,16 +93,32 @@ bool IsLockUnsupported(int err) {
   return err == EINVAL || err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS;
 }
 
+// The fault hook's answer for an operation; an injected EINTR is an
+// interrupted call and asks again, like the retry of a real one.
+int AskFaultHook(const FileSeams* seams, std::string_view op, std::string_view hostPath) {
+  if (seams == nullptr || !seams->faultHook) return 0;
+  int fault;
+  while ((fault = seams->faultHook(op, hostPath)) == EINTR && seams->MayRetry()) {
+  }
+  return fault;
+}
+
+// Whether a call that failed with errno goes again: only after a signal,
+// and not once the program is to end.
+bool Interrupted(const FileSeams* seams) {
+  return errno == EINTR && (seams == nullptr || seams->MayRetry());
+}
+
 // Sets an OFD lock; length 0 means "to the end of the file and beyond".
 // Returns 0 or the errno.
-int SetOfdLock(int fd, short type, off_t start, off_t length) {
+int SetOfdLock(const FileSeams* seams, int fd, short type, off_t start, off_t length) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = start;
   lock.l_len = length;
   while (fcntl(fd, F_OFD_SETLK, &lock) < 0) {
-    if (errno != EINTR) return errno;
+    if (!Interrupted(seams)) return errno;
   }
   return 0;
 }
@@ -126,7 +143,7 @@ File& File::operator=(File&& other) noexcept {
     if (fd_ >= 0) close(fd_);
     fd_ = other.fd_;
     hostPath_ = std::move(other.hostPath_);
-    faultHook_ = std::move(other.faultHook_);
+    seams_ = std::move(other.seams_);
     other.fd_ = -1;
   }
   return *this;
@@ -137,7 +154,7 @@ File::~File() {
 }
 
 int File::InjectedFault(std::string_view op) const {
-  return (faultHook_ && *faultHook_) ? (*faultHook_)(op, hostPath_) : 0;
+  return AskFaultHook(seams_.get(), op, hostPath_);
 }
 
 int File::Read(void* buffer, std::size_t n, std::size_t* got) {
@@ -148,7 +165,7 @@ int File::Read(void* buffer, std::size_t n, std::size_t* got) {
   while (*got < n) {
     ssize_t r = read(fd_, bytes + *got, n - *got);
     if (r < 0) {
-      if (errno == EINTR) continue;
+      if (Interrupted(seams_.get())) continue;
       return ReadFailure(errno);
     }
     if (r == 0) break;
@@ -172,7 +189,7 @@ int File::Write(const void* data, std::size_t n) {
   while (done < n) {
     ssize_t r = write(fd_, bytes + done, n - done);
     if (r < 0) {
-      if (errno == EINTR) continue;
+      if (Interrupted(seams_.get())) continue;
       return DosErrorFromErrno(errno);
     }
     if (r == 0) return dos::kDiskWrite;
@@ -204,7 +221,7 @@ int File::LockRange(uint64_t offset, uint64_t length) {
   if (fd_ < 0) return dos::kInvalidHandle;
   if (length == 0) return dos::kOk;
   if (!RangeFits(offset, length)) return dos::kInvalidFunction;
-  int err = SetOfdLock(fd_, StrongestLockFor(fd_), static_cast<off_t>(offset),
+  int err = SetOfdLock(seams_.get(), fd_, StrongestLockFor(fd_), static_cast<off_t>(offset),
                        static_cast<off_t>(length));
   if (err == 0) return dos::kOk;
   if (IsLockConflict(err)) return dos::kLockViolation;
@@ -216,7 +233,8 @@ int File::UnlockRange(uint64_t offset, uint64_t length) {
   if (fd_ < 0) return dos::kInvalidHandle;
   if (length == 0) return dos::kOk;
   if (!RangeFits(offset, length)) return dos::kInvalidFunction;
-  int err = SetOfdLock(fd_, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
+  int err = SetOfdLock(seams_.get(), fd_, F_UNLCK, static_cast<off_t>(offset),
+                       static_cast<off_t>(length));
   if (err == 0) return dos::kOk;
   if (IsLockUnsupported(err)) return dos::kInvalidFunction;
   return DosErrorFromErrno(err);
@@ -405,33 +423,39 @@ short SharingLock(Access access, Sharing sharing) {
   return F_UNLCK;
 }
 
-int OpenDescriptor(const std::string& hostPath, int flags) {
+// Non-blocking, so a FIFO in a file's place cannot hold the open up; the
+// flag comes off again once the file is known to be a regular one.
+int OpenDescriptor(const FileSeams* seams, const std::string& hostPath, int flags) {
   int fd;
   do {
-    fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
+    fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  } while (fd < 0 && Interrupted(seams));
   return fd;
 }
 
-// DOS opens no directories as files; Linux would, for reading.
-int RefuseDirectory(int fd) {
+// DOS opens only files: not directories (Linux would, for reading), and a
+// FIFO, device or socket in a file's place is none of the BBS's files.
+int RefuseNonRegular(int fd) {
   struct stat st {};
   if (fstat(fd, &st) < 0) return DosErrorFromErrno(errno);
-  return S_ISDIR(st.st_mode) ? dos::kAccessDenied : dos::kOk;
+  if (!S_ISREG(st.st_mode)) return dos::kAccessDenied;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return DosErrorFromErrno(errno);
+  return dos::kOk;
 }
 
-int TakeSharingLock(int fd, Access access, Sharing sharing) {
+int TakeSharingLock(const FileSeams* seams, int fd, Access access, Sharing sharing) {
   short type = SharingLock(access, sharing);
   if (type == F_UNLCK) return dos::kOk;
-  int err = SetOfdLock(fd, type, 0, 0);
+  int err = SetOfdLock(seams, fd, type, 0, 0);
   if (err == 0 || IsLockUnsupported(err)) return dos::kOk;  // no locks here: as without SHARE
   if (IsLockConflict(err)) return dos::kSharingViolation;
   return DosErrorFromErrno(err);
 }
 
-int Truncate(int fd) {
+int Truncate(const FileSeams* seams, int fd) {
   while (ftruncate(fd, 0) < 0) {
-    if (errno != EINTR) return DosErrorFromErrno(errno);
+    if (!Interrupted(seams)) return DosErrorFromErrno(errno);
   }
   return dos::kOk;
 }
@@ -445,7 +469,7 @@ OpenResult Failed(int error) {
 }  // namespace
 
 int FileSystem::InjectedFault(std::string_view op, std::string_view hostPath) const {
-  return *faultHook_ ? (*faultHook_)(op, hostPath) : 0;
+  return AskFaultHook(seams_.get(), op, hostPath);
 }
 
 OpenResult FileSystem::Open(std::string_view path, Access access, Sharing sharing,
@@ -456,13 +480,18 @@ OpenResult FileSystem::Open(std::string_view path, Access access, Sharing sharin
     return Failed(dos::kAccessDenied);
   }
   if (int fault = InjectedFault("open", *host)) return Failed(PathFailure(fault, *host));
-  int fd = OpenDescriptor(*host, AccessFlags(access) | DispositionFlags(disposition));
+  // Looked at before the open too, since opening a device acts on it (a
+  // serial port raises DTR).
+  if (struct stat st {}; stat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return Failed(dos::kAccessDenied);
+  }
+  int fd = OpenDescriptor(seams_.get(), *host, AccessFlags(access) | DispositionFlags(disposition));
   if (fd < 0) return Failed(PathFailure(errno, *host));
-  File file(fd, *host, faultHook_);
-  if (int err = RefuseDirectory(fd)) return Failed(err);
-  if (int err = TakeSharingLock(fd, access, sharing)) return Failed(err);
+  File file(fd, *host, seams_);
+  if (int err = RefuseNonRegular(fd)) return Failed(err);
+  if (int err = TakeSharingLock(seams_.get(), fd, access, sharing)) return Failed(err);
   if (disposition == Disposition::kCreateTruncate) {
-    if (int err = Truncate(fd)) return Failed(err);
+    if (int err = Truncate(seams_.get(), fd)) return Failed(err);
   }
   return OpenResult{std::move(file), dos::kOk};
 }
@@ -477,7 +506,7 @@ int FileSystem::Delete(std::string_view path) {
   if (!host) return dos::kPathNotFound;
   if (int fault = InjectedFault("delete", *host)) return PathFailure(fault, *host);
   while (unlink(host->c_str()) < 0) {
-    if (errno != EINTR) return PathFailure(errno, *host);
+    if (!Interrupted(seams_.get())) return PathFailure(errno, *host);
   }
   return dos::kOk;
 }

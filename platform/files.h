@@ -6,6 +6,10 @@
 //   - each component is matched exactly first, then case-insensitively among
 //     the entries of its directory (the BBS's file system ignores case);
 //   - a new file keeps the spelling given unless another-case twin exists.
+// Only regular files are opened (and directories where one is meant): a FIFO,
+// device or socket in a file's place is refused as access denied, so no
+// open can block. A system call interrupted by a signal is retried unless
+// the program has been asked to end by then.
 // Sharing modes become open-file-description locks (F_OFD_SETLK): deny-write
 // takes a shared lock, deny-all an exclusive one, deny-none none. A lock that
 // cannot be had fails the open like a DOS sharing violation.
@@ -23,6 +27,7 @@
 #include <string_view>
 
 #include "platform/environment.h"
+#include "platform/signals.h"
 
 namespace moki {
 
@@ -49,8 +54,18 @@ int DosErrorFromErrno(int err);
 
 // Test seam: called before each system operation with its name ("open",
 // "read", "write", "delete") and host path; a non-zero answer is taken as
-// that errno and the operation fails as if the system had refused it.
+// that errno and the operation fails as if the system had refused it. EINTR
+// stands for an interrupted call: it is retried like one.
 using FileFaultHook = std::function<int(std::string_view op, std::string_view hostPath)>;
+
+// What a FileSystem shares with every file it opens: the fault hook, and the
+// end request an interrupted call looks at before it is retried.
+struct FileSeams {
+  FileFaultHook faultHook;
+  const EndSignals* signals = nullptr;
+  // Whether an interrupted call may go again: not once the program is to end.
+  bool MayRetry() const { return signals == nullptr || !signals->EndRequested(); }
+};
 
 enum class Access { kRead, kWrite, kReadWrite };
 enum class Sharing { kDenyNone, kDenyWrite, kDenyAll };
@@ -66,12 +81,10 @@ class File {
   File() = default;
   explicit File(int fd) : fd_(fd) {}
   // An open file that reports its reads and writes to the fault hook.
-  File(int fd, std::string hostPath, std::shared_ptr<const FileFaultHook> hook)
-      : fd_(fd), hostPath_(std::move(hostPath)), faultHook_(std::move(hook)) {}
+  File(int fd, std::string hostPath, std::shared_ptr<const FileSeams> seams)
+      : fd_(fd), hostPath_(std::move(hostPath)), seams_(std::move(seams)) {}
   File(File&& other) noexcept
-      : fd_(other.fd_),
-        hostPath_(std::move(other.hostPath_)),
-        faultHook_(std::move(other.faultHook_)) {
+      : fd_(other.fd_), hostPath_(std::move(other.hostPath_)), seams_(std::move(other.seams_)) {
     other.fd_ = -1;
   }
   File& operator=(File&& other) noexcept;
@@ -80,7 +93,7 @@ class File {
   ~File();
 
   bool IsOpen() const { return fd_ >= 0; }
-  // Reads up to n bytes; *got is how many came (0 at the end). EINTR retried.
+  // Reads up to n bytes; *got is how many came (0 at the end).
   int Read(void* buffer, std::size_t n, std::size_t* got);
   // Reads exactly n bytes or fails with 100 (read past end).
   int ReadExact(void* buffer, std::size_t n);
@@ -97,9 +110,10 @@ class File {
 
  private:
   int InjectedFault(std::string_view op) const;
+  bool MayRetry() const { return !seams_ || seams_->MayRetry(); }
   int fd_ = -1;
   std::string hostPath_;
-  std::shared_ptr<const FileFaultHook> faultHook_;
+  std::shared_ptr<const FileSeams> seams_;
 };
 
 struct OpenResult {
@@ -109,14 +123,19 @@ struct OpenResult {
 
 class FileSystem {
  public:
-  explicit FileSystem(const Environment& env) : env_(env) {}
+  // Signals, when given, stop the retry of an interrupted call once the
+  // program is to end.
+  explicit FileSystem(const Environment& env, const EndSignals* signals = nullptr) : env_(env) {
+    seams_->signals = signals;
+  }
 
   // Host path for a DOS-form or host path; nullopt for an unmapped drive.
   // Existing components are matched case-insensitively; the rest is kept.
   std::optional<std::string> HostPath(std::string_view path) const;
 
   // Opens a file. A missing directory, and an unmapped drive, give 3; a
-  // missing file 2; a directory 5; a sharing lock held elsewhere 32. Where the
+  // missing file 2; a directory, FIFO, device or socket 5; a sharing lock
+  // held elsewhere 32. Where the
   // access cannot hold the lock the sharing mode asks for, the lock it can
   // hold is taken instead: read-only deny-all takes the shared lock (no other
   // locker can write), write-only deny-write the exclusive one. A file system
@@ -133,14 +152,14 @@ class FileSystem {
 
   // The fault hook (see FileFaultHook). Files already open see a new hook too.
   using FaultHook = FileFaultHook;
-  void SetFaultHook(FaultHook hook) { *faultHook_ = std::move(hook); }
+  void SetFaultHook(FaultHook hook) { seams_->faultHook = std::move(hook); }
 
  private:
   int InjectedFault(std::string_view op, std::string_view hostPath) const;
   const Environment& env_;
   // Shared with every File opened here, so a file keeps a valid hook even if
   // it outlives this object.
-  std::shared_ptr<FaultHook> faultHook_ = std::make_shared<FaultHook>();
+  std::shared_ptr<FileSeams> seams_ = std::make_shared<FileSeams>();
 };
 
 }  // namespace moki

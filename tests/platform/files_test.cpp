@@ -4,6 +4,9 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -191,6 +194,59 @@ TEST_F(FilesPathTest, OpenFailuresHaveDosNumbers) {
     EXPECT_FALSE(result.file.IsOpen());
   }
   EXPECT_EQ(dir.ReadFile("Ra/Config.RA"), "cfg");
+}
+
+// Opened in a child that an alarm ends, so an open that blocks fails the
+// test instead of hanging it. Answers the DOS error, or -1 when it blocked.
+int OpenInChild(FileSystem& files, std::string_view path, Access access) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(5);
+    _exit(files.Open(path, access, Sharing::kDenyNone, Disposition::kOpenExisting).error);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A FIFO in place of a BBS file once hung the door in open() for good.
+TEST_F(FilesTest, OnlyRegularFilesAreOpened) {
+  ASSERT_EQ(mkfifo((dir / "DORINFO1.DEF").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir / "USERON.BBS").c_str()), 0);
+  for (const char* path : {"C:\\DORINFO1.DEF", "C:\\USERON.BBS"}) {
+    for (Access access : {Access::kRead, Access::kWrite, Access::kReadWrite}) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(OpenInChild(files, path, access), dos::kAccessDenied);
+    }
+  }
+}
+
+struct EndOnDemand final : EndSignals {
+  bool end = false;
+  bool EndRequested() const override { return end; }
+  bool HangupReceived() const override { return false; }
+};
+
+TEST_F(FilesTest, InterruptedCallsAreRetriedUntilTheProgramIsToEnd) {
+  dir.WriteFile("EXITINFO.BBS", "record");
+  EndOnDemand signals;
+  FileSystem ending(env, &signals);
+  int interruptions = 0;
+  ending.SetFaultHook(
+      [&](std::string_view, std::string_view) { return ++interruptions <= 3 ? EINTR : 0; });
+  EXPECT_EQ(
+      ending.Open("C:\\EXITINFO.BBS", Access::kRead, Sharing::kDenyNone, Disposition::kOpenExisting)
+          .error,
+      dos::kOk);
+  EXPECT_EQ(interruptions, 4);
+
+  signals.end = true;
+  interruptions = 0;
+  EXPECT_NE(
+      ending.Open("C:\\EXITINFO.BBS", Access::kRead, Sharing::kDenyNone, Disposition::kOpenExisting)
+          .error,
+      dos::kOk);
+  EXPECT_EQ(interruptions, 1);
 }
 
 TEST_F(FilesTest, RecordWriteBackKeepsTheTail) {
