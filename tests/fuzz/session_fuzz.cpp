@@ -21,6 +21,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_console.h"
 #include "fakes/fake_fossil_driver.h"
+#include "fakes/fake_process_runner.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NoSignals signals;
   const std::string keys = input.ConsumeRemainingBytesAsString();
   line.received.assign(keys.begin(), keys.end());
-  Platform platform{clock, console, env, files, line, notices, signals};
+  testing::FakeProcessRunner processes;
+  Platform platform{clock, console, env, files, line, notices, signals, processes};
   // The door starts in its node directory; the fuzzer's own paths (the
   // corpus given on its command line) are relative to where it started.
   const std::filesystem::path started = std::filesystem::current_path();
