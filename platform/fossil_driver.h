@@ -68,6 +68,13 @@ class FossilDriver {
   }
   // The child has ended: what HandOver set up for it goes (before Init).
   virtual void TakeBack() {}
+  // A socket the BBS handed over for the port in its drop file. Used when
+  // the sysop names no line for that port: telnet framing, none of our own
+  // option negotiation, and left open for the BBS at the end.
+  virtual void OfferSocket(uint16_t port, int descriptor) {
+    (void)port;
+    (void)descriptor;
+  }
 };
 
 // A driver that answers nothing: every Init fails.

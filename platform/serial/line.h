@@ -18,6 +18,7 @@ enum class LineError {
   kCannotOpen,     // the device exists but open() failed
   kNotATerminal,   // the path or descriptor is not a terminal (or socket, or pipe)
   kBadDescriptor,  // fd:N names a descriptor that is not open
+  kNotASocket,     // the BBS's socket handle is open but not a socket
   kPortInUse,      // another program holds the device, or the address is taken
   kListenFailed,   // the listening address cannot be set up
   kNoCaller,       // the wait for a caller was ended by a signal

@@ -39,10 +39,29 @@ LineDriver::~LineDriver() {
   if (listenSocket_ >= 0) close(listenSocket_);
 }
 
+void LineDriver::OfferSocket(uint16_t port, int descriptor) {
+  offeredPort_ = port;
+  offeredSocket_ = descriptor;
+}
+
+// The sysop's MOKI_COMn first, then a socket the BBS handed over, then the
+// port's serial device.
+std::optional<LineSpec> LineDriver::WantedLine(uint16_t port) const {
+  if (std::optional<std::string> text = env_.Get(LineVariable(port))) return ParseLineSpec(*text);
+  if (offeredSocket_ >= 0 && offeredPort_ == port) {
+    LineSpec handed;
+    handed.kind = LineSpec::Kind::kDescriptor;
+    handed.descriptor = offeredSocket_;
+    handed.telnet = true;
+    handed.socketOnly = true;
+    return handed;
+  }
+  return ParseLineSpec(DefaultLineText(port));
+}
+
 uint16_t LineDriver::Init(uint16_t port) {
   Deinit();
-  std::string text = env_.Get(LineVariable(port)).value_or(DefaultLineText(port));
-  std::optional<LineSpec> wanted = ParseLineSpec(text);
+  std::optional<LineSpec> wanted = WantedLine(port);
   if (!wanted) {
     error_ = LineError::kMalformedSpec;
     return 0;

@@ -61,6 +61,7 @@ class LineDriver final : public FossilDriver {
   int WaitHandle() const override;
   LineHandOver HandOver(bool keptOpen) override;
   void TakeBack() override;
+  void OfferSocket(uint16_t port, int descriptor) override;
 
   // Why the last Init failed.
   LineError LastError() const { return error_; }
@@ -68,6 +69,7 @@ class LineDriver final : public FossilDriver {
   uint64_t SystemCalls() const;
 
  private:
+  std::optional<LineSpec> WantedLine(uint16_t port) const;
   OpenedLine OpenFor(const LineSpec& wanted, bool& negotiate);
   bool Carrier() const;
   void RefreshWhenDue();
@@ -116,6 +118,9 @@ class LineDriver final : public FossilDriver {
   uint16_t lastPort_ = 0;
   bool lastTelnet_ = false;
   std::vector<int> handedDescriptors_;  // copies made for a child, closed after it
+  // The socket a drop file handed over, and its port.
+  uint16_t offeredPort_ = 0;
+  int offeredSocket_ = -1;
 };
 
 // The driver the door runs with.

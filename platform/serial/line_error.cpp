@@ -17,6 +17,8 @@ const char* LineErrorName(LineError error) {
       return "not a terminal";
     case LineError::kBadDescriptor:
       return "descriptor not open";
+    case LineError::kNotASocket:
+      return "not a socket";
     case LineError::kPortInUse:
       return "port in use";
     case LineError::kListenFailed:

@@ -66,6 +66,11 @@ OpenedLine OpenLine(const LineSpec& wanted) {
       return {std::move(line), LineError::kNone, false};
     }
     case LineSpec::Kind::kDescriptor:
+      if (wanted.socketOnly) {
+        const DescriptorKind kind = Classify(wanted.descriptor);
+        if (kind == DescriptorKind::kClosed) return Failed(LineError::kBadDescriptor);
+        if (kind != DescriptorKind::kSocket) return Failed(LineError::kNotASocket);
+      }
       return AdoptDescriptors(wanted.descriptor, wanted.descriptor, wanted.telnet, false);
     case LineSpec::Kind::kStdio:
       return AdoptDescriptors(STDIN_FILENO, STDOUT_FILENO, false, wanted.telnet);

@@ -21,6 +21,8 @@ struct LineSpec {
   bool telnet = false;   // kDescriptor on a socket (unless raw), kStdio with :telnet, kListen
   std::string host;      // kListen; empty means every local address
   uint16_t tcpPort = 0;  // kListen
+  // kDescriptor handed over by the BBS as a socket: nothing else will do.
+  bool socketOnly = false;
 
   bool operator==(const LineSpec&) const = default;
 };

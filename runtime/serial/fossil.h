@@ -61,6 +61,8 @@ class FossilPort {
     if (--holds_ == 0) PushPending();
   }
   int WaitHandle() const;
+  // A socket the BBS handed over for a port in its drop file.
+  void OfferSocket(uint16_t port, int descriptor) { driver_.OfferSocket(port, descriptor); }
 
   bool remoteMuted = false;  // a door may silence the caller's side
   bool sendBreak = false;    // from the modem configuration

@@ -57,6 +57,9 @@ class FakeFossilDriver final : public FossilDriver {
   void Break(bool on) override { Log(on ? "Break 1" : "Break 0"); }
   void Flush() override { Log("Flush"); }
   int WaitHandle() const override { return waitHandle; }
+  void OfferSocket(uint16_t port, int descriptor) override {
+    Log("OfferSocket " + std::to_string(port) + " " + std::to_string(descriptor));
+  }
 
   void Log(std::string entry) { log->push_back(std::move(entry)); }
 };
