@@ -1,0 +1,16 @@
+// DORINFO1.DEF standing alone, without the RemoteAccess files around it:
+// 13 lines, namely BBS name, sysop's first and last name, COM port ("COM0"
+// local), "38400 BAUD,N,8,1", networked, caller's first and last name,
+// city, emulation (0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP), security level,
+// minutes left and the FOSSIL flag.
+#pragma once
+
+#include "runtime/session/drop_file_lines.h"
+
+namespace moki {
+
+inline constexpr std::size_t kDorInfoLines = 13;
+
+bool ReadDorInfoDef(DropFileLines& lines, DropFileCall& call);
+
+}  // namespace moki

@@ -1,0 +1,41 @@
+// Shared by the drop-file fuzz targets: the bytes become a file read by the
+// same line reader the door uses, and the reader must answer without a
+// crash and leave the record's fields within their widths.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/text_file.h"
+#include "runtime/session/drop_file_lines.h"
+
+namespace moki::fuzz {
+
+inline void ReadDropBytes(const uint8_t* data, size_t size, std::size_t maxLines,
+                          bool (*read)(DropFileLines&, DropFileCall&)) {
+  int fd = memfd_create("drop", 0);
+  if (fd < 0) return;
+  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
+    close(fd);
+    return;
+  }
+  lseek(fd, 0, SEEK_SET);
+  File file(fd);
+  TextFileReader reader(file);
+  std::vector<PString> lines;
+  PString line;
+  bool atEnd = false;
+  while (lines.size() < maxLines && reader.ReadLine(&line, &atEnd) == 0 && !atEnd)
+    lines.push_back(line);
+  DropFileCall call;
+  DropFileLines dropLines("FUZZ", std::move(lines), call);
+  if (read(dropLines, call)) {
+    if (call.record.U8(ExitInfoRecord::kUserName) > 35 || call.record.UserName().empty()) abort();
+    if (call.record.TimeLeft() == 0 || call.record.TimeLeft() > 32767) abort();
+  }
+}
+
+}  // namespace moki::fuzz

@@ -1,0 +1,132 @@
+// The further BBS types as a door registers them: where the drop file is
+// looked for, RemoteAccess still first, the session running from what the
+// file said, the line handed to the driver, and the file left as it was.
+#include <gtest/gtest.h>
+
+#include "fakes/node_fixture.h"
+#include "runtime/session/drop_file_bbs.h"
+
+namespace moki::testing {
+namespace {
+
+// As a Linux BBS writes it: CR LF, a blank after some values.
+const std::string kDoor32 =
+    "2\r\n7\r\n38400\r\nSome BBS\r\n3\r\nAnn Caller \r\nAnnie\r\n110\r\n45 \r\n1\r\n2\r\n";
+
+class DropFileBbs : public NodeFixture {
+ protected:
+  int Run(
+      std::string_view argument, const std::function<void()>& afterStart = [] {}) {
+    return RunDoor([&] {
+      RegisterDropFileTypes(*rt, argument);
+      rt->kit.StartSession();
+      afterStart();
+    });
+  }
+};
+
+TEST_F(DropFileBbs, RegistersThreeTypesAfterRemoteAccess) {
+  RunDoor([&] {
+    RegisterDropFileTypes(*rt, "");
+    EXPECT_EQ(rt->kit.bbsTypeCount, 3);
+    EXPECT_EQ(rt->kit.bbsTypes[0].name, "RA v2.00");
+    EXPECT_EQ(rt->kit.bbsTypes[1].name, "DOOR32.SYS");
+    EXPECT_EQ(rt->kit.bbsTypes[2].name, "DOOR.SYS");
+    EXPECT_EQ(rt->kit.bbsTypes[3].name, "DORINFO1.DEF");
+  });
+}
+
+TEST_F(DropFileBbs, Door32InTheNodeDirectoryHandsOverItsSocket) {
+  node.WriteFile("door32.sys", kDoor32);
+  EXPECT_EQ(Run("",
+                [&] {
+                  EXPECT_EQ(rt->kit.bbsTypeIndex, 1);
+                  EXPECT_EQ(rt->exitInfo.record.UserName(), "Ann Caller");
+                  EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 45);
+                  EXPECT_EQ(rt->drop.nodeNumber, 2);
+                  EXPECT_TRUE(rt->flags.ansiCaller);
+                  EXPECT_FALSE(rt->flags.localMode);
+                }),
+            0);
+  EXPECT_EQ(notices.text, "");
+  ASSERT_GE(line.log->size(), 2u);
+  EXPECT_EQ((*line.log)[0], "OfferSocket 0 7");
+  EXPECT_EQ((*line.log)[1], "Init 0");
+  EXPECT_EQ(LineCalls("Deinit"), 1);
+  EXPECT_EQ(node.ReadFile("door32.sys"), kDoor32) << "nothing is written back";
+  EXPECT_FALSE(std::filesystem::exists(node / "EXITINFO.BBS"));
+}
+
+TEST_F(DropFileBbs, PathFromTheCommandLineWinsOverTheNodeDirectory) {
+  node.MakeDirectory("elsewhere");
+  node.WriteFile("elsewhere/DOOR.SYS",
+                 "COM0:\r\n0\r\n8\r\n4\r\n0\r\nY\r\nY\r\nY\r\nY\r\nBob Caller\r\nHere\r\n");
+  node.WriteFile("DOOR32.SYS", kDoor32);
+  EXPECT_EQ(Run(node / "elsewhere/DOOR.SYS",
+                [&] {
+                  EXPECT_EQ(rt->kit.bbsTypeIndex, 2);
+                  EXPECT_EQ(rt->exitInfo.record.UserName(), "Bob Caller");
+                  EXPECT_TRUE(rt->flags.localMode);
+                  EXPECT_EQ(rt->drop.nodeNumber, 4);
+                }),
+            0);
+  EXPECT_NE(notices.text.find("DOOR.SYS: 11 lines of 52"), std::string::npos) << notices.text;
+  EXPECT_EQ(LineCalls("Init 0"), 0) << "a local call opens no line";
+}
+
+TEST_F(DropFileBbs, DorInfoNamesItsNode) {
+  node.WriteFile("dorinfo3.def",
+                 "BBS\nSys\nOp\nCOM1\n9600 BAUD,N,8,1\n0\nCAROL\nCALLER\nCity\n"
+                 "1\n10\n15\n-1\n");
+  EXPECT_EQ(Run(node / "dorinfo3.def", [&] { EXPECT_EQ(rt->drop.nodeNumber, 3); }), 0);
+  EXPECT_EQ(notices.text, "") << "LF-only line ends are fine";
+}
+
+TEST_F(DropFileBbs, RemoteAccessIsStillFoundFirst) {
+  WriteNode();
+  node.WriteFile("DOOR32.SYS", kDoor32);
+  EXPECT_EQ(Run("", [&] { EXPECT_EQ(rt->kit.bbsTypeIndex, 0); }), 0);
+  EXPECT_EQ(LineCalls("OfferSocket 0 7"), 0);
+}
+
+TEST_F(DropFileBbs, WithoutAnyDropFileTheMessageIsTodays) {
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(notices.text, " \xfe No BBS system detected, halting !\r\n");
+}
+
+TEST_F(DropFileBbs, FilesThatCannotBeTakenSaySoAndHalt) {
+  struct Case {
+    const char* title;
+    std::function<void()> make;
+    std::string argument;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {"a directory in its place", [&] { node.MakeDirectory("DOOR32.SYS"); }, "",
+       "\xfe Error opening DOOR32.SYS!"},
+      {"named but missing", [] {}, "/nowhere/DOOR.SYS", "\xfe Error opening DOOR.SYS! (/nowhere"},
+      {"a name of no drop file", [] {}, "CALLINFO.BBS", "CALLINFO.BBS: not a drop file"},
+      {"a short file", [&] { node.WriteFile("DOOR32.SYS", "2\r\n7\r\n"); }, "", "too few"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::filesystem::remove_all(node / "DOOR32.SYS");
+    c.make();
+    notices.text.clear();
+    rt = std::make_unique<Runtime>(platform);
+    EXPECT_EQ(Run(c.argument), 0);
+    EXPECT_NE(notices.text.find(c.notice), std::string::npos) << notices.text;
+    EXPECT_TRUE(notices.text.ends_with(" \xfe No BBS system detected, halting !\r\n"));
+    EXPECT_FALSE(rt->flags.runtimeStarted);
+  }
+}
+
+TEST_F(DropFileBbs, TheSysopsLineSettingIsSaidToWin) {
+  node.WriteFile("DOOR32.SYS", kDoor32);
+  env.values["MOKI_COM1"] = "/dev/ttyS0";
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_NE(notices.text.find("MOKI_COM1 is set"), std::string::npos) << notices.text;
+}
+
+}  // namespace
+}  // namespace moki::testing
