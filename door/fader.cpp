@@ -4,6 +4,7 @@
 #include <random>
 
 #include "platform/text_file.h"
+#include "runtime/session/drop_file_bbs.h"
 #include "support/text.h"
 
 namespace moki {
@@ -33,8 +34,8 @@ int HexValue(char c) {
 
 // Opens a file of the door's own; one that cannot be opened ends the program
 // through the run-time error path with the system's error number.
-File OpenDoorFile(Runtime& rt, std::string_view name) {
-  OpenResult opened = rt.platform.files.Open(rt.kit.programDirectory + PString(name), Access::kRead,
+File OpenDoorFile(Runtime& rt, const PString& directory, std::string_view name) {
+  OpenResult opened = rt.platform.files.Open(directory + PString(name), Access::kRead,
                                              Sharing::kDenyWrite, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) RunError(opened.error, MOKI_HERE);
   return std::move(opened.file);
@@ -94,7 +95,7 @@ void Fader::TakeConfigLine(int dataLine, const PString& line) {
 }
 
 void Fader::ReadConfig() {
-  File file = OpenDoorFile(rt_, "dravik.cfg");
+  File file = OpenDoorFile(rt_, DoorDirectory(), "dravik.cfg");
   TextFileReader reader(file);
   PString line;
   int dataLine = 0;
@@ -126,10 +127,17 @@ bool Fader::ExitKeyPressed() {
   return rt_.input.GetKey() == exitKey;
 }
 
+PString Fader::DoorDirectory() const {
+  std::optional<std::string> dir = rt_.platform.env.Get("DRAVIK_DIR");
+  if (dir && !dir->empty()) return AddBackslash(*dir);
+  return rt_.kit.programDirectory;
+}
+
 void Fader::Main() {
+  RegisterDropFileTypes(rt_, dropFile);
   rt_.kit.StartSession();
   ReadConfig();
-  File file = OpenDoorFile(rt_, "dravik.txt");
+  File file = OpenDoorFile(rt_, DoorDirectory(), "dravik.txt");
   TextFileReader reader(file);
   PString line;
   while (NextLine(reader, &line)) {

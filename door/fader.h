@@ -1,10 +1,12 @@
 // The fader door: shows the lines of dravik.txt one at a time, centred,
 // each fading in from dark grey through grey to white and out again, with
-// the timings and exit key of dravik.cfg. Both files live beside the program.
+// the timings and exit key of dravik.cfg. Both files live beside the
+// program, or in the directory DRAVIK_DIR names (for a read-only install).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "runtime/runtime.h"
@@ -28,6 +30,8 @@ class Fader {
   int16_t stepDelay = 0;  // StepDelay
   int16_t holdDelay = 0;  // HoldDelay
   char exitKey = '\0';    // ExitKey
+  // The drop file the BBS named on the command line; empty for none.
+  std::string dropFile;
   // Draws 0 to 4; the closing credit shows on a 2. Seeded from the clock.
   std::function<int()> rollDie;
 
@@ -37,6 +41,7 @@ class Fader {
   void FadeLine(std::string_view text);
 
  private:
+  PString DoorDirectory() const;
   void TakeConfigLine(int dataLine, const PString& line);
   bool ExitKeyPressed();
   void Delay(int16_t milliseconds);
