@@ -139,3 +139,27 @@ TEST_F(FaderTest, ReadErrorInTheTextIsARunTimeError) {
 
 }  // namespace
 }  // namespace moki::testing
+
+namespace moki::testing {
+namespace {
+
+// Installed read-only: the door's own files come from DRAVIK_DIR, and a
+// DOOR32.SYS named on the command line is the BBS.
+TEST_F(FaderTest, OwnFilesFromDravikDirAndTheCallFromItsDropFile) {
+  std::filesystem::remove(node / "Config.RA");
+  node.MakeDirectory("share");
+  node.WriteFile("share/dravik.cfg", "1\r\n1\r\nq\r\n");
+  node.WriteFile("share/dravik.txt", "From the share\r\n");
+  node.WriteFile("DOOR32.SYS",
+                 "0\r\n0\r\n0\r\nBBS\r\n1\r\nAnn Caller\r\nAnn\r\n10\r\n9\r\n1\r\n1\r\n");
+  env.values["DRAVIK_DIR"] = node / "share";
+  fader = std::make_unique<Fader>(*rt);
+  fader->rollDie = [] { return 0; };
+  fader->dropFile = node / "DOOR32.SYS";
+  EXPECT_EQ(RunDoor([&] { fader->Main(); }), 0);
+  EXPECT_EQ(rt->kit.bbsTypeIndex, 1);
+  EXPECT_EQ(rt->console.video.RowText(11).substr(32, 14), "From the share");
+}
+
+}  // namespace
+}  // namespace moki::testing

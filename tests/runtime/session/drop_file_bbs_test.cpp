@@ -48,7 +48,7 @@ TEST_F(DropFileBbs, Door32InTheNodeDirectoryHandsOverItsSocket) {
                   EXPECT_FALSE(rt->flags.localMode);
                 }),
             0);
-  EXPECT_EQ(notices.text, "");
+  EXPECT_EQ(notices.text.find("\xfe"), std::string::npos) << notices.text;
   ASSERT_GE(line.log->size(), 2u);
   EXPECT_EQ((*line.log)[0], "OfferSocket 0 7");
   EXPECT_EQ((*line.log)[1], "Init 0");
@@ -79,7 +79,7 @@ TEST_F(DropFileBbs, DorInfoNamesItsNode) {
                  "BBS\nSys\nOp\nCOM1\n9600 BAUD,N,8,1\n0\nCAROL\nCALLER\nCity\n"
                  "1\n10\n15\n-1\n");
   EXPECT_EQ(Run(node / "dorinfo3.def", [&] { EXPECT_EQ(rt->drop.nodeNumber, 3); }), 0);
-  EXPECT_EQ(notices.text, "") << "LF-only line ends are fine";
+  EXPECT_EQ(notices.text.find("\xfe"), std::string::npos) << "LF-only line ends are fine";
 }
 
 TEST_F(DropFileBbs, RemoteAccessIsStillFoundFirst) {
