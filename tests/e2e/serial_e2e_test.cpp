@@ -15,6 +15,7 @@
 #include <regex>
 #include <thread>
 
+#include "e2e/collector.h"
 #include "e2e/door_node.h"
 #include "platform/serial/line_fixture.h"
 
@@ -22,47 +23,6 @@ namespace moki::e2e {
 namespace {
 
 using serial_tests::FreeTcpPort;
-
-// Collects what arrives on a descriptor in the background.
-class Collector {
- public:
-  explicit Collector(int fd) : fd_(fd), thread_([this] { Run(); }) {}
-  ~Collector() { Stop(); }
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string Text() {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-  // True once `wanted` has arrived; gives up after the guard time.
-  bool WaitFor(const std::string& wanted, int guardMs = 20'000) {
-    for (int waited = 0; waited < guardMs; waited += 10) {
-      if (Text().find(wanted) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
- private:
-  void Run() {
-    char buffer[4096];
-    while (!stop_) {
-      pollfd ready{fd_, POLLIN, 0};
-      if (poll(&ready, 1, 20) <= 0) continue;
-      ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      std::lock_guard lock(mutex_);
-      text_.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  int fd_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::string text_;
-  std::thread thread_;
-};
 
 class SerialDoor : public DoorNodeTest {
  protected:

@@ -1,0 +1,57 @@
+// Collects what arrives on a descriptor in a thread of its own, so a test
+// can wait for a text while the door writes on.
+#pragma once
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace moki::e2e {
+
+// Collects what arrives on a descriptor in the background.
+class Collector {
+ public:
+  explicit Collector(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  ~Collector() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string Text() {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+  // True once `wanted` has arrived; gives up after the guard time.
+  bool WaitFor(const std::string& wanted, int guardMs = 20'000) {
+    for (int waited = 0; waited < guardMs; waited += 10) {
+      if (Text().find(wanted) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+ private:
+  void Run() {
+    char buffer[4096];
+    while (!stop_) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, 20) <= 0) continue;
+      ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      std::lock_guard lock(mutex_);
+      text_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string text_;
+  std::thread thread_;
+};
+
+}  // namespace moki::e2e

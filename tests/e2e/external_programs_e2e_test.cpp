@@ -1,0 +1,163 @@
+// The built door running another program from a sysop's macro: Alt-F1 typed
+// on a pty that is the sysop's console. The program is a small script that
+// records what it was given and changes the session record; with a caller
+// on a socket, it talks to the caller through the line the door hands over.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "e2e/collector.h"
+#include "e2e/door_node.h"
+#include "platform/serial/line_fixture.h"
+
+namespace moki::e2e {
+namespace {
+
+constexpr const char* kAltF1 = "\x1b[1;3P";
+constexpr std::size_t kFirstMacro = 1552;  // Config.RA
+
+class MacroDoor : public DoorNodeTest {
+ protected:
+  void SetMacro(const std::string& macro) {
+    std::string config = node.ReadFile("Config.RA");
+    config[kFirstMacro] = static_cast<char>(macro.size());
+    config.replace(kFirstMacro + 1, macro.size(), macro);
+    node.WriteFile("Config.RA", config);
+  }
+  void WriteScript(const std::string& name, const std::string& text) {
+    node.WriteFile(name, text);
+    chmod((node / name).c_str(), 0755);
+  }
+  std::map<std::string, std::string> Environment(const std::string& line = "") {
+    std::map<std::string, std::string> env = {
+        {"MOKI_CONSOLE", console.path}, {"TERM", "xterm"}, {"PATH", "/usr/bin:/bin"}};
+    if (!line.empty()) env["MOKI_COM1"] = line;
+    return env;
+  }
+  // The session has started once the who's-online text is there.
+  bool WaitForSession() {
+    for (int i = 0; i < 2000; ++i) {
+      if (std::filesystem::exists(node / "UserDoes.1")) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  bool WaitForFile(const std::string& name) {
+    for (int i = 0; i < 2000; ++i) {
+      if (std::filesystem::exists(node / name)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // The door takes the terminal back (into the alternate screen, for an
+  // xterm) once the program is over.
+  bool WaitForConsoleTakenBackAfter(const std::string& mark) {
+    for (int i = 0; i < 2000; ++i) {
+      const std::string text = sysop.Text();
+      const std::size_t at = text.find(mark);
+      if (at != std::string::npos && text.find("\x1b[?1049h", at) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(console.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  serial_tests::PtyPair console;
+  Collector sysop{console.master};
+};
+
+TEST_F(MacroDoor, CommandMacroRunsTheProgramAndTheDoorTakesItsChanges) {
+  MakeNode({"--step", "20", "--hold", "1500"});
+  SetMacro("record.sh *N *T \"two words\"");
+  // 7 minutes left afterwards: the low byte of TimeLeft is at 1293.
+  WriteScript("record.sh",
+              "#!/bin/sh\n"
+              "{ for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo\n"
+              "  pwd; echo \"COM=${MOKI_COM1-unset}\"; stty -a | tr '\\n' ' '; echo\n"
+              "} > record.new\n"
+              "printf '\\007' | dd of=EXITINFO.BBS bs=1 seek=1293 conv=notrunc 2>/dev/null\n"
+              "echo ON-CONSOLE\n"
+              "mv record.new record.out\n");
+  DoorProcess door(node.path(), {node / "dravik"}, Environment());
+  ASSERT_TRUE(WaitForSession()) << door.Stderr();
+  Type(kAltF1);
+  ASSERT_TRUE(WaitForFile("record.out")) << door.Stderr();
+  ASSERT_TRUE(WaitForConsoleTakenBackAfter("ON-CONSOLE"));
+  Type("q");
+  EXPECT_EQ(door.Wait(std::chrono::seconds(10)), 0) << door.Stderr();
+
+  std::istringstream record(node.ReadFile("record.out"));
+  std::string arguments, directory, line, terminal;
+  std::getline(record, arguments);
+  std::getline(record, directory);
+  std::getline(record, line);
+  std::getline(record, terminal);
+  EXPECT_EQ(arguments, "[1][60][two words]");
+  EXPECT_EQ(std::filesystem::canonical(directory), std::filesystem::canonical(node.path()));
+  EXPECT_EQ(line, "COM=unset");  // a local caller: no line to hand over
+  // The sysop's terminal in its normal mode while the program has it.
+  EXPECT_NE(terminal.find(" icanon"), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find(" echo "), std::string::npos) << terminal;
+  EXPECT_EQ(node.ReadFile("EXITINFO.BBS")[1293], 7);
+}
+
+int ConnectTo(uint16_t port) {
+  for (int i = 0; i < 1000; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+TEST_F(MacroDoor, SocketCallerTalksToTheProgramThroughTheHandedOverLine) {
+  MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "20", "--hold", "1500"});
+  SetMacro("relay.sh");
+  WriteScript("relay.sh",
+              "#!/bin/bash\n"
+              "fd=${MOKI_COM1#fd:}; fd=${fd%%:*}\n"
+              "printf 'CHILD-HELLO' >&$fd\n"
+              "IFS= read -r line <&$fd\n"
+              "printf '%s|%s' \"$MOKI_COM1\" \"$line\" > relay.out\n"
+              "printf 'CHILD-BYE' >&$fd\n");
+  const uint16_t port = serial_tests::FreeTcpPort();
+  DoorProcess door(node.path(), {node / "dravik"},
+                   Environment("listen:127.0.0.1:" + std::to_string(port)));
+  const int fd = ConnectTo(port);
+  ASSERT_GE(fd, 0);
+  Collector caller(fd);
+  ASSERT_TRUE(caller.WaitFor(firstLine)) << door.Stderr();
+  Type(kAltF1);
+  ASSERT_TRUE(caller.WaitFor("CHILD-HELLO")) << door.Stderr();
+  ASSERT_EQ(send(fd, "to-child\n", 9, MSG_NOSIGNAL), 9);
+  ASSERT_TRUE(caller.WaitFor("CHILD-BYE"));
+  const std::size_t afterChild = caller.Text().size();
+  ASSERT_EQ(send(fd, "q", 1, MSG_NOSIGNAL), 1);  // for the door again
+  EXPECT_EQ(door.Wait(std::chrono::seconds(10)), 0) << door.Stderr();
+
+  // Every byte the caller sent the program reached it; the door took none.
+  const std::string relayed = node.ReadFile("relay.out");
+  EXPECT_EQ(relayed.substr(relayed.find('|')), "|to-child");
+  EXPECT_EQ(relayed.substr(0, 3), "fd:");
+  // The door's output came before the program's, and went on after it.
+  const std::string text = caller.Text();
+  const std::size_t hello = text.find("CHILD-HELLO");
+  EXPECT_LT(text.find(firstLine), hello);
+  EXPECT_EQ(text.find("CHILD-HELLO", hello + 1), std::string::npos);
+  EXPECT_EQ(text.substr(hello + 11, 9), "CHILD-BYE");
+  EXPECT_TRUE(caller.WaitFor("\x1b[")) << "the show's ANSI after the program";
+  EXPECT_GT(caller.Text().size(), afterChild);
+  close(fd);
+}
+
+}  // namespace
+}  // namespace moki::e2e
