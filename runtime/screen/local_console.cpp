@@ -20,9 +20,12 @@ void LocalConsole::BlankRow(int row) {
   for (int c = 0; c < kCols; ++c) video.At(c, row - 1) = Cell{' ', currentAttr};
 }
 
+// Rows are whole and next to each other in the buffer, so a scroll is one move.
 void LocalConsole::ScrollUp(int top) {
-  for (int r = top; r < windowBottom_; ++r)
-    for (int c = 0; c < kCols; ++c) video.At(c, r - 1) = video.At(c, r);
+  if (top < windowBottom_) {
+    Cell* first = &video.At(0, top - 1);
+    std::copy(first + kCols, first + (windowBottom_ - top + 1) * kCols, first);
+  }
   BlankRow(windowBottom_);
   video.Touch();
 }
@@ -81,8 +84,11 @@ void LocalConsole::ClearToEol() {
 }
 
 void LocalConsole::InsertLine() {
-  for (int r = windowBottom_; r > WhereY(); --r)
-    for (int c = 0; c < kCols; ++c) video.At(c, r - 1) = video.At(c, r - 2);
+  if (WhereY() < windowBottom_) {
+    Cell* first = &video.At(0, WhereY() - 1);
+    std::copy_backward(first, first + (windowBottom_ - WhereY()) * kCols,
+                       first + (windowBottom_ - WhereY() + 1) * kCols);
+  }
   BlankRow(WhereY());
   video.Touch();
 }

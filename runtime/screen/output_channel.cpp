@@ -82,8 +82,22 @@ void OutputChannel::CentreLine(std::string_view chunk) {
 
 // What the filter let through: translated, sent, then drawn.
 void OutputChannel::PassOn(std::string_view filtered) {
+  if (filtered.size() == 1) {
+    const PString shown = rt_.codes.TranslateChar(filtered[0]);
+    if (shown.size() == 1) {
+      rt_.port.SendByte(shown[0]);
+      rt_.ansi.RenderLocal(static_cast<uint8_t>(shown[0]));
+    } else {
+      Show(shown);
+    }
+    return;
+  }
   PString shown;
   for (char c : filtered) shown += rt_.codes.TranslateChar(c);
+  Show(shown);
+}
+
+void OutputChannel::Show(std::string_view shown) {
   rt_.port.SendString(shown);
   for (char c : shown) rt_.ansi.RenderLocal(static_cast<uint8_t>(c));
 }

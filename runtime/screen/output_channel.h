@@ -43,6 +43,7 @@ class OutputChannel {
   void WriteChunk(std::string_view chunk);
   void CentreLine(std::string_view chunk);
   void PassOn(std::string_view filtered);
+  void Show(std::string_view shown);
   // How many columns a centred chunk takes on the screen.
   std::size_t VisibleLength(std::string_view chunk) const;
   Runtime& rt_;

@@ -1,6 +1,7 @@
 // The caller's port through the serial driver's calls; see fossil.h.
 #include "runtime/serial/fossil.h"
 
+#include <cstring>
 #include <span>
 
 namespace moki {
@@ -16,9 +17,6 @@ constexpr uint32_t kDrainFirstLookMs = 1;
 constexpr uint32_t kDrainLookMs = 10;
 constexpr uint32_t kDrainLimitMs = 30'000;
 
-// Gathered text goes to the driver at the latest at this size.
-constexpr std::size_t kPendingLimit = 1024;
-
 }  // namespace
 
 bool FossilPort::InitDriver() {
@@ -27,9 +25,10 @@ bool FossilPort::InitDriver() {
 }
 
 void FossilPort::PushPending() {
-  if (pending_.empty()) return;
-  driver_.TransmitRun({reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size()});
-  pending_.clear();
+  if (pendingSize_ == 0) return;
+  const std::size_t size = pendingSize_;
+  pendingSize_ = 0;
+  driver_.TransmitRun({reinterpret_cast<const uint8_t*>(pending_.data()), size});
 }
 
 void FossilPort::FossilDeinit() {
@@ -55,19 +54,21 @@ void FossilPort::SendChar(char ch) {
 // Without a hook nothing can change between two characters, so the driver
 // may take the text as one run, with the same carrier test per character.
 void FossilPort::SendString(std::string_view text) {
-  if (remoteMuted || hooks_.charSentHook || flags_.localMode || comPort_ == kNoPort) {
+  if (holds_ > 0 && text.size() <= kPendingLimit - pendingSize_ && Gathering()) {
+    std::memcpy(pending_.data() + pendingSize_, text.data(), text.size());
+    pendingSize_ += text.size();
+  } else {
+    SendNow(text);
+  }
+}
+
+void FossilPort::SendNow(std::string_view text) {
+  if (!Gathering()) {
     for (char ch : text) SendChar(ch);
     return;
   }
-  const auto run = [](std::string_view t) {
-    return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size());
-  };
-  if (holds_ == 0) {
-    driver_.TransmitRun(run(text));
-    return;
-  }
-  pending_.append(text);
-  if (pending_.size() >= kPendingLimit) PushPending();
+  PushPending();
+  driver_.TransmitRun({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 char FossilPort::ReceiveChar() {
@@ -100,7 +101,7 @@ void FossilPort::WaitOutputDrained() {
 
 void FossilPort::PurgeOutput() {
   if (comPort_ == kNoPort) return;
-  pending_.clear();
+  pendingSize_ = 0;
   driver_.PurgeOutput();
   if (!sendBreak) return;
   driver_.Break(true);

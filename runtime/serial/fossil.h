@@ -13,6 +13,7 @@
 // driver call.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -43,6 +44,14 @@ class FossilPort {
   uint16_t FossilStatus();
   void SendChar(char ch);
   void SendString(std::string_view text);
+  // One character of the output path: the same as SendString.
+  void SendByte(char ch) {
+    if (holds_ > 0 && pendingSize_ < kPendingLimit && Gathering()) {
+      pending_[pendingSize_++] = ch;
+    } else {
+      SendNow(std::string_view(&ch, 1));
+    }
+  }
   char ReceiveChar();
   bool CharWaiting();
   bool CarrierPresent();
@@ -68,6 +77,11 @@ class FossilPort {
   bool sendBreak = false;    // from the modem configuration
 
  private:
+  static constexpr std::size_t kPendingLimit = 1024;
+  bool Gathering() const {
+    return !remoteMuted && !hooks_.charSentHook && !flags_.localMode && comPort_ != kNoPort;
+  }
+  void SendNow(std::string_view text);
   bool InitDriver();
   // Hands the gathered text to the driver.
   void PushPending();
@@ -76,7 +90,8 @@ class FossilPort {
   const SessionFlags& flags_;
   const DoorHooks& hooks_;
   uint16_t comPort_ = kNoPort;
-  PString pending_;
+  std::array<char, kPendingLimit> pending_;
+  std::size_t pendingSize_ = 0;
   int holds_ = 0;
   uint32_t lastFlushTick_ = UINT32_MAX;
 };

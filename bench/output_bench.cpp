@@ -1,0 +1,317 @@
+// What the door's whole output path costs: 1 MiB of ANSI art (the files
+// Debian's ansilove ships, repeated; made-up colour text when they are not
+// there) written by a door through the output channel (AVATAR filter, code
+// translator, port, local ANSI interpreter, ncurses mirror on a pty of its
+// own), into (a) a pty and (b) a loopback TCP socket; and in the same run a
+// plain write() loop of the same bytes, in 4096-byte blocks, into the same
+// kind of sink. The far side is drained by a thread; a run ends when it has
+// had every byte.
+//
+// Prints, per sink, the best of three runs: MB/s of both, their ratio,
+// system calls per KiB on the caller's line, and the user-space instructions
+// per byte of the door's thread (a hardware counter through perf_event_open;
+// "n/a" where the kernel does not allow it).
+//
+//   output_bench [MiB] [nomirror]
+// (nomirror leaves the sysop console out: under callgrind, which runs the
+// door some fifty times slower, the mirror's once-a-tick redraws would
+// count many times over.)
+#include <dirent.h>
+#include <linux/perf_event.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/ncurses_console.h"
+#include "platform/notices.h"
+#include "platform/posix_clock.h"
+#include "platform/process.h"
+#include "platform/serial/line_driver.h"
+#include "platform/serial/line_fixture.h"
+#include "platform/signals.h"
+#include "runtime/runtime.h"
+
+namespace moki {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kArtDirectory = "/usr/share/doc/ansilove/examples";
+
+void CollectArt(const std::string& dir, std::vector<std::string>& files) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".ans") {
+      files.push_back(path);
+    } else {
+      CollectArt(path, files);
+    }
+  }
+  closedir(d);
+}
+
+// The art up to its SAUCE record, with the bytes that AVATAR or the text
+// codes would turn into something else made plain, so what is sent is what
+// was written, byte for byte.
+std::string Payload(size_t total, std::string& source) {
+  std::vector<std::string> files;
+  CollectArt(kArtDirectory, files);
+  std::sort(files.begin(), files.end());
+  std::string art;
+  for (const std::string& path : files) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string body = text.str();
+    body = body.substr(0, body.find('\x1a'));
+    art += body;
+  }
+  source = files.empty() ? "made-up colour text" : std::to_string(files.size()) + " ansilove files";
+  if (art.empty()) {
+    for (int i = 0; i < 2000; ++i)
+      art += "\x1b[1;3" + std::to_string(i % 8) + "mColour line " + std::to_string(i) + "\r\n";
+  }
+  for (char& c : art)
+    if (c == 6 || c == 11 || c == 12 || c == 22 || c == 25 || c == '\x60') c = '.';
+  std::string payload;
+  while (payload.size() < total) payload += art;
+  payload.resize(total);
+  return payload;
+}
+
+class Drain {
+ public:
+  explicit Drain(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  ~Drain() {
+    stop_ = true;
+    thread_.join();
+  }
+  uint64_t Received() const { return received_.load(); }
+
+ private:
+  void Run() {
+    std::vector<char> buffer(1 << 16);
+    while (!stop_) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, 10) <= 0) continue;
+      ssize_t n = read(fd_, buffer.data(), buffer.size());
+      if (n > 0) received_ += static_cast<uint64_t>(n);
+    }
+  }
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> received_{0};
+  std::thread thread_;
+};
+
+// User-space instructions of the calling thread.
+class InstructionCounter {
+ public:
+  InstructionCounter() {
+    perf_event_attr attr{};
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.size = sizeof attr;
+    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attr.disabled = 1;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+  }
+  ~InstructionCounter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Works() const { return fd_ >= 0; }
+  void Start() {
+    if (fd_ < 0) return;
+    ioctl(fd_, PERF_EVENT_IOC_RESET, 0);
+    ioctl(fd_, PERF_EVENT_IOC_ENABLE, 0);
+  }
+  uint64_t Stop() {
+    if (fd_ < 0) return 0;
+    ioctl(fd_, PERF_EVENT_IOC_DISABLE, 0);
+    uint64_t count = 0;
+    if (read(fd_, &count, sizeof count) != sizeof count) return 0;
+    return count;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Figures {
+  double seconds = 1e9;
+  uint64_t calls = 0;
+  uint64_t instructions = 0;
+};
+
+// A door's runtime on the line MOKI_COM1 names, with an ANSI caller and the
+// sysop console on a pty of its own when one can be had.
+struct Door {
+  MapEnvironment env;
+  NoSignals signals;
+  PosixClock clock;
+  FileSystem files{env};
+  LineDriver line{env, signals};
+  NullNotices notices;
+  PosixProcessRunner processes{signals};
+  serial_tests::PtyPair sysopPty;
+  std::unique_ptr<Drain> sysopDrain;
+  std::unique_ptr<SysopConsole> console;
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<Runtime> rt;
+
+  Door(const std::string& lineText, bool mirror) {
+    env.values["MOKI_COM1"] = lineText;
+    if (mirror) console = NcursesConsole::Open(sysopPty.path, "xterm-256color");
+    if (console) {
+      sysopDrain = std::make_unique<Drain>(sysopPty.master);
+    } else {
+      console = std::make_unique<NoConsole>();
+    }
+    platform = std::make_unique<Platform>(
+        Platform{clock, *console, env, files, line, notices, signals, processes});
+    rt = std::make_unique<Runtime>(*platform);
+    rt->flags.runtimeStarted = true;
+    rt->flags.ansiCaller = true;
+    rt->exitInfo.record.SetTimeLeft(600);
+    rt->exitInfo.record.SetStatusPage(10);
+    rt->port.SetComPort(0);
+    rt->port.FossilInit(
+        [](std::string_view text) { std::fputs(std::string(text).c_str(), stderr); });
+    rt->out.BindChannel();
+  }
+  bool HasMirror() const { return sysopDrain != nullptr; }
+};
+
+// The door writes the text the way a door shows a file: one write per line
+// of at most 255 bytes, then waits for it to be gone.
+Figures ThroughTheDoor(Door& door, const Drain& drain, const std::string& text) {
+  InstructionCounter counter;
+  const uint64_t target = drain.Received() + text.size();
+  const uint64_t callsBefore = door.line.SystemCalls();
+  const auto start = Clock::now();
+  counter.Start();
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    end = std::min(end, at + 255);
+    door.rt->out.Write(std::string_view(text).substr(at, end - at));
+    at = end;
+  }
+  door.rt->port.Flush();
+  Figures f;
+  f.instructions = counter.Stop();
+  while (drain.Received() < target) {
+    door.rt->port.Flush();
+    std::this_thread::yield();
+  }
+  f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  f.calls = door.line.SystemCalls() - callsBefore;
+  return f;
+}
+
+Figures PlainLoop(int fd, const Drain& drain, const std::string& text) {
+  const uint64_t target = drain.Received() + text.size();
+  Figures f;
+  const auto start = Clock::now();
+  for (size_t at = 0; at < text.size();) {
+    pollfd ready{fd, POLLOUT, 0};
+    ++f.calls;
+    ssize_t n = write(fd, text.data() + at, std::min<size_t>(4096, text.size() - at));
+    if (n > 0) {
+      at += static_cast<size_t>(n);
+    } else {
+      ++f.calls;
+      poll(&ready, 1, 100);
+    }
+  }
+  while (drain.Received() < target) std::this_thread::yield();
+  f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return f;
+}
+
+Figures Best(const Figures& a, const Figures& b) {
+  return a.seconds <= b.seconds ? a : b;
+}
+
+void Report(const char* sink, const Figures& door, const Figures& plain, size_t bytes, bool counted,
+            bool mirror) {
+  const double mb = static_cast<double>(bytes) / 1e6;
+  const double kib = static_cast<double>(bytes) / 1024;
+  const double doorRate = mb / door.seconds, plainRate = mb / plain.seconds;
+  char instructions[32] = "n/a";
+  if (counted)
+    std::snprintf(instructions, sizeof instructions, "%.1f",
+                  static_cast<double>(door.instructions) / static_cast<double>(bytes));
+  std::printf("%-7s %10.1f %10.1f %7.2f %12.2f %12.2f %10s  %s\n", sink, doorRate, plainRate,
+              doorRate / plainRate, static_cast<double>(door.calls) / kib,
+              static_cast<double>(plain.calls) / kib, instructions,
+              mirror ? "ncurses mirror" : "no mirror");
+}
+
+}  // namespace
+}  // namespace moki
+
+int main(int argc, char** argv) {
+  using namespace moki;
+  const size_t mib = argc > 1 ? static_cast<size_t>(std::atoi(argv[1])) : 1;
+  const bool mirror = !(argc > 2 && std::string(argv[2]) == "nomirror");
+  std::string source;
+  const std::string text = Payload(mib << 20, source);
+  const bool counted = InstructionCounter().Works();
+  std::printf("%zu MiB of %s; best of 3 runs\n", mib, source.c_str());
+  std::printf("%-7s %10s %10s %7s %12s %12s %10s\n", "sink", "door MB/s", "plain MB/s", "ratio",
+              "door sc/KiB", "plain sc/KiB", "instr/B");
+
+  {
+    serial_tests::PtyPair pty;
+    termios raw{};
+    tcgetattr(pty.slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(pty.slave, TCSANOW, &raw);
+    Drain drain(pty.master);
+    Door door(pty.path, mirror);
+    Figures d, p;
+    for (int run = 0; run < 3; ++run) {
+      d = Best(d, ThroughTheDoor(door, drain, text));
+      p = Best(p, PlainLoop(pty.slave, drain, text));
+    }
+    Report("pty", d, p, text.size(), counted, door.HasMirror());
+  }
+  {
+    serial_tests::TcpPair tcp;
+    int on = 1;
+    setsockopt(tcp.ours, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    Drain drain(tcp.theirs);
+    Door door("fd:" + std::to_string(tcp.ours) + ":raw", mirror);
+    Figures d, p;
+    for (int run = 0; run < 3; ++run) {
+      d = Best(d, ThroughTheDoor(door, drain, text));
+      p = Best(p, PlainLoop(tcp.ours, drain, text));
+    }
+    Report("socket", d, p, text.size(), counted, door.HasMirror());
+  }
+  return 0;
+}
