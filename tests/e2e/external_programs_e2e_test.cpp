@@ -3,6 +3,7 @@
 // records what it was given and changes the session record; with a caller
 // on a socket, it talks to the caller through the line the door hands over.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -61,6 +62,18 @@ class MacroDoor : public DoorNodeTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+  }
+  // A program that greets the caller through MOKI_COMn's descriptor, reads
+  // one line from them, records it, and says goodbye.
+  void WriteRelay() {
+    SetMacro("relay.sh");
+    WriteScript("relay.sh",
+                "#!/bin/bash\n"
+                "fd=${MOKI_COM1#fd:}; fd=${fd%%:*}\n"
+                "printf 'CHILD-HELLO' >&$fd\n"
+                "IFS= read -r line <&$fd\n"
+                "printf '%s|%s' \"$MOKI_COM1\" \"$line\" > relay.out\n"
+                "printf 'CHILD-BYE' >&$fd\n");
   }
   void Type(const std::string& keys) {
     ASSERT_EQ(write(console.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -121,14 +134,7 @@ int ConnectTo(uint16_t port) {
 
 TEST_F(MacroDoor, SocketCallerTalksToTheProgramThroughTheHandedOverLine) {
   MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "20", "--hold", "1500"});
-  SetMacro("relay.sh");
-  WriteScript("relay.sh",
-              "#!/bin/bash\n"
-              "fd=${MOKI_COM1#fd:}; fd=${fd%%:*}\n"
-              "printf 'CHILD-HELLO' >&$fd\n"
-              "IFS= read -r line <&$fd\n"
-              "printf '%s|%s' \"$MOKI_COM1\" \"$line\" > relay.out\n"
-              "printf 'CHILD-BYE' >&$fd\n");
+  WriteRelay();
   const uint16_t port = serial_tests::FreeTcpPort();
   DoorProcess door(node.path(), {node / "dravik"},
                    Environment("listen:127.0.0.1:" + std::to_string(port)));
@@ -157,6 +163,52 @@ TEST_F(MacroDoor, SocketCallerTalksToTheProgramThroughTheHandedOverLine) {
   EXPECT_TRUE(caller.WaitFor("\x1b[")) << "the show's ANSI after the program";
   EXPECT_GT(caller.Text().size(), afterChild);
   close(fd);
+}
+
+// As a BBS starts a native door: the caller on the door's standard input and
+// output, a pty of the test's own. The program gets a copy of it.
+TEST_F(MacroDoor, StdioCallerReachesTheProgramThroughACopyOfStandardInput) {
+  MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "20", "--hold", "1500"});
+  WriteRelay();
+  std::vector<std::string> envText;
+  for (const auto& [name, value] : Environment("stdio")) envText.push_back(name + "=" + value);
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (chdir(node.path().c_str()) != 0) _exit(126);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = node / "dravik";
+    char* argv[] = {program.data(), nullptr};
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  struct Reaper {
+    pid_t pid;
+    bool reaped = false;
+    ~Reaper() {
+      if (reaped) return;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } door{pid};
+  Collector caller(master);
+  ASSERT_TRUE(caller.WaitFor(firstLine));
+  Type(kAltF1);
+  ASSERT_TRUE(caller.WaitFor("CHILD-HELLO"));
+  ASSERT_EQ(write(master, "to-child\n", 9), 9);
+  ASSERT_TRUE(caller.WaitFor("CHILD-BYE"));
+  ASSERT_EQ(write(master, "q", 1), 1);
+  door.reaped = true;
+  EXPECT_EQ(WaitForExit(pid, std::chrono::milliseconds(10'000)), 0);
+  const std::string relayed = node.ReadFile("relay.out");
+  EXPECT_EQ(relayed.substr(relayed.find('|')), "|to-child");
+  const int copy = std::stoi(relayed.substr(3));
+  EXPECT_GT(copy, 2) << relayed;  // not the program's own standard streams
+  caller.Stop();
+  close(master);
 }
 
 }  // namespace
