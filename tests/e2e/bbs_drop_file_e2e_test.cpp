@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "e2e/collector.h"
 #include "e2e/door_node.h"
 #include "platform/serial/line_fixture.h"
 
@@ -23,43 +24,7 @@ using serial_tests::ReadBytes;
 using serial_tests::WriteAll;
 
 // What reaches the caller, gathered in the background.
-class Caller {
- public:
-  explicit Caller(int fd) : fd_(fd), thread_([this] { Run(); }) {}
-  ~Caller() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::string Text() {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-  bool WaitFor(const std::string& wanted) {
-    for (int waited = 0; waited < 20'000; waited += 10) {
-      if (Text().find(wanted) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
- private:
-  void Run() {
-    char buffer[4096];
-    while (!stop_) {
-      pollfd ready{fd_, POLLIN, 0};
-      if (poll(&ready, 1, 20) <= 0) continue;
-      ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      std::lock_guard lock(mutex_);
-      text_.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  int fd_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::string text_;
-  std::thread thread_;
-};
+using Caller = Collector;
 
 class BbsDropFile : public DoorNodeTest {
  protected:
