@@ -15,6 +15,7 @@
 
 #include "e2e/collector.h"
 #include "e2e/door_node.h"
+#include "fakes/drop_file_samples.h"
 #include "platform/serial/line_fixture.h"
 
 namespace moki::e2e {
@@ -78,15 +79,7 @@ class OnBbsPty {
       dup2(slave, 1);
       dup2(err, 2);
       if (chdir(dir.c_str()) != 0) _exit(126);
-      std::vector<std::string> text;
-      for (auto& [k, v] : env) text.push_back(k + "=" + v);
-      std::vector<char*> envp, args;
-      for (auto& e : text) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      execve(args[0], args.data(), envp.data());
-      _exit(127);
+      ExecWith(argv, env);
     }
   }
   ~OnBbsPty() {
@@ -110,63 +103,10 @@ class OnBbsPty {
   bool reaped_ = false;
 };
 
-// DOOR.SYS as a BBS writes it: CR LF, upper-case COM name, blanks after values.
+// DOOR.SYS as a BBS writes it: CR LF, upper-case COM name, blanks after
+// some values.
 std::string DoorSys() {
-  const char* lines[] = {"COM1:",
-                         "38400 ",
-                         "8",
-                         "1",
-                         "38400",
-                         "Y",
-                         "Y",
-                         "Y",
-                         "Y",
-                         "Bob Caller",
-                         "Springfield  ",
-                         "555 0100",
-                         "555 0101",
-                         "",
-                         "50",
-                         "12",
-                         "01/02/26",
-                         "3600",
-                         "60",
-                         "GR",
-                         "24",
-                         "N",
-                         "1",
-                         "1",
-                         "12/31/99",
-                         "5",
-                         "Z",
-                         "0",
-                         "0",
-                         "0",
-                         "9999",
-                         "01/01/80",
-                         "/bbs/",
-                         "/bbs/gen/",
-                         "Sysop",
-                         "Bobby",
-                         "00:00",
-                         "Y",
-                         "N",
-                         "Y",
-                         "7",
-                         "0",
-                         "01/01/26",
-                         "12:00",
-                         "11:00",
-                         "99",
-                         "0",
-                         "0",
-                         "0",
-                         "",
-                         "0",
-                         "0"};
-  std::string text;
-  for (const char* line : lines) text += std::string(line) + "\r\n";
-  return text;
+  return testing::DoorSysText({{2, "38400 "}, {4, "1"}, {11, "Springfield  "}});
 }
 
 TEST_F(BbsDropFile, DoorSysOnTheBbssPty) {

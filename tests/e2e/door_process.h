@@ -34,6 +34,21 @@ inline int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// In a forked child: runs `program args...` with exactly `env` as its
+// environment; ends the child with 127 when that fails.
+[[noreturn]] inline void ExecWith(std::vector<std::string> argv,
+                                  const std::map<std::string, std::string>& env) {
+  std::vector<std::string> envText;
+  for (auto& [k, v] : env) envText.push_back(k + "=" + v);
+  std::vector<char*> envp, args;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  execve(args[0], args.data(), envp.data());
+  _exit(127);
+}
+
 class DoorProcess {
  public:
   // Starts `program args...` with cwd `dir` and exactly `env` as environment.
@@ -49,16 +64,7 @@ class DoorProcess {
       dup2(devnull, 1);
       dup2(err, 2);
       setsid();  // no controlling terminal: the door must not find one
-      std::vector<std::string> envText;
-      for (auto& [k, v] : env) envText.push_back(k + "=" + v);
-      std::vector<char*> envp, args;
-      for (auto& e : envText) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      std::vector<std::string> argvCopy = argv;
-      for (auto& a : argvCopy) args.push_back(a.data());
-      args.push_back(nullptr);
-      execve(args[0], args.data(), envp.data());
-      _exit(127);
+      ExecWith(argv, env);
     }
   }
   ~DoorProcess() {

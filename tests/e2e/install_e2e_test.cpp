@@ -36,6 +36,13 @@ TEST_F(Installed, ProgramsPagesAndDocsUnderThePrefix) {
   EXPECT_TRUE(node.ReadFile("out").starts_with("dravik ")) << node.ReadFile("out");
   EXPECT_EQ(RunTo({prefix + "/bin/dravik", "--help"}, node / "out"), 0);
   EXPECT_TRUE(node.ReadFile("out").starts_with("Usage: dravik")) << node.ReadFile("out");
+  // Anything else is a drop file's path, here one of no known name.
+  EXPECT_EQ(RunTo({"/usr/bin/env", "-C", node.path(), "MOKI_CONSOLE=none", prefix + "/bin/dravik",
+                   "--help-me"},
+                  node / "out"),
+            0);
+  EXPECT_NE(node.ReadFile("out").find("not a drop file"), std::string::npos)
+      << node.ReadFile("out");
 
   // A node of its own; the door's files moved to a read-only directory.
   DoorProcess maker(node.path(),

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "fakes/drop_file_samples.h"
 #include "runtime/session/door32_sys.h"
 #include "runtime/session/door_sys.h"
 #include "runtime/session/dorinfo_def.h"
@@ -135,63 +136,8 @@ TEST(DropFileReaders, Door32Sys) {
   for (const Case& c : cases) Check(c);
 }
 
-// A DOOR.SYS of a caller on COM1, in the full form.
 std::vector<std::string> DoorSys(std::map<int, std::string> change = {}, std::size_t count = 52) {
-  std::vector<std::string> lines = {"COM1:",
-                                    "38400",
-                                    "8",
-                                    "3",
-                                    "38400",
-                                    "Y",
-                                    "Y",
-                                    "Y",
-                                    "Y",
-                                    "Bob Caller",
-                                    "Springfield, IL",
-                                    "555 0100",
-                                    "555 0101",
-                                    "",
-                                    "50",
-                                    "12",
-                                    "01/02/26",
-                                    "3600",
-                                    "60",
-                                    "GR",
-                                    "25",
-                                    "N",
-                                    "1,2",
-                                    "1",
-                                    "12/31/99",
-                                    "5",
-                                    "Z",
-                                    "0",
-                                    "0",
-                                    "0",
-                                    "9999",
-                                    "01/01/80",
-                                    "C:\\BBS\\",
-                                    "C:\\BBS\\GEN\\",
-                                    "Sysop",
-                                    "Bobby",
-                                    "00:00",
-                                    "Y",
-                                    "N",
-                                    "Y",
-                                    "7",
-                                    "0",
-                                    "01/01/26",
-                                    "12:00",
-                                    "11:00",
-                                    "99",
-                                    "0",
-                                    "0",
-                                    "0",
-                                    "",
-                                    "0",
-                                    "0"};
-  for (auto& [n, text] : change) lines[n - 1] = text;
-  lines.resize(count);
-  return lines;
+  return testing::DoorSysLines(change, count);
 }
 
 TEST(DropFileReaders, DoorSys) {
