@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -97,7 +98,7 @@ void GiveTerminal(int fd, pid_t group) {
 }
 
 [[noreturn]] void ExecChild(const ChildRequest& request, const ExecImage& image, bool foreground,
-                            int input, int output, int report) {
+                            int input, int output, int report, int descriptorLimit) {
   sigset_t all;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, nullptr);
@@ -119,6 +120,11 @@ void GiveTerminal(int fd, pid_t group) {
     const int err = errno;
     (void)!write(report, &err, sizeof err);
     _exit(127);
+  }
+  // Whatever the door inherited or opened stays out of the program's reach,
+  // but for the descriptors named.
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd < descriptorLimit; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   for (int fd : request.descriptors) fcntl(fd, F_SETFD, 0);
   execve(image.argv[0], image.argv.data(), image.envp.data());
@@ -158,8 +164,10 @@ ChildOutcome PosixProcessRunner::Run(const ChildRequest& request) {
   const int input = request.terminal >= 0 ? request.terminal : null;
   const int output = request.terminal >= 0 ? request.terminal : null;
 
+  const long openMax = sysconf(_SC_OPEN_MAX);
+  const int descriptorLimit = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536;
   const pid_t pid = fork();
-  if (pid == 0) ExecChild(request, image, foreground, input, output, report[1]);
+  if (pid == 0) ExecChild(request, image, foreground, input, output, report[1], descriptorLimit);
   close(report[1]);
   close(null);
   if (pid < 0) {

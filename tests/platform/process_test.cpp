@@ -91,7 +91,7 @@ TEST_F(Process, SignalledChildSaysSo) {
 TEST_F(Process, OnlyNamedDescriptorsAreInheritedAndInputIsNullWithoutTerminal) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-  const int hidden = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int hidden = open("/dev/null", O_RDONLY);  // inherited by the door, not named
   ChildRequest request;
   request.program = Script("fds.sh",
                            "printf 'hello' >&$LINE\n"

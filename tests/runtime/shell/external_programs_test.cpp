@@ -204,5 +204,24 @@ TEST_F(ExternalPrograms, ProgramThatRemovesTheSessionRecordEndsTheDoorAfterTheLi
   EXPECT_FALSE(std::filesystem::exists(node / "EXITINFO.BBS"));  // not made up anew
 }
 
+TEST_F(ExternalPrograms, ProgramThatCutsTheSessionRecordShortChangesOnlyItsStart) {
+  WriteRemoteNode();
+  processes.program = [&](const ChildRequest&) {
+    node.WriteFile("EXITINFO.BBS", std::string(10, '\xee'));
+    return Exited();
+  };
+  RunSession([&] {
+    rt->shell.RunExternal("/doors/prog.sh");
+    EXPECT_EQ(rt->exitInfo.record.U8(9), 0xee);
+    EXPECT_EQ(rt->exitInfo.record.UserName(), "Ann Caller");
+    EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 30);
+  });
+  std::string after = ExitInfoFile();
+  ASSERT_EQ(after.size(), 2363u);  // written back whole at the end
+  EXPECT_EQ(after.substr(241, 11),
+            "\x0a"
+            "Ann Caller");
+}
+
 }  // namespace
 }  // namespace moki::testing
