@@ -120,17 +120,19 @@ void ExternalPrograms::Spawn(const SplitCommand& split, bool keepPort) {
     outcome = platform.processes.Run(request);
   }
   platform.fossil.TakeBack();
+  console.Resume();
   if (outcome.kind == ChildOutcome::Kind::kNotStarted) {
     TellSysop(split.program, "cannot be run: " + outcome.reason);
   } else if (outcome.kind == ChildOutcome::Kind::kSignalled) {
     TellSysop(split.program, outcome.reason);
   }
-  console.Resume();
 }
 
+// On the local screen and the notice sink, and in the log, which outlasts
+// a screen that is drawn again.
 void ExternalPrograms::TellSysop(const PString& program, const std::string& what) {
   const PString text = CutTo(program + " " + what);
-  rt_.platform.notices.Notice(text + "\r\n");
+  rt_.ConsoleMessage(text + "\r\n");
   rt_.log.WriteLog(text);
 }
 
