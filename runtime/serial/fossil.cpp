@@ -129,6 +129,15 @@ void FossilPort::FlushWhenDue() {
   }
 }
 
+LineHandOver FossilPort::HandOver(bool keptOpen) {
+  if (comPort_ == kNoPort || flags_.localMode) return {};
+  return driver_.HandOver(keptOpen);
+}
+
+void FossilPort::TakeBack() {
+  if (comPort_ != kNoPort) driver_.TakeBack();
+}
+
 int FossilPort::WaitHandle() const {
   return comPort_ == kNoPort ? -1 : driver_.WaitHandle();
 }

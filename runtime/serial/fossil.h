@@ -70,6 +70,10 @@ class FossilPort {
     if (--holds_ == 0) PushPending();
   }
   int WaitHandle() const;
+  // The line for a program run in the middle of the call, and back after it;
+  // nothing to hand over without a port or in local mode.
+  LineHandOver HandOver(bool keptOpen);
+  void TakeBack();
   // A socket the BBS handed over for a port in its drop file.
   void OfferSocket(uint16_t port, int descriptor) { driver_.OfferSocket(port, descriptor); }
 

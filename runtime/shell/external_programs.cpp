@@ -103,9 +103,7 @@ void ExternalPrograms::Spawn(const SplitCommand& split, bool keepPort) {
   ChildRequest request;
   request.program = ProgramPath(split.program);
   request.arguments = SplitArguments(split.parameters);
-  LineHandOver line;
-  if (!rt_.flags.localMode && rt_.port.ComPort() != FossilPort::kNoPort)
-    line = platform.fossil.HandOver(keepPort);
+  const LineHandOver line = rt_.port.HandOver(keepPort);
   if (!line.variable.empty()) request.environment.emplace_back(line.variable, line.setting);
   request.descriptors = line.descriptors;
 
@@ -119,7 +117,7 @@ void ExternalPrograms::Spawn(const SplitCommand& split, bool keepPort) {
   } else {
     outcome = platform.processes.Run(request);
   }
-  platform.fossil.TakeBack();
+  rt_.port.TakeBack();
   console.Resume();
   if (outcome.kind == ChildOutcome::Kind::kNotStarted) {
     TellSysop(split.program, "cannot be run: " + outcome.reason);
