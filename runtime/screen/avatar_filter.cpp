@@ -47,7 +47,10 @@ AvatarFilter::PassOn AvatarFilter::Hold(uint8_t ch) {
   held_.push_back(static_cast<char>(ch));
   if (held_.size() == 2 && At(held_, 0) == kCommand) {
     const uint8_t kind = At(held_, 1);
-    if ((kind < 1 || kind >= kCommandLength.size()) && kind != kPattern) {
+    // A pattern inside a repeated pattern is text: patterns that repeat
+    // patterns would multiply without end and nest without bound.
+    const bool nestedPattern = kind == kPattern && expanding_;
+    if (((kind < 1 || kind >= kCommandLength.size()) && kind != kPattern) || nestedPattern) {
       PassOn out = GiveBack(held_);
       held_.clear();
       return out;
@@ -160,6 +163,11 @@ void AvatarFilter::RepeatPattern(const PString& command) {
   const std::size_t length = At(command, 2);
   const PString pattern = command.substr(3, length);
   const int count = At(command, 3 + length);
+  expanding_ = true;
+  struct Done {
+    bool& expanding;
+    ~Done() { expanding = false; }
+  } done{expanding_};
   for (int i = 0; i < count; ++i) write_(pattern);
 }
 

@@ -63,7 +63,8 @@ class AvatarFilter {
   uint8_t& sentAttr_;
   TextSink send_;
   TextSink write_;
-  PString held_;  // AvatarBuffer
+  PString held_;            // AvatarBuffer
+  bool expanding_ = false;  // a repeated pattern is being written
 };
 
 }  // namespace moki

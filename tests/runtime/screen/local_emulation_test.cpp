@@ -64,6 +64,8 @@ TEST(AvatarFilter, CommandsActLocallyAndReachTheCallerWhole) {
        "\x16\x19\x02"
        "ab\x03"s,
        "ababab", 16, 5},
+      {"a pattern inside a pattern is text", "\x16\x19\x05\x16\x19\x01x\x02\x02"s,
+       "\x16\x19\x01x\x02\x16\x19\x01x\x02"s, 20, 5},
       {"pattern repeated no times",
        "\x16\x19\x02"
        "ab\x00"s,

@@ -1,0 +1,43 @@
+// Fuzz target: any bytes through the AVATAR filter and the local ANSI
+// interpreter together, as the output path feeds them. The first byte picks
+// the window (23 or 25 rows) and where the rest is split into two writes.
+// Whatever came before, the cursor stays inside the window, nothing is held
+// back for good (a run of NULs ends every command and sequence), and text
+// written afterwards reaches the caller as it was.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "runtime/screen/emulation_harness.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  moki::testing::EmulationHarness h;
+  // Patterns nested in patterns multiply; keep each input quick.
+  h.writeBudget = 1 << 18;
+  h.console.SetWindowBottom(data[0] & 1 ? 23 : 25);
+  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t split = text.empty() ? 0 : (data[0] >> 1) % (text.size() + 1);
+  h.Write(text.substr(0, split));
+  h.Write(text.substr(split));
+  const int bottom = h.console.WindowBottom();
+  Check(h.console.WhereX() >= 1 && h.console.WhereX() <= 80);
+  Check(h.console.WhereY() >= 1 && h.console.WhereY() <= bottom);
+
+  h.writeBudget = SIZE_MAX;
+  h.Write(std::string(260, '\0'));
+  Check(!h.avatar.Holding());
+  Check(!h.ansi.EscapePending());
+  h.sent.clear();
+  h.Write("OK");
+  Check(h.sent == "OK");
+  return 0;
+}
