@@ -111,13 +111,17 @@ void Kit::EndSession(const ProgramEnd& end) {
   if (rt_.port.CarrierPresent()) rt_.port.WaitOutputDrained();
   if (!rt_.flags.localMode) rt_.port.FossilDeinit();
   rt_.prompts.ClosePromptFile();
+  WriteBackSession();
+  rt_.out.RestoreConsoleStreams();
+  rt_.log.ClearUserDoes();
+}
+
+void Kit::WriteBackSession() {
   if (bbsTypeIndex < 1) {
     rt_.exitInfo.WriteExitInfo();
   } else if (bbsTypes[bbsTypeIndex].writeBack) {
     bbsTypes[bbsTypeIndex].writeBack();
   }
-  rt_.out.RestoreConsoleStreams();
-  rt_.log.ClearUserDoes();
 }
 
 ProgramEnd Kit::ExitHandler(ProgramEnd end) {

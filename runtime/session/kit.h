@@ -43,6 +43,11 @@ class Kit {
   // Runs the end of the program; answers the exit code the BBS gets.
   ProgramEnd ExitHandler(ProgramEnd end);
 
+  // Hands the session to the BBS that started the door: EXITINFO.BBS for
+  // RemoteAccess, the detected type's own write-back for any other (at the
+  // end, and before a program run mid-call).
+  void WriteBackSession();
+
   bool CheckSharing();
   void LockRegion(File& file, int32_t firstRecord, int32_t recordCount, uint32_t recordSize);
   void UnlockRegion(File& file, int32_t firstRecord, int32_t recordCount, uint32_t recordSize);

@@ -55,7 +55,9 @@ void ExternalPrograms::RunExternal(const PString& commandLine) {
   SessionClock& clock = rt_.clock;
   const bool wasFrozen = clock.timeFrozen;
   clock.timeFrozen = true;
-  rt_.exitInfo.WriteExitInfo();
+  // A BBS without EXITINFO.BBS gets its own write-back: writing one it never
+  // gave would end the door instead.
+  rt_.kit.WriteBackSession();
   rt_.status.ShowStatusPage(10);
   const std::string directory = rt_.platform.files.CurrentDirectory();
   ChangeDirectory(rt_.kit.initialDirectory);

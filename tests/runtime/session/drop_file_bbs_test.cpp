@@ -130,3 +130,33 @@ TEST_F(DropFileBbs, TheSysopsLineSettingIsSaidToWin) {
 
 }  // namespace
 }  // namespace moki::testing
+
+namespace moki::testing {
+namespace {
+
+// A program run mid-call on a drop-file BBS: there is no EXITINFO.BBS to hand
+// over, so none is written, and the door goes on afterwards.
+TEST_F(DropFileBbs, AProgramMidCallLeavesTheDropFileAndTheDoorGoesOn) {
+  node.WriteFile("DOOR32.SYS", kDoor32);
+  processes.program = [](const ChildRequest&) {
+    ChildOutcome outcome;
+    outcome.kind = ChildOutcome::Kind::kExited;
+    return outcome;
+  };
+  bool wentOn = false;
+  EXPECT_EQ(Run("",
+                [&] {
+                  rt->shell.RunExternal("/doors/prog.sh");
+                  wentOn = true;
+                  EXPECT_EQ(rt->exitInfo.record.UserName(), "Ann Caller");
+                }),
+            0);
+  EXPECT_TRUE(wentOn);
+  EXPECT_EQ(processes.runs.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(node / "EXITINFO.BBS"));
+  EXPECT_EQ(node.ReadFile("DOOR32.SYS"), kDoor32);
+  EXPECT_EQ(LineCalls("Init 0"), 2) << "the socket is taken again after the program";
+}
+
+}  // namespace
+}  // namespace moki::testing
