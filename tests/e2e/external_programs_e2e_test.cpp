@@ -19,6 +19,32 @@ namespace {
 constexpr const char* kAltF1 = "\x1b[1;3P";
 constexpr std::size_t kFirstMacro = 1552;  // Config.RA
 
+// The door on a pty of the test's own as its controlling terminal and its
+// standard input, output and error, as a BBS or a sysop's terminal starts it.
+struct PtyDoor {
+  pid_t pid = -1;
+  int master = -1;
+  bool reaped = false;
+  PtyDoor(const std::string& dir, const std::string& program,
+          const std::map<std::string, std::string>& env) {
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid != 0) return;
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    ExecWith({program}, env);
+  }
+  ~PtyDoor() {
+    if (pid > 0 && !reaped) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+  }
+  int Wait() {
+    reaped = true;
+    return WaitForExit(pid, std::chrono::milliseconds(10'000));
+  }
+};
+
 class MacroDoor : public DoorNodeTest {
  protected:
   void SetMacro(const std::string& macro) {
@@ -170,30 +196,9 @@ TEST_F(MacroDoor, SocketCallerTalksToTheProgramThroughTheHandedOverLine) {
 TEST_F(MacroDoor, StdioCallerReachesTheProgramThroughACopyOfStandardInput) {
   MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "20", "--hold", "1500"});
   WriteRelay();
-  std::vector<std::string> envText;
-  for (const auto& [name, value] : Environment("stdio")) envText.push_back(name + "=" + value);
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    if (chdir(node.path().c_str()) != 0) _exit(126);
-    std::vector<char*> envp;
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = node / "dravik";
-    char* argv[] = {program.data(), nullptr};
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  struct Reaper {
-    pid_t pid;
-    bool reaped = false;
-    ~Reaper() {
-      if (reaped) return;
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } door{pid};
+  PtyDoor door(node.path(), node / "dravik", Environment("stdio"));
+  ASSERT_GT(door.pid, 0);
+  const int master = door.master;
   Collector caller(master);
   ASSERT_TRUE(caller.WaitFor(firstLine));
   Type(kAltF1);
@@ -201,14 +206,44 @@ TEST_F(MacroDoor, StdioCallerReachesTheProgramThroughACopyOfStandardInput) {
   ASSERT_EQ(write(master, "to-child\n", 9), 9);
   ASSERT_TRUE(caller.WaitFor("CHILD-BYE"));
   ASSERT_EQ(write(master, "q", 1), 1);
-  door.reaped = true;
-  EXPECT_EQ(WaitForExit(pid, std::chrono::milliseconds(10'000)), 0);
+  EXPECT_EQ(door.Wait(), 0);
   const std::string relayed = node.ReadFile("relay.out");
   EXPECT_EQ(relayed.substr(relayed.find('|')), "|to-child");
   const int copy = std::stoi(relayed.substr(3));
   EXPECT_GT(copy, 2) << relayed;  // not the program's own standard streams
   caller.Stop();
-  close(master);
+}
+
+// Alt-J on the terminal the door runs on: an interactive shell that gets
+// Ctrl-C (the door does not), and the door going on once it exits.
+TEST_F(MacroDoor, SysopsShellOnTheDoorsOwnTerminal) {
+  MakeNode({"--step", "20", "--hold", "1500"});
+  std::map<std::string, std::string> env = {
+      {"COMSPEC", "/bin/sh"}, {"TERM", "xterm"}, {"PATH", "/usr/bin:/bin"}};
+  PtyDoor door(node.path(), node / "dravik", env);
+  ASSERT_GT(door.pid, 0);
+  Collector terminal(door.master);
+  ASSERT_TRUE(WaitForSession());
+  auto type = [&](std::string_view keys) {
+    ASSERT_EQ(write(door.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  };
+  type("\x1bj");  // Alt-J
+  // Typed only once the door has let go of the terminal, or the door reads it.
+  ASSERT_TRUE(terminal.WaitFor("\x1b[?1049l"));
+  type("echo SHELL-$((6*7))\n");
+  ASSERT_TRUE(terminal.WaitFor("SHELL-42"));
+  type("sleep 30; echo NOT-$((1+1))\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  type("\x03");
+  type("echo $$ > shell.pid; exit\n");
+  ASSERT_TRUE(WaitForFile("shell.pid"));
+  type("q");
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(terminal.Text().find("NOT-2"), std::string::npos);
+  terminal.Stop();
+  // The door ended by its key, after the shell: its session went back whole.
+  EXPECT_EQ(node.ReadFile("EXITINFO.BBS").size(), 2363u);
+  EXPECT_FALSE(std::filesystem::exists(node / "UserDoes.1"));
 }
 
 }  // namespace
