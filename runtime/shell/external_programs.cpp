@@ -50,7 +50,8 @@ void ExternalPrograms::RunExternal(const PString& commandLine) {
   const uint8_t status = userOn.U8(UserOnRecord::kStatus);
   const PString statusText = userOn.Str(UserOnRecord::kStatusText, kStatusTextWidth);
   const ExpandedCommand command = ExpandStarCodes(commandLine, Facts());
-  if (command.cut) TellSysop(command.line, "command line cut to 255 characters");
+  const SplitCommand split = SplitCommandLine(command.line);
+  if (command.cut) TellSysop(split.program, "command line cut to 255 characters");
 
   SessionClock& clock = rt_.clock;
   const bool wasFrozen = clock.timeFrozen;
@@ -61,7 +62,6 @@ void ExternalPrograms::RunExternal(const PString& commandLine) {
   rt_.status.ShowStatusPage(10);
   const std::string directory = rt_.platform.files.CurrentDirectory();
   ChangeDirectory(rt_.kit.initialDirectory);
-  const SplitCommand split = SplitCommandLine(command.line);
   rt_.drop.WriteUserOn();
   // What the door wrote reaches the caller before anything the program writes.
   if (!rt_.flags.localMode && rt_.port.CarrierPresent()) rt_.port.WaitOutputDrained();

@@ -180,6 +180,15 @@ TEST_F(ExternalPrograms, ProgramThatCannotStartIsToldToTheSysopAndLogged) {
   EXPECT_NE(node.ReadFile("RA2.LOG").find("/doors/missing cannot be run"), std::string::npos);
 }
 
+TEST_F(ExternalPrograms, LineCutShortIsToldAndRunAsCut) {
+  WriteNode();
+  env.values["COMSPEC"] = std::string(40, 'c');
+  RunSession([&] { rt->shell.RunExternal("/doors/x.sh " + std::string(200, 'a') + " *C*C"); });
+  ASSERT_EQ(processes.runs.size(), 1u);
+  EXPECT_EQ(processes.runs[0].request.arguments.back().size(), 255u - 12 - 201);
+  EXPECT_EQ(notices.text, "/doors/x.sh command line cut to 255 characters\r\n");
+}
+
 TEST_F(ExternalPrograms, UnmappedDriveIsNotRun) {
   WriteNode();
   RunSession([&] { rt->shell.RunExternal("Q:\\DOORS\\X.EXE"); });
