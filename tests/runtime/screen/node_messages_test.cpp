@@ -93,6 +93,29 @@ TEST_F(NodeMessagesTest, MessageTextIsUntrustedAndTrustComesBack) {
   EXPECT_TRUE(rt->codes.Trusted());
 }
 
+// Another user's message must not run a program or show a file; the same
+// codes written by the door itself do both.
+TEST_F(NodeMessagesTest, MessageRunsNothingAndShowsNoFile) {
+  rt->config.configRecord.SetU8(ConfigRecord::kControlXEnabled, 1);
+  node.WriteFile("SECRET.ASC", "the secret\r\n");
+  const std::string codes = "a\x18/bin/prog arg|b\x0b!SECRET|c\x1b[1;31mred\x1b[0m";
+  node.WriteFile("NODE3.RA", codes + "\r\n");
+  rt->term.ClearScreen();
+  const std::string sent = TakeSent();
+  EXPECT_TRUE(processes.runs.empty());
+  EXPECT_EQ(sent.find("the secret"), std::string::npos);
+  EXPECT_NE(sent.find("abc\x1b[1;31mred"), std::string::npos) << sent;
+  EXPECT_FALSE(MessageThere());
+
+  node.WriteFile("EXITINFO.BBS", ExitInfo().data);  // written back around a program
+  rt->exitInfo.exitInfoPath = Dir() + "EXITINFO.BBS";
+  rt->flags.exitInfoLoaded = true;
+  rt->kit.initialDirectory = Dir();
+  rt->out.Write(codes);
+  EXPECT_EQ(processes.runs.size(), 1u);
+  EXPECT_NE(TakeSent().find("the secret"), std::string::npos);
+}
+
 TEST_F(NodeMessagesTest, MessageBeingWrittenByAnotherNodeWaits) {
   node.WriteFile("NODE3.RA", "half a mess");
   OpenResult writer =
