@@ -1,0 +1,64 @@
+// The built door with a caller on a socket against its listen line: a fader
+// line that carries an AVATAR colour command and an ANSI sequence reaches
+// the caller byte for byte, within the fader's own colours and moves.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "e2e/collector.h"
+#include "e2e/door_node.h"
+#include "platform/serial/line_fixture.h"
+
+namespace moki::e2e {
+namespace {
+
+// Connects to the door's listen line, trying again until it listens.
+int ConnectTo(uint16_t port) {
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return -1;
+}
+
+class OutputPath : public DoorNodeTest {};
+
+TEST_F(OutputPath, FaderLineWithAvatarAndAnsiReachesTheCallerAsWritten) {
+  const std::string line =
+      "\x16\x01\x1e"
+      "Avatar blue \x1b[1;31mANSI red";
+  platform_tests::ScratchDir texts;
+  texts.WriteFile("show.txt", line + "\r\n");
+  MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "10", "--hold", "20", "--text",
+            texts.path() + "/show.txt"});
+  const uint16_t port = serial_tests::FreeTcpPort();
+  DoorProcess door(node.path(), {node / "dravik"},
+                   {{"MOKI_CONSOLE", "none"},
+                    {"MOKI_COM1", "listen:127.0.0.1:" + std::to_string(port)},
+                    {"PATH", "/usr/bin:/bin"}});
+  const int caller = ConnectTo(port);
+  ASSERT_GE(caller, 0);
+  Collector received(caller);
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+  EXPECT_TRUE(received.WaitFor(line)) << received.Text();
+  // The fader's own colour steps come before it, in ANSI.
+  const std::string text = received.Text();
+  EXPECT_LT(text.find("\x1b[1;30m"), text.find(line));
+  received.Stop();
+  close(caller);
+  ExpectWrittenBack();
+}
+
+}  // namespace
+}  // namespace moki::e2e
