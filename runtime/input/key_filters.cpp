@@ -27,9 +27,8 @@ bool KeyFilters::TakeStopKey() {
   return true;
 }
 
-bool KeyFilters::DropOutput() {
+bool KeyFilters::WatchOutput() {
   PString& stop = input_.stopKeys;
-  if (stop.empty()) return false;
   if (stop[0] == '\0') return true;
   if (input_.PollInput() && TakeStopKey()) stop.insert(stop.begin(), '\0');
   return false;

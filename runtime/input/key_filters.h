@@ -8,11 +8,11 @@
 // the set is given again.
 #pragma once
 
+#include "runtime/input/input_poll.h"
 #include "support/pstring.h"
 
 namespace moki {
 
-class InputPoll;
 class FossilPort;
 struct SessionFlags;
 
@@ -31,10 +31,12 @@ class KeyFilters {
   // Waits for a key in Allowed; an extended key counts as NUL.
   char WaitForKeyIn(const PString& allowed);
   // The output channel's check before each byte it sends: true when the
-  // byte is to be dropped because a stop key has been hit.
-  bool DropOutput();
+  // byte is to be dropped because a stop key has been hit. Inline, since
+  // it runs for every byte and nearly always finds nothing watched.
+  bool DropOutput() { return !input_.stopKeys.empty() && WatchOutput(); }
 
  private:
+  bool WatchOutput();
   bool TakeStopKey();
   InputPoll& input_;
   FossilPort& port_;

@@ -47,7 +47,7 @@ void CodeTranslator::SetTrusted(bool trusted) {
   command_ = Collection{};
 }
 
-PString CodeTranslator::TranslateChar(char ch) {
+PString CodeTranslator::Translate(char ch) {
   PString result;
   if (GraveStage(ch, &result)) return result;
   return ControlStage(ch);

@@ -60,7 +60,11 @@ class CodeTranslator {
   bool controlCodesEnabled = true;  // ControlCodesEnabled
 
   // The text to send and draw in place of Ch; empty while a code is collected.
-  PString TranslateChar(char ch);
+  // Inline for the common case, a plain character with no code open.
+  PString TranslateChar(char ch) {
+    if (Idle() && static_cast<unsigned char>(ch) >= ' ' && ch != kGrave) return PString(1, ch);
+    return Translate(ch);
+  }
   // The text of one ^F or ^K code, with no action taken and no state touched
   // (used to measure a line for centring).
   PString CodeText(char kind, char ch) const;
@@ -81,6 +85,11 @@ class CodeTranslator {
     void Start(bool dropped) { *this = Collection{true, dropped, false, {}}; }
   };
 
+  bool Idle() const {
+    return pendingCode_.empty() && !pendingK_ && !pendingF_ && !colourActive_ && !promptActive_ &&
+           !fileName_.active && !command_.active;
+  }
+  PString Translate(char ch);
   bool GraveStage(char ch, PString* result);
   PString FlushGrave();
   void RunGrave(const PString& code);
