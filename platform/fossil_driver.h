@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string>
 #include <vector>
 
 namespace moki {
@@ -68,6 +69,8 @@ class FossilDriver {
   }
   // The child has ended: what HandOver set up for it goes (before Init).
   virtual void TakeBack() {}
+  // Why the last Init failed, for the sysop; empty when the driver cannot say.
+  virtual std::string InitFailure() const { return {}; }
   // A socket the BBS handed over for the port in its drop file. Used when
   // the sysop names no line for that port: telnet framing, none of our own
   // option negotiation, and left open for the BBS at the end.

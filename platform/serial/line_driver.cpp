@@ -46,9 +46,13 @@ void LineDriver::OfferSocket(uint16_t port, int descriptor) {
 
 // The sysop's MOKI_COMn first, then a socket the BBS handed over, then the
 // port's serial device.
-std::optional<LineSpec> LineDriver::WantedLine(uint16_t port) const {
-  if (std::optional<std::string> text = env_.Get(LineVariable(port))) return ParseLineSpec(*text);
+std::optional<LineSpec> LineDriver::WantedLine(uint16_t port) {
+  if (std::optional<std::string> text = env_.Get(LineVariable(port))) {
+    triedLine_ = LineVariable(port) + "=" + *text;
+    return ParseLineSpec(*text);
+  }
   if (offeredSocket_ >= 0 && offeredPort_ == port) {
+    triedLine_ = "the BBS's socket " + std::to_string(offeredSocket_);
     LineSpec handed;
     handed.kind = LineSpec::Kind::kDescriptor;
     handed.descriptor = offeredSocket_;
@@ -56,7 +60,13 @@ std::optional<LineSpec> LineDriver::WantedLine(uint16_t port) const {
     handed.socketOnly = true;
     return handed;
   }
+  triedLine_ = DefaultLineText(port) + " (" + LineVariable(port) + " unset)";
   return ParseLineSpec(DefaultLineText(port));
+}
+
+std::string LineDriver::InitFailure() const {
+  if (error_ == LineError::kNone) return {};
+  return "\xfe " + triedLine_ + ": " + LineErrorName(error_);
 }
 
 uint16_t LineDriver::Init(uint16_t port) {

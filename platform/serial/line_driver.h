@@ -62,6 +62,7 @@ class LineDriver final : public FossilDriver {
   LineHandOver HandOver(bool keptOpen) override;
   void TakeBack() override;
   void OfferSocket(uint16_t port, int descriptor) override;
+  std::string InitFailure() const override;
 
   // Why the last Init failed.
   LineError LastError() const { return error_; }
@@ -69,7 +70,7 @@ class LineDriver final : public FossilDriver {
   uint64_t SystemCalls() const;
 
  private:
-  std::optional<LineSpec> WantedLine(uint16_t port) const;
+  std::optional<LineSpec> WantedLine(uint16_t port);
   OpenedLine OpenFor(const LineSpec& wanted, bool& negotiate);
   bool Carrier() const;
   void RefreshWhenDue();
@@ -87,6 +88,7 @@ class LineDriver final : public FossilDriver {
   const EndSignals& signals_;
   Microseconds now_;
   LineError error_ = LineError::kNone;
+  std::string triedLine_;  // the line the last Init tried, as the sysop would name it
 
   std::unique_ptr<Line> line_;
   bool hungUp_ = false;

@@ -104,6 +104,8 @@ template <typename Notice>
 void FossilPort::FossilInit(Notice&& notice) {
   if (InitDriver()) return;
   notice("Unable to initialize fossil driver!!\r\n\a\a\a");
+  const std::string why = driver_.InitFailure();
+  if (!why.empty()) notice(why + "\r\n");
   Halt(0);
 }
 

@@ -22,6 +22,7 @@ class FakeFossilDriver final : public FossilDriver {
   std::deque<uint8_t> received;
   std::string transmitted;
   int waitHandle = -1;
+  std::string initFailure;  // what InitFailure says
   // Shared with anything else that logs, so a test sees one sequence.
   std::vector<std::string>* log = &ownLog;
   std::vector<std::string> ownLog;
@@ -57,6 +58,7 @@ class FakeFossilDriver final : public FossilDriver {
   void Break(bool on) override { Log(on ? "Break 1" : "Break 0"); }
   void Flush() override { Log("Flush"); }
   int WaitHandle() const override { return waitHandle; }
+  std::string InitFailure() const override { return initFailure; }
   void OfferSocket(uint16_t port, int descriptor) override {
     Log("OfferSocket " + std::to_string(port) + " " + std::to_string(descriptor));
   }

@@ -66,11 +66,18 @@ TEST_F(HandedSocket, AHandleThatIsNoOpenSocketIsRefused) {
   driver.OfferSocket(0, pipes[0]);
   EXPECT_EQ(driver.Init(0), 0);
   EXPECT_EQ(driver.LastError(), LineError::kNotASocket);
+  EXPECT_EQ(driver.InitFailure(),
+            "\xfe the BBS's socket " + std::to_string(pipes[0]) + ": not a socket");
   close(pipes[0]);
   close(pipes[1]);
   driver.OfferSocket(0, pipes[0]);
   EXPECT_EQ(driver.Init(0), 0);
   EXPECT_EQ(driver.LastError(), LineError::kBadDescriptor);
+  EXPECT_EQ(driver.InitFailure(),
+            "\xfe the BBS's socket " + std::to_string(pipes[0]) + ": descriptor not open");
+  env.values["MOKI_COM1"] = "ttyS0";
+  EXPECT_EQ(driver.Init(0), 0);
+  EXPECT_EQ(driver.InitFailure(), "\xfe MOKI_COM1=ttyS0: malformed line setting");
 }
 
 }  // namespace

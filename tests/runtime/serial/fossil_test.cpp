@@ -147,6 +147,16 @@ TEST_F(FossilPortTest, InitWithoutAnswerShowsMessageAndEndsWithZero) {
   EXPECT_EQ(driver.ownLog, (Log{"Init 65535"}));
 }
 
+TEST_F(FossilPortTest, TheDriversReasonFollowsTheMessage) {
+  driver.initAnswer = 0;
+  driver.initFailure = "\xfe MOKI_COM1=/dev/ttyS9: no such device";
+  port.SetComPort(0);
+  EXPECT_THROW(port.FossilInit([this](std::string_view text) { notices += text; }), ProgramEnd);
+  EXPECT_EQ(notices,
+            "Unable to initialize fossil driver!!\r\n\a\a\a"
+            "\xfe MOKI_COM1=/dev/ttyS9: no such device\r\n");
+}
+
 struct DrainCase {
   const char* name;
   bool carrier;
