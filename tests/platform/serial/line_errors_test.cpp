@@ -97,7 +97,9 @@ TEST(SerialLineFailure, PortShowsTheFossilMessageAndEndsWithZero) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exitCode, 0);
   }
-  EXPECT_EQ(shown, "Unable to initialize fossil driver!!\r\n\a\a\a");
+  EXPECT_EQ(shown,
+            "Unable to initialize fossil driver!!\r\n\a\a\a"
+            "\xfe MOKI_COM1=/dev/no-such-line: no such device\r\n");
 }
 
 }  // namespace
