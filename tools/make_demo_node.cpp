@@ -5,7 +5,7 @@
 //
 //   make-demo-node NODE_DIR [--baud N] [--com N] [--user NAME] [--ansi]
 //                  [--step MS] [--hold MS] [--exit-key C] [--text FILE]
-//                  [--single-line]
+//                  [--single-line] [--lines N]
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +29,7 @@ struct Options {
   bool multiLine = true;
   int step = 120;
   int hold = 1500;
+  unsigned lines = 24;  // the caller's screen length
   std::string exitKey = "q";
   std::string textFile;
 };
@@ -67,16 +68,17 @@ void WriteConfig(const Options& o) {
 
 void WriteExitInfo(const Options& o) {
   moki::RecordBytes<2363> info;
-  info.SetU16(0, static_cast<uint16_t>(o.baud));  // BaudRate
-  info.SetStr(241, 35, o.user);                   // UserName
-  info.SetStr(277, 25, "Linuxville");             // Location
-  info.SetStr(507, 35, "Demo");                   // Handle
-  info.SetU8(675, o.ansi ? 0x08 : 0x00);          // Attributes1: ANSI
-  info.SetU16(691, 100);                          // Security
-  info.SetU8(1156, 1);                            // Language
-  info.SetU8(1157, 1);                            // DateFormat
-  info.SetU16(1293, 60);                          // TimeLeft
-  info.SetU8(2263, 10);                           // StatusPage: none
+  info.SetU16(0, static_cast<uint16_t>(o.baud));     // BaudRate
+  info.SetStr(241, 35, o.user);                      // UserName
+  info.SetStr(277, 25, "Linuxville");                // Location
+  info.SetStr(507, 35, "Demo");                      // Handle
+  info.SetU8(675, o.ansi ? 0x08 : 0x00);             // Attributes1: ANSI
+  info.SetU16(691, 100);                             // Security
+  info.SetU16(723, static_cast<uint16_t>(o.lines));  // ScreenLength
+  info.SetU8(1156, 1);                               // Language
+  info.SetU8(1157, 1);                               // DateFormat
+  info.SetU16(1293, 60);                             // TimeLeft
+  info.SetU8(2263, 10);                              // StatusPage: none
   WriteBytes(std::filesystem::path(o.nodeDir) / "EXITINFO.BBS", info.bytes.data(), info.kSize);
 }
 
@@ -161,6 +163,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       o->step = std::stoi(value());
     else if (a == "--hold")
       o->hold = std::stoi(value());
+    else if (a == "--lines")
+      o->lines = std::stoul(value());
     else if (a == "--exit-key")
       o->exitKey = value();
     else if (a == "--text")
@@ -172,6 +176,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
   }
   if (o->nodeDir.empty()) return false;
   if (o->baud > 65535) throw std::runtime_error("--baud must fit 16 bits");
+  if (o->lines > 65535) throw std::runtime_error("--lines must fit 16 bits");
   if (o->com > 9) throw std::runtime_error("--com must be 0 to 9");
   if (o->baud != 0 && o->com == 0) o->com = 1;
   return true;
@@ -186,7 +191,7 @@ int main(int argc, char** argv) {
       std::cerr
           << "usage: make-demo-node NODE_DIR [--baud N] [--com N] [--user NAME] [--ansi|--plain]\n"
              "                      [--step MS] [--hold MS] [--exit-key C] [--text FILE]\n"
-             "                      [--single-line]\n";
+             "                      [--single-line] [--lines N]\n";
       return 2;
     }
     std::filesystem::create_directories(o.nodeDir);
