@@ -11,26 +11,12 @@
 #include <thread>
 
 #include "e2e/collector.h"
+#include "e2e/connect.h"
 #include "e2e/door_node.h"
 #include "platform/serial/line_fixture.h"
 
 namespace moki::e2e {
 namespace {
-
-// Connects to the door's listen line, trying again until it listens.
-int ConnectTo(uint16_t port) {
-  for (int attempt = 0; attempt < 400; ++attempt) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-    close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return -1;
-}
 
 class OutputPath : public DoorNodeTest {};
 
