@@ -139,4 +139,45 @@ std::string Cp437ToUtf8(std::string_view text, bool controlsAsGlyphs) {
   return out;
 }
 
+std::string Cp437NameToUtf8(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(byte));
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Utf8NameToCp437(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) {
+    const auto lead = static_cast<uint8_t>(name[i]);
+    if (lead < 0x80) {
+      out.push_back(name[i++]);
+      continue;
+    }
+    // Only two- and three-byte forms can name a CP437 character.
+    const int length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+    if (length == 0 || i + length > name.size()) return std::nullopt;
+    char32_t cp = lead & (length == 2 ? 0x1F : 0x0F);
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<uint8_t>(name[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    const int byte = Utf8ToCp437(cp);
+    // An overlong form, or a glyph of a control byte, is no CP437 name.
+    if (byte < 0x80 || Cp437ToUnicode(static_cast<uint8_t>(byte)) != cp) return std::nullopt;
+    out.push_back(static_cast<char>(byte));
+    i += length;
+  }
+  return out;
+}
+
 }  // namespace moki

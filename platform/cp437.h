@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,15 @@ std::string Cp437ToUtf8(std::string_view text, bool controlsAsGlyphs);
 // The byte for a code point, -1 when CP437 has none. ASCII maps to itself;
 // the glyphs of the control bytes map back to those bytes.
 int Utf8ToCp437(char32_t codePoint);
+
+// A DOS file name (CP437 bytes) as a host name in UTF-8: every byte above
+// 127 becomes its character; the bytes below stay as they are.
+std::string Cp437NameToUtf8(std::string_view name);
+
+// A host name in UTF-8 as CP437 bytes, the reverse of Cp437NameToUtf8;
+// nullopt when it is not UTF-8 or holds a character CP437 has no byte above
+// 127 for.
+std::optional<std::string> Utf8NameToCp437(std::string_view name);
 
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t codePoint);

@@ -17,6 +17,9 @@
 #include <limits>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "support/text.h"
+
 namespace moki {
 
 // ---------------------------------------------------------------------------
@@ -263,14 +266,35 @@ char FoldAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Only ASCII letters fold: the BBS's file system leaves code page 437 letters
-// above 127 as they are.
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+// DOS names are compared in CP437, where ASCII letters and the national
+// letter pairs (ä and Ä, é and É ...) fold.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    if (UpCaseChar(a[i]) != UpCaseChar(b[i])) return false;
   }
   return true;
+}
+
+// A host entry's name as the BBS spells it; a name CP437 cannot spell stays
+// as its bytes, which only an exact match can find.
+std::string DosFormOfName(std::string_view hostName) {
+  std::optional<std::string> dos = Utf8NameToCp437(hostName);
+  return dos ? *dos : std::string(hostName);
+}
+
+// A host path as the runtime keeps it, each name in its DOS form.
+std::string DosFormOfPath(std::string_view hostPath) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= hostPath.size()) {
+    std::size_t slash = hostPath.find('/', start);
+    if (slash == std::string_view::npos) slash = hostPath.size();
+    out += DosFormOfName(hostPath.substr(start, slash - start));
+    if (slash < hostPath.size()) out += '/';
+    start = slash + 1;
+  }
+  return out;
 }
 
 std::string Join(const std::string& dir, std::string_view name) {
@@ -286,16 +310,16 @@ bool EntryAt(const std::string& hostPath) {
   return lstat(hostPath.c_str(), &st) == 0;
 }
 
-// The entry of dir that names `name` ignoring case. Of several (a directory
-// copied from a case-sensitive system), the smallest in byte order, so the
-// answer does not depend on the directory's order.
+// The entry of dir that names `name` (CP437) ignoring case. Of several (a
+// directory copied from a case-sensitive system), the smallest in byte
+// order, so the answer does not depend on the directory's order.
 std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name) {
   DIR* stream = opendir(dir.empty() ? "." : dir.c_str());
   if (stream == nullptr) return std::nullopt;
   std::optional<std::string> best;
   while (const dirent* entry = readdir(stream)) {
     std::string_view entryName = entry->d_name;
-    if (SameIgnoringAsciiCase(entryName, name) && (!best || entryName < *best)) {
+    if (SameIgnoringCase(DosFormOfName(entryName), name) && (!best || entryName < *best)) {
       best = std::string(entryName);
     }
   }
@@ -303,10 +327,13 @@ std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_
   return best;
 }
 
-// The spelling of `name` in dir: exact when that exists, else another-case
-// twin; nullopt when there is neither.
+// The host spelling of the DOS name `name` in dir: its UTF-8 form when that
+// exists, or its bytes as they are (a host name that came in as a DOS
+// path), else another-case twin; nullopt when there is none.
 std::optional<std::string> MatchComponent(const std::string& dir, std::string_view name) {
-  if (EntryAt(Join(dir, name))) return std::string(name);
+  std::string hostName = Cp437NameToUtf8(name);
+  if (EntryAt(Join(dir, hostName))) return hostName;
+  if (hostName != name && EntryAt(Join(dir, name))) return std::string(name);
   return FindIgnoringCase(dir, name);
 }
 
@@ -369,7 +396,7 @@ std::optional<std::string> FileSystem::HostPath(std::string_view path) const {
       }
       stillExisting = false;  // nothing below a missing entry exists either
     }
-    host = Join(host, component);
+    host = Join(host, Cp437NameToUtf8(component));
   }
   if (!rest.empty() && IsSeparator(rest.back()) && !host.empty() && host.back() != '/') {
     host += '/';
@@ -482,7 +509,7 @@ OpenResult FileSystem::Open(std::string_view path, Access access, Sharing sharin
   if (int fault = InjectedFault("open", *host)) return Failed(PathFailure(fault, *host));
   // Looked at before the open too, since opening a device acts on it (a
   // serial port raises DTR).
-  if (struct stat st {}; stat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (struct stat st{}; stat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     return Failed(dos::kAccessDenied);
   }
   int fd = OpenDescriptor(seams_.get(), *host, AccessFlags(access) | DispositionFlags(disposition));
@@ -517,7 +544,7 @@ std::string FileSystem::CurrentDirectory() const {
     if (errno != ERANGE) return std::string();  // the directory was removed
     buffer.resize(buffer.size() * 2);
   }
-  std::string dir = buffer.data();
+  std::string dir = DosFormOfPath(buffer.data());
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir;
 }
@@ -536,7 +563,7 @@ std::string FileSystem::ProgramPath() const {
     ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (n < 0) return std::string();
     if (static_cast<std::size_t>(n) < buffer.size()) {
-      return std::string(buffer.data(), static_cast<std::size_t>(n));
+      return DosFormOfPath(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
     buffer.resize(buffer.size() * 2);  // may have been cut: try a larger one
   }

@@ -3,8 +3,12 @@
 //   - "\" and "/" both separate directories;
 //   - "X:" at the start maps to the directory named by MOKI_DRIVE_X; an
 //     unmapped drive behaves like a missing file;
+//   - DOS paths are CP437 bytes and host names UTF-8: each byte above 127
+//     stands for its CP437 character, and host paths handed to the runtime
+//     (the current directory, the program's path) come back in CP437;
 //   - each component is matched exactly first, then case-insensitively among
-//     the entries of its directory (the BBS's file system ignores case);
+//     the entries of its directory (the BBS's file system ignores case),
+//     folding ASCII and CP437's national letters (ä and Ä ...);
 //   - a new file keeps the spelling given unless another-case twin exists.
 // Only regular files are opened (and directories where one is meant): a FIFO,
 // device or socket in a file's place is refused as access denied, so no
@@ -144,10 +148,10 @@ class FileSystem {
   // True when a directory entry of any kind (file, directory, ...) is there.
   bool EntryExists(std::string_view path) const;
   int Delete(std::string_view path);
-  // The current directory as a host path ending in "/".
+  // The current directory as a host path ending in "/", its names in CP437.
   std::string CurrentDirectory() const;
   int ChangeDirectory(std::string_view path);
-  // The running program's full host path (/proc/self/exe).
+  // The running program's full host path (/proc/self/exe), names in CP437.
   std::string ProgramPath() const;
 
   // The fault hook (see FileFaultHook). Files already open see a new hook too.

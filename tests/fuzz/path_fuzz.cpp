@@ -1,5 +1,6 @@
 // DOS paths of any bytes through the file layer's translation, against a
-// small tree of real entries: the answer stays under the drive it names,
+// small tree of real entries: CP437 and UTF-8 names convert both ways
+// without loss, the answer stays under the drive it names,
 // and the lookups that test or open by it do not crash.
 #include <stdlib.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/files.h"
 
 namespace {
@@ -40,6 +42,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view path(reinterpret_cast<const char*>(data), size);
+  // A DOS name's host form comes back as the same bytes, and a host name
+  // that has a DOS form is its host form again.
+  Check(moki::Utf8NameToCp437(moki::Cp437NameToUtf8(path)) == std::string(path));
+  if (std::optional<std::string> dos = moki::Utf8NameToCp437(path)) {
+    Check(moki::Cp437NameToUtf8(*dos) == path);
+  }
   moki::MapEnvironment env;
   env.values["MOKI_DRIVE_C"] = Root();
   moki::FileSystem files(env);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "scratch_dir.h"
+#include "support/text.h"
 
 namespace moki {
 namespace {
@@ -159,6 +160,43 @@ TEST_F(FilesPathTest, ChangesAndReportsTheCurrentDirectory) {
   EXPECT_EQ(files.ChangeDirectory("C:\\RA\\CONFIG.RA"), dos::kPathNotFound);
   EXPECT_EQ(files.ChangeDirectory("Q:\\"), dos::kPathNotFound);
   EXPECT_EQ(files.CurrentDirectory(), expected);
+}
+
+// DOS paths are CP437 (0x81 ü, 0x9A Ü, 0x84 ä, 0x8E Ä), host names UTF-8.
+class FilesCodePageTest : public FilesTest {
+ protected:
+  FilesCodePageTest() {
+    dir.MakeDirectory("Tür");
+    dir.WriteFile("Tür/Äpfel.txt", "a");
+  }
+};
+
+TEST_F(FilesCodePageTest, Cp437NamesMeetTheirUtf8HostNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\T\x81r\\\x8Epfel.txt", "/Tür/Äpfel.txt"},  // as spelled
+      {"C:\\T\x9AR\\\x8EPFEL.TXT", "/Tür/Äpfel.txt"},  // upper case
+      {"C:\\t\x81r\\\x84pfel.txt", "/Tür/Äpfel.txt"},  // lower case
+      {"C:\\T\x81r\\Neu\x84.log", "/Tür/Neuä.log"},    // a new file
+      {"C:\\Tür\\Äpfel.txt", "/Tür/Äpfel.txt"},        // already a host name
+  };
+  for (const auto& [dosPath, underDrive] : cases) {
+    SCOPED_TRACE(dosPath);
+    EXPECT_EQ(files.HostPath(dosPath), dir.path() + underDrive);
+  }
+}
+
+// A log path in a directory with a ü, upper-cased by the runtime, once
+// named no file at all and every log line was lost.
+TEST_F(FilesCodePageTest, TheCurrentDirectoryComesBackInCp437) {
+  CurrentDirectoryGuard guard;
+  ASSERT_EQ(files.ChangeDirectory(dir.path() + "/Tür"), dos::kOk);
+  const std::string current = files.CurrentDirectory();
+  EXPECT_TRUE(current.ends_with("/T\x81r/")) << current;
+  OpenResult log = files.Open(UpCaseText(current + "ra1.log"), Access::kWrite, Sharing::kDenyNone,
+                              Disposition::kAppend);
+  ASSERT_EQ(log.error, dos::kOk);
+  EXPECT_TRUE(std::filesystem::exists(dir / "Tür/RA1.LOG"));
+  EXPECT_EQ(files.ChangeDirectory(current), dos::kOk);
 }
 
 TEST_F(FilesTest, ProgramPathIsTheRunningBinary) {
