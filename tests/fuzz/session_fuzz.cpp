@@ -2,7 +2,8 @@
 // DORINFO1.DEF, USERON.BBS, dravik.cfg and dravik.txt are written from the
 // input, then the fader runs on fakes (clock, console, line) with the rest
 // of the input as the caller's keys. Every end must come back as an exit
-// code through the exit handler.
+// code through the exit handler; a show that goes on too long is ended as
+// by the sysop's end signal.
 //
 // Input: each file in turn as a length-delimited string of FuzzedDataProvider
 // (a backslash ends it, two stand for one), the caller's bytes after them.
@@ -28,6 +29,15 @@ namespace {
 constexpr const char* kFiles[] = {"Config.RA",  "Modem.RA",   "EXITINFO.BBS", "DORINFO1.DEF",
                                   "USERON.BBS", "dravik.cfg", "dravik.txt"};
 constexpr size_t kLongestFile = 8192;
+// Fuzzed delays can make a show last for hours of fake time; past this many
+// waits the sysop asks the door to end, as SIGTERM would.
+constexpr int kWaitsBeforeEnd = 20000;
+
+struct EndAfterWaits final : moki::EndSignals {
+  bool end = false;
+  bool EndRequested() const override { return end; }
+  bool HangupReceived() const override { return false; }
+};
 
 std::string& Node() {
   static std::string node;
@@ -71,7 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing::FakeConsole console;
   testing::RecordingNotices notices;
   testing::FakeFossilDriver line;
-  NoSignals signals;
+  EndAfterWaits signals;
+  clock.onWait = [&] {
+    if (clock.waits >= kWaitsBeforeEnd) signals.end = true;
+    line.ownLog.clear();  // the fake's call log would grow with the show
+  };
   const std::string keys = input.ConsumeRemainingBytesAsString();
   line.received.assign(keys.begin(), keys.end());
   testing::FakeProcessRunner processes;
