@@ -43,6 +43,10 @@ constexpr char kPipe = '|';
 void CodeTranslator::SetTrusted(bool trusted) {
   if (trusted == trusted_) return;
   trusted_ = trusted;
+  EndCollections();
+}
+
+void CodeTranslator::EndCollections() {
   fileName_ = Collection{};
   command_ = Collection{};
 }

@@ -74,6 +74,10 @@ class CodeTranslator {
   // finish what the other began.
   void SetTrusted(bool trusted);
   bool Trusted() const { return trusted_; }
+  // Ends an open display-file name or command line unacted: a text that
+  // is over (a display file at its end) must not leave one to swallow what
+  // comes after it.
+  void EndCollections();
 
  private:
   // A name or command line collected up to its "|".

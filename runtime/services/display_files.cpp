@@ -252,6 +252,7 @@ uint8_t DisplayFiles::ShowDisplayFile(const PString& name, const PString& stopKe
     } level(depth_);
     toTheEnd = display.Send(stopKeys);
   }
+  rt_.codes.EndCollections();
   display.Close();
   if (!toTheEnd) {
     if (!nested) EndDisplay();

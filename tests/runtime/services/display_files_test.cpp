@@ -187,6 +187,13 @@ TEST_F(Display, ACodeInADisplayShowsANestedOne) {
   EXPECT_FALSE(rt->display.displayActive);
 }
 
+TEST_F(Display, ANameCutOffAtTheFilesEndSwallowsNothingAfter) {
+  node.WriteFile("prog/CUT.ANS", "a\x0b!NEW");
+  EXPECT_EQ(Show("CUT"), DisplayFiles::kSentToEnd);
+  rt->out.Write("door|text");
+  EXPECT_EQ(TakeSent(), "adoor|text");
+}
+
 TEST_F(Display, ADisplayThatNamesItselfEnds) {
   node.WriteFile("prog/LOOP.ANS", "x\x0b!LOOP|");
   EXPECT_EQ(Show("LOOP"), DisplayFiles::kSentToEnd);
