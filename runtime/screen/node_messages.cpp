@@ -44,9 +44,9 @@ PString NodeMessages::MessagePath() const {
   return dir + "NODE" + NumberToText(rt_.drop.nodeNumber) + ".RA";
 }
 
+// An extended key is read whole, so a scan code of 13 is no Enter.
 void NodeMessages::WaitForEnter() {
-  while (rt_.input.GetKey() != '\r') {
-  }
+  rt_.filters.WaitForKeyIn("\r");
 }
 
 void NodeMessages::ShowNodeMessages() {

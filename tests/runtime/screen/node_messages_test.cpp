@@ -69,7 +69,9 @@ TEST_F(NodeMessagesTest, PauseMarkWaitsForEnterAtEitherEnd) {
   node.WriteFile("NODE3.RA",
                  "ab\x01"
                  "cd\r\n");
-  CallerSends("x\r");  // x is read and ignored
+  // x is ignored; so is an extended key whose scan code is 13.
+  console.Type(std::string("\0\r", 2));
+  CallerSends("x\r");
   rt->term.ClearScreen();
   EXPECT_EQ(TakeSent(), kClear + "abcd\r\n" + kClear);
   EXPECT_TRUE(line.received.empty());
