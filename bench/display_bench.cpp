@@ -4,6 +4,9 @@
 // same run `cat` of the same file into the same kind of socket. The far side
 // is drained by a thread; a run ends when it has had every byte.
 //
+// Also shown: the same display watched for the stop keys "sS", as a
+// display-file code shows it.
+//
 // Prints the best of three runs of each: MB/s, the ratio door/cat, and
 // system calls per KiB (the door's: its line's calls and the file's reads
 // and opens; cat's: counted once by strace, when it is installed).
@@ -83,11 +86,11 @@ struct Door {
   }
 };
 
-Figures ThroughTheDoor(Door& door, const Drain& drain, uint64_t bytes) {
+Figures ThroughTheDoor(Door& door, const Drain& drain, uint64_t bytes, const PString& stopKeys) {
   const uint64_t target = drain.Received() + bytes;
   const uint64_t before = door.line.SystemCalls() + door.fileCalls;
   const auto start = Clock::now();
-  if (door.rt->display.ShowDisplayFile("ART", "", false) != DisplayFiles::kSentToEnd)
+  if (door.rt->display.ShowDisplayFile("ART", stopKeys, false) != DisplayFiles::kSentToEnd)
     std::fprintf(stderr, "the display did not end normally\n");
   while (drain.Received() < target) {
     door.rt->port.Flush();
@@ -164,13 +167,14 @@ int main(int argc, char** argv) {
   setsockopt(tcp.ours, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   Drain drain(tcp.theirs);
   Door door(tcp.ours, dir);
-  Figures d, c;
+  Figures d, s, c;
   for (int run = 0; run < 3; ++run) {
-    d = Best(d, ThroughTheDoor(door, drain, text.size()));
+    d = Best(d, ThroughTheDoor(door, drain, text.size(), ""));
+    s = Best(s, ThroughTheDoor(door, drain, text.size(), "sS"));
     c = Best(c, Cat(tcp.ours, drain, path, text.size()));
   }
   const uint64_t catCalls = CatCalls(tcp.ours, path, dir);
-  while (drain.Received() < 7 * text.size()) std::this_thread::yield();
+  while (drain.Received() < 10 * text.size()) std::this_thread::yield();
 
   const double mb = static_cast<double>(text.size()) / 1e6;
   const double kib = static_cast<double>(text.size()) / 1024;
@@ -179,6 +183,9 @@ int main(int argc, char** argv) {
   std::printf("%-8s %10s %8s %12s\n", "", "MB/s", "ratio", "calls/KiB");
   std::printf("%-8s %10.1f %8.3f %12.2f\n", "door", mb / d.seconds, c.seconds / d.seconds,
               static_cast<double>(d.calls) / kib);
+  // With stop keys watched, every byte sent looks for a key first.
+  std::printf("%-8s %10.1f %8.3f %12.2f\n", "door sS", mb / s.seconds, c.seconds / s.seconds,
+              static_cast<double>(s.calls) / kib);
   if (catCalls > 0) {
     std::printf("%-8s %10.1f %8.3f %12.2f\n", "cat", mb / c.seconds, 1.0,
                 static_cast<double>(catCalls) / kib);
