@@ -110,9 +110,13 @@ void Kit::EndSession(const ProgramEnd& end) {
                      ErrorAddressText(end.site) + " within door, back to the BBS.");
   if (rt_.port.CarrierPresent()) rt_.port.WaitOutputDrained();
   if (!rt_.flags.localMode) rt_.port.FossilDeinit();
+  // The caller is gone: what follows (the write-back's complaints) is for
+  // the sysop alone, and must not go through the channel's poll, which
+  // would take the closed port for lost carrier or act on the end signal
+  // once more and end the program before the sysop was told.
+  rt_.out.RestoreConsoleStreams();
   rt_.prompts.ClosePromptFile();
   WriteBackSession();
-  rt_.out.RestoreConsoleStreams();
   rt_.log.ClearUserDoes();
 }
 

@@ -14,6 +14,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_console.h"
 #include "fakes/fake_fossil_driver.h"
+#include "fakes/fake_signals.h"
 #include "fakes/fake_process_runner.h"
 #include "platform/scratch_dir.h"
 #include "runtime/runtime.h"
@@ -122,7 +123,7 @@ class NodeFixture : public ::testing::Test {
   FakeConsole console;
   RecordingNotices notices;
   FakeFossilDriver line;
-  NoSignals signals;
+  FakeEndSignals signals;
   FakeProcessRunner processes;
   Platform platform{clock, console, env, files, line, notices, signals, processes};
   std::unique_ptr<Runtime> rt;

@@ -23,6 +23,7 @@
 #include "fakes/fake_console.h"
 #include "fakes/fake_fossil_driver.h"
 #include "fakes/fake_process_runner.h"
+#include "fakes/fake_signals.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ constexpr size_t kLongestFile = 8192;
 // Fuzzed delays can make a show last for hours of fake time; past this many
 // waits the sysop asks the door to end, as SIGTERM would.
 constexpr int kWaitsBeforeEnd = 20000;
-
-struct EndAfterWaits final : moki::EndSignals {
-  bool end = false;
-  bool EndRequested() const override { return end; }
-  bool HangupReceived() const override { return false; }
-};
 
 std::string& Node() {
   static std::string node;
@@ -81,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing::FakeConsole console;
   testing::RecordingNotices notices;
   testing::FakeFossilDriver line;
-  EndAfterWaits signals;
+  testing::FakeEndSignals signals;
   clock.onWait = [&] {
     if (clock.waits >= kWaitsBeforeEnd) signals.end = true;
     line.ownLog.clear();  // the fake's call log would grow with the show

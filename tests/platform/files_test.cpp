@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "fakes/fake_signals.h"
 #include "scratch_dir.h"
 #include "support/text.h"
 
@@ -259,15 +260,9 @@ TEST_F(FilesTest, OnlyRegularFilesAreOpened) {
   }
 }
 
-struct EndOnDemand final : EndSignals {
-  bool end = false;
-  bool EndRequested() const override { return end; }
-  bool HangupReceived() const override { return false; }
-};
-
 TEST_F(FilesTest, InterruptedCallsAreRetriedUntilTheProgramIsToEnd) {
   dir.WriteFile("EXITINFO.BBS", "record");
-  EndOnDemand signals;
+  testing::FakeEndSignals signals;
   FileSystem ending(env, &signals);
   int interruptions = 0;
   ending.SetFaultHook(

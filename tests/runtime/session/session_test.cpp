@@ -116,6 +116,27 @@ TEST_F(Session, UnwritableExitInfoMakesExitCodeZero) {
   EXPECT_EQ(node.ReadFile("EXITINFO.BBS"), ExitInfo().data);
 }
 
+// The message once went out through the channel after the port was closed;
+// its poll saw the end signal again (or no carrier, logged as "Carrier
+// lost.") and ended the program before the sysop was told.
+TEST_F(Session, UnwritableExitInfoAtAnEndSignalIsToldToTheSysop) {
+  Bytes info = ExitInfo();
+  info.U16(0, 38400);
+  WriteNode(Config(), info);
+  node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM1\r\n");
+  EXPECT_EQ(RunSession([&] {
+              files.SetFaultHook([](std::string_view op, std::string_view path) {
+                return op == "open" && path.find("EXITINFO") != std::string_view::npos ? EACCES : 0;
+              });
+              signals.end = true;
+              rt->input.PollInput();
+            }),
+            0);
+  EXPECT_NE(notices.text.find("Error while opening: " + Dir() + "EXITINFO.BBS (Write)"),
+            std::string::npos);
+  EXPECT_EQ(node.ReadFile("RA1.LOG").find("Carrier lost."), std::string::npos);
+}
+
 TEST_F(Session, RunTimeErrorIsLoggedNoticedAndReturned) {
   WriteNode();
   clock.SetTime(14, 7, 9);
