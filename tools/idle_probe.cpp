@@ -1,0 +1,56 @@
+// idle-probe: a door that only waits, for measuring what waiting costs.
+// Run in a node directory like the door itself:
+//
+//   idle-probe key        waits in GetKey; each caller key is echoed back,
+//                         "q" ends the door
+//   idle-probe delay MS   one DoorDelay of MS milliseconds, then ends
+//
+// The status line shows page 1 throughout. scripts/idle-bench drives it.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/console_factory.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_signals.h"
+#include "platform/process.h"
+#include "platform/serial/line_driver.h"
+#include "platform/stderr_notices.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+void Wait(moki::Runtime& rt, int argc, char** argv) {
+  rt.kit.StartSession();
+  rt.status.ShowStatusPage(11);
+  if (argc > 2 && std::strcmp(argv[1], "delay") == 0) {
+    rt.input.DoorDelay(static_cast<uint16_t>(std::atoi(argv[2])));
+    return;
+  }
+  for (;;) {
+    const char key = rt.input.GetKey();
+    if (key == 'q') return;
+    rt.WriteOutput(std::string_view(&key, 1));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace moki;
+  if (argc < 2 || (std::strcmp(argv[1], "key") != 0 && std::strcmp(argv[1], "delay") != 0)) {
+    std::fprintf(stderr, "usage: idle-probe key | idle-probe delay MS\n");
+    return 2;
+  }
+  ProcessEnvironment env;
+  const bool callerOnStdio = CallerOnStdio(env);
+  PosixEndSignals signals(callerOnStdio);
+  PosixClock clock;
+  FileSystem files(env);
+  std::unique_ptr<SysopConsole> console = OpenSysopConsole(env, callerOnStdio);
+  StderrNotices notices(callerOnStdio);
+  std::unique_ptr<FossilDriver> line = MakeLineDriver(env, signals);
+  PosixProcessRunner processes(signals);
+  Platform platform{clock, *console, env, files, *line, notices, signals, processes};
+  Runtime rt(platform);
+  return rt.Run([&] { Wait(rt, argc, argv); });
+}
