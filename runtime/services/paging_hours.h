@@ -1,0 +1,43 @@
+// Whether the caller may page the sysop now. The mode is system-wide, one
+// line in PageStat.RA in the BBS's system directory (1 by the paging hours,
+// 2 never, 3 always), so a change made on one node holds for all of them;
+// the hours come per weekday from the configuration.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/local_time.h"
+#include "support/pstring.h"
+
+namespace moki {
+
+class Runtime;
+
+namespace paging {
+inline constexpr uint8_t kByHours = 1, kOff = 2, kOn = 3;
+}
+
+// The mode in the first line of PageStat.RA: a number in the BBS's usual
+// form (leading blanks, a sign, decimal or "$" and hexadecimal, nothing
+// after it), its low 8 bits; a line that is no number gives paging hours.
+uint8_t PageStatusFromText(std::string_view line);
+
+// Paging hours as HH:MM texts, compared as text; both ends are outside.
+// Hours that end before they start run past midnight.
+bool WithinPagingHours(std::string_view start, std::string_view end, std::string_view now);
+
+class PagingHours {
+ public:
+  explicit PagingHours(Runtime& rt) : rt_(rt) {}
+
+  uint8_t ReadPageStatus();
+  void SetPageStatus(uint8_t mode);
+  bool PagingAllowed();
+
+ private:
+  PString PageStatPath() const;
+  Runtime& rt_;
+};
+
+}  // namespace moki
