@@ -1,9 +1,18 @@
-// Tick accounting, the carrier watch and the time limit.
+// Tick accounting, the carrier watch, the time limit and the live status
+// fields.
 #include "runtime/status/session_clock.h"
+
+#include <algorithm>
 
 #include "runtime/runtime.h"
 
 namespace moki {
+namespace {
+
+constexpr int kMinutesColumn = 22;  // just after " Time: " on page 1
+constexpr int kClockColumn = 67;
+
+}  // namespace
 
 void SessionClock::CountTicks() {
   const auto now = static_cast<int32_t>(rt_.platform.clock.BiosTicks());
@@ -26,6 +35,8 @@ void SessionClock::WatchCarrier() {
 void SessionClock::ChargeMinutes() {
   ExitInfoRecord& rec = rt_.exitInfo.record;
   while (limitTicks >= kTicksPerMinute) {
+    // Taken before the hook runs: its output polls, and that inner step
+    // must only charge ticks that are new.
     limitTicks = static_cast<uint16_t>(limitTicks - kTicksPerMinute);
     rec.SetTimeLeft(static_cast<uint16_t>(rec.TimeLeft() - 1));
     rec.SetTimeUsedToday(static_cast<int16_t>(rec.TimeUsedToday() + 1));
@@ -36,10 +47,60 @@ void SessionClock::ChargeMinutes() {
   }
 }
 
+void SessionClock::RefreshLiveFields() {
+  const ExitInfoRecord& rec = rt_.exitInfo.record;
+  const uint8_t page = rec.StatusPage();
+  const bool minutesStale =
+      page == 1 && (shownTimeLeft != rec.TimeLeft() || shownWantsChat != rec.WantsChat());
+  int32_t now = 0;
+  bool clockStale = false;
+  if (page == 4) {
+    now = static_cast<int32_t>(rt_.platform.clock.BiosTicks());
+    clockStale = now < lastClockRefresh || now - lastClockRefresh > kTicksPerMinute;
+  }
+  if (!minutesStale && !clockStale) return;
+
+  LocalConsole& con = rt_.console;
+  const uint8_t saved = con.currentAttr;
+  con.currentAttr = rt_.status.StatusColour();
+  const int row = StatusLine::kFirstRow;
+  if (minutesStale) {
+    con.VideoWriteAt(kMinutesColumn, row + 1, MinutesField(rec.TimeLeft()));
+    // A marker the caller no longer wants goes at once, not at the next
+    // full redraw.
+    if (rec.WantsChat()) {
+      con.currentAttr = rt_.status.WantsChatColour();
+      con.VideoWriteAt(StatusLine::kWantsChatColumn, row + 1, "[WANTS CHAT]");
+    } else if (shownWantsChat) {
+      con.VideoWriteAt(StatusLine::kWantsChatColumn, row + 1, PString(12, ' '));
+    }
+    shownTimeLeft = rec.TimeLeft();
+    shownWantsChat = rec.WantsChat();
+  } else {
+    lastClockRefresh = now;
+    con.VideoWriteAt(kClockColumn, row, ClockField(rt_.platform.clock.Now()));
+  }
+  con.currentAttr = saved;
+}
+
 void SessionClock::ClockStep() {
   CountTicks();
   WatchCarrier();
   ChargeMinutes();
+  RefreshLiveFields();
+}
+
+uint32_t SessionClock::TicksUntilDue() {
+  const uint32_t now = rt_.platform.clock.BiosTicks();
+  // Midnight: the count restarts and page 4's clock is due.
+  uint32_t due = kTicksPerDay - now;
+  if (!timeFrozen)
+    due = std::min<uint32_t>(due, kTicksPerMinute - std::min(limitTicks, kTicksPerMinute));
+  if (rt_.exitInfo.record.StatusPage() == 4) {
+    const int64_t next = int64_t{lastClockRefresh} + kTicksPerMinute + 1 - now;
+    due = std::min<uint32_t>(due, next > 0 ? static_cast<uint32_t>(next) : 0);
+  }
+  return std::max<uint32_t>(due, 1);
 }
 
 void SessionClock::AdjustTime(int16_t minutes) {

@@ -83,7 +83,7 @@ class Snapshots : public NodeFixture {};
 TEST_F(Snapshots, FullScreenRestoreBringsBackCellsCursorAndColour) {
   rt->console.WriteText("before");
   rt->out.sentAttr = 0x1E;
-  rt->exitInfo.record.SetStatusPage(2);
+  rt->status.ShowStatusPage(12);  // the restore draws it again
   const VideoMemory saved = rt->console.video;
   WindowSnapshot snap = SaveWindow(*rt, 1, 1, 80, 25);
   rt->console.ClearWindow();
