@@ -61,6 +61,9 @@ class FossilDriver {
   virtual void Flush() {}
   // Descriptor to wait on for received data, -1 when none.
   virtual int WaitHandle() const { return -1; }
+  // False where losing the carrier does not wake a wait on WaitHandle (a
+  // modem's DCD): then a waiting runtime looks at the carrier every second.
+  virtual bool HangUpWakesWait() const { return true; }
   // Hands the line to a child program: after Deinit, or with the line kept
   // open (keptOpen) for the child to share.
   virtual LineHandOver HandOver(bool keptOpen) {

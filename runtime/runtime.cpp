@@ -28,6 +28,8 @@ Runtime::Runtime(Platform& p)
       status(*this),
       language(*this),
       log(*this),
+      paging(*this),
+      limits(*this),
       display(*this),
       shell(*this) {}
 

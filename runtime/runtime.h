@@ -21,8 +21,10 @@
 #include "runtime/serial/fossil.h"
 #include "runtime/services/display_files.h"
 #include "runtime/services/language.h"
+#include "runtime/services/paging_hours.h"
 #include "runtime/services/prompts.h"
 #include "runtime/services/system_log.h"
+#include "runtime/services/user_limits.h"
 #include "runtime/session/bbs_config.h"
 #include "runtime/session/door_hooks.h"
 #include "runtime/session/drop_files.h"
@@ -65,6 +67,8 @@ class Runtime {
   Prompts prompts;
   Language language;
   SystemLog log;
+  PagingHours paging;
+  UserLimits limits;
   DisplayFiles display;
   ExternalPrograms shell;
 

@@ -237,6 +237,11 @@ int LineDriver::WaitHandle() const {
   return line_ && !hungUp_ ? line_->ReadHandle() : -1;
 }
 
+// A pty or socket reports its end on the descriptor; DCD only to a look.
+bool LineDriver::HangUpWakesWait() const {
+  return !line_ || !line_->HasModemLines();
+}
+
 namespace {
 
 // A copy of a descriptor for a child, above the standard streams (which the

@@ -59,6 +59,7 @@ class LineDriver final : public FossilDriver {
   void Break(bool on) override;
   void Flush() override;
   int WaitHandle() const override;
+  bool HangUpWakesWait() const override;
   LineHandOver HandOver(bool keptOpen) override;
   void TakeBack() override;
   void OfferSocket(uint16_t port, int descriptor) override;

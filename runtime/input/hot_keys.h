@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 namespace moki {
 
@@ -17,7 +19,7 @@ inline constexpr uint8_t kAltQ = 16, kAltO = 24, kAltS = 31, kAltG = 34, kAltH =
 
 class SysopHotKeys {
  public:
-  explicit SysopHotKeys(Runtime& rt) : rt_(rt) {}
+  explicit SysopHotKeys(Runtime& rt);
 
   // Empties every slot and fills the default assignments.
   void InstallDefaultHotKeys();
@@ -26,8 +28,24 @@ class SysopHotKeys {
 
   void QuitHotKey();
   void HangUpHotKey();
+  void PagingHotKey();
+  void SecurityHotKey();
+  void LineNoiseHotKey();
+  void LockOutHotKey();
+  void SysopNextHotKey();
+  void TimeUpHotKey();
+  void TimeDownHotKey();
+  void TimeWarning(uint16_t minutesLeft);
+  bool InactivityWarning(uint16_t idleMinutes);
+
+  // Draws a number from 0 to 254 for the line noise; a test may replace it.
+  std::function<uint8_t()> randomByte;
 
  private:
+  // One key from the sysop's keyboard, waited for without the poll: an
+  // extended key comes back as NUL, its scan code swallowed.
+  char ReadLocalKey();
+  void WriteLine(std::string_view text);
   Runtime& rt_;
 };
 

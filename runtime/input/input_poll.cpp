@@ -2,6 +2,7 @@
 // on them. Caller terminal keys are turned into NUL + PC scan code here.
 #include "runtime/input/input_poll.h"
 
+#include <algorithm>
 #include <array>
 
 #include "runtime/runtime.h"
@@ -56,6 +57,11 @@ uint8_t CursorKeyScan(uint8_t d) {
 // How long the caller may leave ESC [ without its final byte before the two
 // are taken as typed.
 constexpr uint32_t kEscapeBracketTicks = 2 * 18;
+
+constexpr int64_t kCarrierLookMs = 1000;
+// Past midnight the clock's page refresh is due anyway; this only bounds the
+// number handed to poll().
+constexpr int64_t kLongestWaitMs = 24 * 3600 * 1000;
 
 }  // namespace
 
@@ -242,23 +248,52 @@ void InputPoll::DoorDelay(uint16_t milliseconds) {
   uint32_t last = clock.BiosTicks();
   while (elapsed < ticks) {
     PollInput();
-    ReleaseTimeSlice();
+    ReleaseTimeSlice(ticks - elapsed);
     const uint32_t now = clock.BiosTicks();
     elapsed += (now + kTicksPerDay - last) % kTicksPerDay;
     last = now;
   }
 }
 
-void InputPoll::ReleaseTimeSlice() {
+uint32_t InputPoll::TicksUntilDue() {
+  uint32_t due = rt_.clock.TicksUntilDue();
+  SessionClock& clock = rt_.clock;
+  if (clock.idleWatchOn) {
+    const auto idle = static_cast<uint16_t>(clock.idleTicks - idleMark);
+    const uint32_t left =
+        idle > SessionClock::kTicksPerMinute ? 0u : SessionClock::kTicksPerMinute + 1u - idle;
+    due = std::min(due, left);
+  }
+  return std::max<uint32_t>(due, 1);
+}
+
+void InputPoll::ReleaseTimeSlice(uint32_t ticksAtMost) {
   rt_.port.Flush();
   rt_.MirrorConsole();
+  Clock& clock = rt_.platform.clock;
   // Only sources with room in their queue can wake us; a full queue's
   // descriptor would stay readable and turn the wait into a spin.
   std::array<int, 2> handles{-1, -1};
   if (localKeys.size() < kQueueLimit) handles[0] = rt_.platform.console.WaitHandle();
-  if (remoteKeys.size() < kQueueLimit && !rt_.flags.localMode) handles[1] = rt_.port.WaitHandle();
-  const int untilTick = rt_.platform.clock.MillisecondsToNextTick();
-  rt_.platform.clock.WaitForInput(handles, untilTick > 0 ? untilTick : 1);
+  const bool remote = !rt_.flags.localMode;
+  if (remoteKeys.size() < kQueueLimit && remote) handles[1] = rt_.port.WaitHandle();
+
+  uint32_t ticks = std::min(ticksAtMost, TicksUntilDue());
+  if (remote) {
+    // Looking at the line may have taken in what the caller typed since
+    // the poll; the descriptor no longer shows it, so do not sleep on it.
+    if (remoteKeys.size() < kQueueLimit && rt_.port.CharWaiting()) return;
+    const uint16_t status = rt_.port.FossilStatus();
+    // Output still on its way is pushed again at the next tick, as before.
+    if ((status & fossil::kOutputEmpty) == 0) ticks = 1;
+  }
+  int64_t ms = clock.MillisecondsToNextTick();
+  if (ms <= 0) ms = 1;
+  // A later tick begins no sooner than this many whole milliseconds on.
+  ms += (int64_t{ticks} - 1) * 65536000 / 1193180 + (ticks > 1 ? 1 : 0);
+  // A drop of DCD wakes nobody; it is looked at every second.
+  if (remote && !rt_.port.HangUpWakesWait()) ms = std::min<int64_t>(ms, kCarrierLookMs);
+  clock.WaitForInput(handles, static_cast<int>(std::min<int64_t>(ms, kLongestWaitMs)));
 }
 
 }  // namespace moki

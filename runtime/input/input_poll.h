@@ -32,8 +32,13 @@ class InputPoll {
   void FlushKeys();
   void DoorDelay(uint16_t milliseconds);
   bool CheckPauseKey(char ch);
-  // Gives the processor away until input arrives or the next tick is due.
-  void ReleaseTimeSlice();
+  // Gives the processor away until input arrives, the line hangs up, or the
+  // next moment a poll would have work of its own (a minute to charge, a
+  // status field to refresh, the inactivity mark), but never longer than
+  // ticksAtMost ticks. Polling after it gives what polling at every tick
+  // would have given.
+  void ReleaseTimeSlice(uint32_t ticksAtMost = kNoTickLimit);
+  static constexpr uint32_t kNoTickLimit = 0xFFFFFFFF;
 
  private:
   void TakeLocalKey();
@@ -42,6 +47,7 @@ class InputPoll {
   void QueueRemoteEscape();
   bool WaitRemote(int milliseconds);
   void WatchInactivity();
+  uint32_t TicksUntilDue();
   Runtime& rt_;
 };
 

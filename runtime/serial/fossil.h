@@ -76,6 +76,7 @@ class FossilPort {
   void TakeBack();
   // A socket the BBS handed over for a port in its drop file.
   void OfferSocket(uint16_t port, int descriptor) { driver_.OfferSocket(port, descriptor); }
+  bool HangUpWakesWait() const { return driver_.HangUpWakesWait(); }
 
   bool remoteMuted = false;  // a door may silence the caller's side
   bool sendBreak = false;    // from the modem configuration

@@ -84,6 +84,9 @@ void Kit::StartSession() {
     rt_.exitInfo.ReadExitInfo();
     rt_.drop.ReadDropFiles();
   }
+  // Known before the first status page, which shows them.
+  flags.ansiCaller = rt_.exitInfo.record.Attributes1() & 0x08;
+  flags.avatarCaller = rt_.exitInfo.record.Attributes2() & 0x02;
   rt_.language.OpenPromptFile();
   FetchSessionTexts();
   flags.localMode = rt_.exitInfo.record.BaudRate() == 0;
@@ -91,10 +94,9 @@ void Kit::StartSession() {
   rt_.out.BindChannel();
   rt_.clock.ClockStep();
   rt_.status.ShowStatusPage(static_cast<uint8_t>(rt_.exitInfo.record.StatusPage() + 10));
+  rt_.sysopKeys.InstallSessionHooks();
   rt_.log.SetUserDoes("Using a door created with MOKI v3.00");
   flags.sharingActive = CheckSharing();
-  flags.ansiCaller = rt_.exitInfo.record.Attributes1() & 0x08;
-  flags.avatarCaller = rt_.exitInfo.record.Attributes2() & 0x02;
   rt_.term.ClearScreen();
 }
 
