@@ -80,18 +80,9 @@ void OutputChannel::CentreLine(std::string_view chunk) {
   rt_.term.MoveCursor(static_cast<uint8_t>(column), static_cast<uint8_t>(rt_.console.WhereY()));
 }
 
-// What the filter let through: translated, sent, then drawn.
+// What the filter let through: translated, sent, then drawn. One byte
+// translated to one, the common case, goes the short way.
 void OutputChannel::PassOn(std::string_view filtered) {
-  if (filtered.size() == 1) {
-    const PString shown = rt_.codes.TranslateChar(filtered[0]);
-    if (shown.size() == 1) {
-      rt_.port.SendByte(shown[0]);
-      rt_.ansi.RenderLocal(static_cast<uint8_t>(shown[0]));
-    } else {
-      Show(shown);
-    }
-    return;
-  }
   PString shown;
   for (char c : filtered) shown += rt_.codes.TranslateChar(c);
   Show(shown);
@@ -116,7 +107,17 @@ void OutputChannel::WriteChunk(std::string_view chunk) {
   for (char b : bytes) {
     if (rt_.filters.DropOutput()) continue;
     const AvatarFilter::PassOn filtered = rt_.avatar.FilterAvatar(static_cast<uint8_t>(b));
-    if (filtered.size != 0) PassOn(filtered.View());
+    if (filtered.size != 1) {
+      if (filtered.size != 0) PassOn(filtered.View());
+      continue;
+    }
+    const PString shown = rt_.codes.TranslateChar(filtered.bytes[0]);
+    if (shown.size() != 1) {
+      Show(shown);
+      continue;
+    }
+    rt_.port.SendByte(shown[0]);
+    rt_.ansi.RenderLocal(static_cast<uint8_t>(shown[0]));
   }
 }
 

@@ -54,7 +54,7 @@ void FossilPort::SendChar(char ch) {
 // Without a hook nothing can change between two characters, so the driver
 // may take the text as one run, with the same carrier test per character.
 void FossilPort::SendString(std::string_view text) {
-  if (holds_ > 0 && text.size() <= kPendingLimit - pendingSize_ && Gathering()) {
+  if (pendingSize_ + text.size() <= gatherLimit_) {
     std::memcpy(pending_.data() + pendingSize_, text.data(), text.size());
     pendingSize_ += text.size();
   } else {

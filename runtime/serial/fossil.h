@@ -46,7 +46,7 @@ class FossilPort {
   void SendString(std::string_view text);
   // One character of the output path: the same as SendString.
   void SendByte(char ch) {
-    if (holds_ > 0 && pendingSize_ < kPendingLimit && Gathering()) {
+    if (pendingSize_ < gatherLimit_) {
       pending_[pendingSize_++] = ch;
     } else {
       SendNow(std::string_view(&ch, 1));
@@ -65,9 +65,20 @@ class FossilPort {
   // much costs a system call per buffer, not per poll.
   void FlushWhenDue();
   // Holds are counted, so a nested chunk's hold ends inside its outer one.
-  void HoldSends() { ++holds_; }
+  // Whether text may be gathered is decided at each start and end of a
+  // hold: muting, a hook or local mode set in the middle of a chunk (by a
+  // hot key) act from the next chunk on.
+  void HoldSends() {
+    ++holds_;
+    gatherLimit_ = Gathering() ? kPendingLimit : 0;
+  }
   void ReleaseSends() {
-    if (--holds_ == 0) PushPending();
+    if (--holds_ == 0) {
+      gatherLimit_ = 0;
+      PushPending();
+    } else {
+      gatherLimit_ = Gathering() ? kPendingLimit : 0;
+    }
   }
   int WaitHandle() const;
   // The line for a program run in the middle of the call, and back after it;
@@ -98,6 +109,7 @@ class FossilPort {
   std::array<char, kPendingLimit> pending_;
   std::size_t pendingSize_ = 0;
   int holds_ = 0;
+  std::size_t gatherLimit_ = 0;  // kPendingLimit while a hold gathers, else 0
   uint32_t lastFlushTick_ = UINT32_MAX;
 };
 
