@@ -1,7 +1,8 @@
 // Fuzz target: any bytes through the AVATAR filter and the local ANSI
 // interpreter together, as the output path feeds them. The first byte picks
 // the window (23 or 25 rows) and where the rest is split into two writes.
-// Whatever came before, the cursor stays inside the window, nothing is held
+// Whatever came before, the cursor stays inside the window, the rows below a
+// 23-row window (the status line's) are never touched, nothing is held
 // back for good (a run of NULs ends every command and sequence), and text
 // written afterwards reaches the caller as it was.
 #include <cstdint>
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Patterns nested in patterns multiply; keep each input quick.
   h.writeBudget = 1 << 18;
   h.console.SetWindowBottom(data[0] & 1 ? 23 : 25);
+  const moki::VideoMemory before = h.console.video;
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::size_t split = text.empty() ? 0 : (data[0] >> 1) % (text.size() + 1);
   h.Write(text.substr(0, split));
@@ -31,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int bottom = h.console.WindowBottom();
   Check(h.console.WhereX() >= 1 && h.console.WhereX() <= 80);
   Check(h.console.WhereY() >= 1 && h.console.WhereY() <= bottom);
+  for (int row = bottom; row < moki::VideoMemory::kRows; ++row)
+    for (int column = 0; column < moki::VideoMemory::kColumns; ++column)
+      Check(h.console.video.At(column, row) == before.At(column, row));
 
   h.writeBudget = SIZE_MAX;
   h.Write(std::string(260, '\0'));

@@ -144,6 +144,23 @@ TEST(AvatarFilter, InsertModePushesTheRowUntilAnotherCommand) {
   EXPECT_EQ(h.Row(1).substr(0, 12), "YXcdefghij  ");
 }
 
+// While a status page is shown the window is 23 rows; nothing written may
+// reach the two rows below it.
+TEST(LocalEmulation, StatusRowsStayUntouched) {
+  EmulationHarness h;
+  for (int c = 1; c <= 80; ++c) {
+    h.console.video.At(c - 1, 23) = Cell{'S', 0x70};
+    h.console.video.At(c - 1, 24) = Cell{'S', 0x70};
+  }
+  h.console.SetWindowBottom(23);
+  h.Write("\x1b[2J\x1b[25;1Hx\x1b[99B\x1b[23;1H\x1b[5Lline\r\n\n\n\x1b[M\x1b[K");
+  h.Write("\x16\x08\x19\x01\x16\x0a\x02\x00\x00\xff\xff\x16\x0b\x01\x14\x01\x19\x50"s);
+  h.Write("\x16\x08\x16\x01\x16\x0d\x1f#\xff\xff\x16\x0c\x07\xff\xff\x0c"s);
+  h.Write(std::string(300, 'w'));
+  EXPECT_EQ(h.Row(24), std::string(80, 'S'));
+  EXPECT_EQ(h.Row(25), std::string(80, 'S'));
+}
+
 TEST(AnsiRenderer, SequencesActOnTheLocalScreen) {
   RunCases({
       {"bright red", "\x1b[1;31m", "=", 10, 5, 0x0C, 0x0C},
