@@ -35,10 +35,7 @@ TEST_F(DisplayFileDoor, MorePromptIsAnsweredAndTheRestFollows) {
   for (int i = 1; i <= 12; ++i) news += "news " + std::to_string(i) + "\r\n";
   node.WriteFile("NEWS.ANS", news);
   const uint16_t port = serial_tests::FreeTcpPort();
-  DoorProcess door(node.path(), {node / "dravik"},
-                   {{"MOKI_CONSOLE", "none"},
-                    {"MOKI_COM1", "listen:127.0.0.1:" + std::to_string(port)},
-                    {"PATH", "/usr/bin:/bin"}});
+  DoorProcess door(node.path(), {node / "dravik"}, ListenLineEnvironment(port));
   const int caller = ConnectTo(port);
   ASSERT_GE(caller, 0);
   Collector received(caller);

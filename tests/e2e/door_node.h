@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,14 @@ class DoorNodeTest : public ::testing::Test {
         << time;
     for (std::size_t i = kWriteTime; i < kWriteTime + 6; ++i) after[i] = exitInfoBefore[i];
     EXPECT_TRUE(after == exitInfoBefore) << "EXITINFO.BBS changed beyond its write time";
+  }
+
+  // The environment of a door whose caller comes to a listen line on
+  // loopback, with no sysop console.
+  static std::map<std::string, std::string> ListenLineEnvironment(uint16_t port) {
+    return {{"MOKI_CONSOLE", "none"},
+            {"MOKI_COM1", "listen:127.0.0.1:" + std::to_string(port)},
+            {"PATH", "/usr/bin:/bin"}};
   }
 
   platform_tests::ScratchDir node;

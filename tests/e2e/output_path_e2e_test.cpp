@@ -29,10 +29,7 @@ TEST_F(OutputPath, FaderLineWithAvatarAndAnsiReachesTheCallerAsWritten) {
   MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "10", "--hold", "20", "--text",
             texts.path() + "/show.txt"});
   const uint16_t port = serial_tests::FreeTcpPort();
-  DoorProcess door(node.path(), {node / "dravik"},
-                   {{"MOKI_CONSOLE", "none"},
-                    {"MOKI_COM1", "listen:127.0.0.1:" + std::to_string(port)},
-                    {"PATH", "/usr/bin:/bin"}});
+  DoorProcess door(node.path(), {node / "dravik"}, ListenLineEnvironment(port));
   const int caller = ConnectTo(port);
   ASSERT_GE(caller, 0);
   Collector received(caller);
