@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/ral_file.h"
 #include "runtime/screen/caller_fixture.h"
 
 namespace moki::testing {
@@ -102,6 +103,14 @@ TEST_F(Codes, ControlCodes) {
   Place(1, 1);
   rt->out.Write("a\x07z");
   EXPECT_EQ(Row(1).substr(0, 3), "az ");
+}
+
+TEST_F(Codes, APromptsTextIsNotTranslatedAgain) {
+  node.WriteFile("P.RAL", RalFileWith(71, {14, "Chat"}));
+  ASSERT_EQ(rt->prompts.OpenPromptFile(files, Dir() + "P.RAL"), 0);
+  Connect(Emulation::kAnsi);
+  rt->out.Write("\x0b]071");
+  EXPECT_EQ(TakeSent(), G + "A14:Chat");
 }
 
 TEST_F(Codes, OptionsSwitchEachKindOff) {
