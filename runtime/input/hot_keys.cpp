@@ -94,11 +94,7 @@ void SysopHotKeys::HangUpHotKey() {
 void SysopHotKeys::PagingHotKey() {
   StatusLine& status = rt_.status;
   if (status.statusLineFrozen) return;
-  LocalConsole& con = rt_.console;
-  const uint8_t saved = con.currentAttr;
-  con.currentAttr = status.StatusColour();
-  status.WriteRows("Paging options: Paging Hours/Off/oN. (H/O/N)", "");
-  con.currentAttr = saved;
+  status.WritePromptRows("Paging options: Paging Hours/Off/oN. (H/O/N)", "");
   static constexpr std::string_view kChoices = "HON";
   for (;;) {
     const char key = UpCaseChar(ReadLocalKey());
@@ -114,14 +110,12 @@ void SysopHotKeys::PagingHotKey() {
 void SysopHotKeys::SecurityHotKey() {
   StatusLine& status = rt_.status;
   if (status.statusLineFrozen) return;
-  LocalConsole& con = rt_.console;
-  const uint8_t saved = con.currentAttr;
-  con.currentAttr = status.StatusColour();
   uint32_t value = rt_.exitInfo.record.Security();
   bool first = true;
   char key = 0;
   do {
-    status.WriteRows("Enter new security: " + NumberToText(static_cast<int32_t>(value)) + "_", "");
+    status.WritePromptRows("Enter new security: " + NumberToText(static_cast<int32_t>(value)) + "_",
+                           "");
     do {
       key = ReadLocalKey();
     } while (key != kBackspace && key != kEnter && key != kEscape && (key < '0' || key > '9'));
@@ -136,7 +130,6 @@ void SysopHotKeys::SecurityHotKey() {
   } while (key != kEnter && key != kEscape);
   if (key == kEnter) rt_.limits.LoadLimits(static_cast<uint16_t>(value));
   status.ShowStatusPage(static_cast<uint8_t>(rt_.exitInfo.record.StatusPage() + 10));
-  con.currentAttr = saved;
 }
 
 void SysopHotKeys::LineNoiseHotKey() {

@@ -43,6 +43,14 @@ void StatusLine::WriteRows(std::string_view line1, std::string_view line2) {
   con.VideoWriteAt(0, kFirstRow + 1, PadRightSpaces(line2, VideoMemory::kColumns));
 }
 
+void StatusLine::WritePromptRows(std::string_view line1, std::string_view line2) {
+  LocalConsole& con = rt_.console;
+  const uint8_t saved = con.currentAttr;
+  con.currentAttr = StatusColour();
+  WriteRows(line1, line2);
+  con.currentAttr = saved;
+}
+
 void StatusLine::ShowStatusPage(uint8_t value) {
   ExitInfoRecord& record = rt_.exitInfo.record;
   if (value == record.StatusPage()) return;

@@ -28,8 +28,11 @@ class StatusLine {
   // of the wants-chat marker.
   uint8_t StatusColour() const;
   uint8_t WantsChatColour() const;
-  // Two full rows of text in the status colour (the prompting hot keys).
+  // Two full rows of text in the current colour.
   void WriteRows(std::string_view line1, std::string_view line2);
+  // The same in the status colour, the local colour left as it was (the
+  // prompting hot keys).
+  void WritePromptRows(std::string_view line1, std::string_view line2);
   StatusFacts Facts() const;
 
  private:
