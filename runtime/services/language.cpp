@@ -15,12 +15,7 @@ constexpr uint32_t kWarningWaitMs = 1000;
 }  // namespace
 
 bool Language::LoadLanguage(uint8_t number) {
-  FileSystem& files = rt_.platform.files;
-  OpenResult opened = files.Open(rt_.kit.startDirectory + "Language.Ra", Access::kRead,
-                                 Sharing::kDenyWrite, Disposition::kOpenExisting);
-  if (opened.error != dos::kOk)
-    opened = files.Open(rt_.config.systemDirectory + "Language.Ra", Access::kRead,
-                        Sharing::kDenyWrite, Disposition::kOpenExisting);
+  OpenResult opened = rt_.config.OpenBbsFile("Language.Ra");
   if (opened.error != dos::kOk) return false;
   uint64_t size = 0;
   if (opened.file.Size(&size) != dos::kOk || number < 1 || number > size / LanguageRecord::kSize)
@@ -31,8 +26,8 @@ bool Language::LoadLanguage(uint8_t number) {
       opened.file.Close() != dos::kOk)
     return false;
   record = read;
-  OpenResult prompts = files.Open(record.PromptFileName(), Access::kRead, Sharing::kDenyWrite,
-                                  Disposition::kOpenExisting);
+  OpenResult prompts = rt_.platform.files.Open(record.PromptFileName(), Access::kRead,
+                                               Sharing::kDenyWrite, Disposition::kOpenExisting);
   return prompts.error == dos::kOk && prompts.file.Close() == dos::kOk;
 }
 

@@ -81,4 +81,14 @@ void BbsConfig::DetectBbs() {
   Halt(0);
 }
 
+OpenResult BbsConfig::OpenBbsFile(std::string_view name) {
+  FileSystem& files = rt_.platform.files;
+  OpenResult opened = files.Open(rt_.kit.startDirectory + PString(name), Access::kRead,
+                                 Sharing::kDenyWrite, Disposition::kOpenExisting);
+  if (opened.error != dos::kOk)
+    opened = files.Open(systemDirectory + PString(name), Access::kRead, Sharing::kDenyWrite,
+                        Disposition::kOpenExisting);
+  return opened;
+}
+
 }  // namespace moki

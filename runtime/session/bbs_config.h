@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/files.h"
 #include "runtime/session/bbs_records.h"
 #include "support/pstring.h"
 
@@ -29,6 +30,9 @@ class BbsConfig {
 
   void DetectBbs();
   bool FindBbsFile(std::string_view fileName, std::string_view variableName);
+  // Opens one of the BBS's files for reading, denying other writers: from
+  // the start directory, else from the system directory.
+  OpenResult OpenBbsFile(std::string_view name);
 
  private:
   void LoadConfiguration();
