@@ -72,13 +72,7 @@ PString CodeFacts::UserCount() const {
 }
 
 PString CodeFacts::GroupName(char letter, uint16_t group) const {
-  const PString name = PString(1, letter) + "GROUPS.RA";
-  FileSystem& files = rt_.platform.files;
-  OpenResult opened = files.Open(rt_.kit.startDirectory + name, Access::kRead, Sharing::kDenyWrite,
-                                 Disposition::kOpenExisting);
-  if (opened.error != dos::kOk)
-    opened = files.Open(rt_.config.systemDirectory + name, Access::kRead, Sharing::kDenyWrite,
-                        Disposition::kOpenExisting);
+  OpenResult opened = rt_.config.OpenBbsFile(PString(1, letter) + "GROUPS.RA");
   if (opened.error != dos::kOk) return {};
   // Group numbers count from 1; a group of 0 asks for the last record there
   // could be, which a real file does not have.
