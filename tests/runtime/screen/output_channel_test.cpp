@@ -63,6 +63,22 @@ TEST_F(Channel, CentringPrefixMovesToTheMiddleOfTheVisibleText) {
   }
 }
 
+TEST_F(Channel, CentredLineShowsWithoutItsPrefixAndCountsTheCallersName) {
+  Connect(Emulation::kAnsi);
+  Place(1, 5);
+  rt->out.Write(
+      "\x60"
+      "C:Hello\r\n");
+  EXPECT_EQ(Row(5).substr(36, 9), "  Hello  ");
+  rt->exitInfo.record.SetStr(ExitInfoRecord::kUserName, 35, "Ann Caller");
+  Place(1, 7);
+  rt->out.Write(
+      "\x60"
+      "C:Hi \x06"
+      "A");  // 13 visible: column 35
+  EXPECT_EQ(Row(7).substr(34, 13), "Hi Ann Caller");
+}
+
 TEST_F(Channel, CentringOnlyAtTheStartOfAWrite) {
   Connect(Emulation::kAnsi);
   Place(1, 5);
