@@ -33,18 +33,19 @@ int HexValue(char c) {
 }
 
 // Opens a file of the door's own; one that cannot be opened ends the program
-// through the run-time error path with the system's error number.
-File OpenDoorFile(Runtime& rt, const PString& directory, std::string_view name) {
+// through the run-time error path with the system's error number, at the
+// caller's own site so the log tells the files apart.
+File OpenDoorFile(Runtime& rt, const PString& directory, std::string_view name, ErrorSite site) {
   OpenResult opened = rt.platform.files.Open(directory + PString(name), Access::kRead,
                                              Sharing::kDenyWrite, Disposition::kOpenExisting);
-  if (opened.error != dos::kOk) RunError(opened.error, MOKI_HERE);
+  if (opened.error != dos::kOk) RunError(opened.error, site, rt.platform.files.LastFailure());
   return std::move(opened.file);
 }
 
 // Reads the next line, or ends the program on a read error.
-bool NextLine(TextFileReader& reader, PString* line) {
+bool NextLine(Runtime& rt, TextFileReader& reader, PString* line, ErrorSite site) {
   bool atEnd = false;
-  if (int err = reader.ReadLine(line, &atEnd)) RunError(err, MOKI_HERE);
+  if (int err = reader.ReadLine(line, &atEnd)) RunError(err, site, rt.platform.files.LastFailure());
   return !atEnd;
 }
 
@@ -95,11 +96,11 @@ void Fader::TakeConfigLine(int dataLine, const PString& line) {
 }
 
 void Fader::ReadConfig() {
-  File file = OpenDoorFile(rt_, DoorDirectory(), "dravik.cfg");
+  File file = OpenDoorFile(rt_, DoorDirectory(), "dravik.cfg", MOKI_HERE);
   TextFileReader reader(file);
   PString line;
   int dataLine = 0;
-  while (NextLine(reader, &line)) {
+  while (NextLine(rt_, reader, &line, MOKI_HERE)) {
     if (!line.empty() && line[0] == ';') continue;
     TakeConfigLine(++dataLine, line);
   }
@@ -137,10 +138,10 @@ void Fader::Main() {
   RegisterDropFileTypes(rt_, dropFile);
   rt_.kit.StartSession();
   ReadConfig();
-  File file = OpenDoorFile(rt_, DoorDirectory(), "dravik.txt");
+  File file = OpenDoorFile(rt_, DoorDirectory(), "dravik.txt", MOKI_HERE);
   TextFileReader reader(file);
   PString line;
-  while (NextLine(reader, &line)) {
+  while (NextLine(rt_, reader, &line, MOKI_HERE)) {
     rt_.term.SetForeground(8);
     rt_.term.SetBackground(0);
     rt_.term.MoveCursor(1, 1);

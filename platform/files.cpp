@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -77,6 +78,10 @@ int DosErrorFromErrno(int err) {
 
 // ---------------------------------------------------------------------------
 // File
+
+namespace {
+std::string DosFormOfPath(std::string_view hostPath);  // see path translation
+}  // namespace
 
 namespace {
 
@@ -160,16 +165,21 @@ int File::InjectedFault(std::string_view op) const {
   return AskFaultHook(seams_.get(), op, hostPath_);
 }
 
+int File::Failure(int dosError, int err) const {
+  if (seams_) seams_->lastFailure = DosFormOfPath(hostPath_) + ": " + std::strerror(err);
+  return dosError;
+}
+
 int File::Read(void* buffer, std::size_t n, std::size_t* got) {
   *got = 0;
   if (fd_ < 0) return dos::kFileNotOpen;
-  if (int fault = InjectedFault("read")) return ReadFailure(fault);
+  if (int fault = InjectedFault("read")) return Failure(ReadFailure(fault), fault);
   char* bytes = static_cast<char*>(buffer);
   while (*got < n) {
     ssize_t r = read(fd_, bytes + *got, n - *got);
     if (r < 0) {
       if (Interrupted(seams_.get())) continue;
-      return ReadFailure(errno);
+      return Failure(ReadFailure(errno), errno);
     }
     if (r == 0) break;
     *got += static_cast<std::size_t>(r);
@@ -180,20 +190,22 @@ int File::Read(void* buffer, std::size_t n, std::size_t* got) {
 int File::ReadExact(void* buffer, std::size_t n) {
   std::size_t got = 0;
   if (int err = Read(buffer, n, &got)) return err;
-  return got == n ? dos::kOk : dos::kReadPastEnd;
+  if (got == n) return dos::kOk;
+  if (seams_) seams_->lastFailure = DosFormOfPath(hostPath_) + ": shorter than its record";
+  return dos::kReadPastEnd;
 }
 
 int File::Write(const void* data, std::size_t n) {
   if (fd_ < 0) return dos::kFileNotOpen;
   if (n == 0) return dos::kOk;
-  if (int fault = InjectedFault("write")) return DosErrorFromErrno(fault);
+  if (int fault = InjectedFault("write")) return Failure(DosErrorFromErrno(fault), fault);
   const char* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < n) {
     ssize_t r = write(fd_, bytes + done, n - done);
     if (r < 0) {
       if (Interrupted(seams_.get())) continue;
-      return DosErrorFromErrno(errno);
+      return Failure(DosErrorFromErrno(errno), errno);
     }
     if (r == 0) return dos::kDiskWrite;
     done += static_cast<std::size_t>(r);
@@ -499,26 +511,36 @@ int FileSystem::InjectedFault(std::string_view op, std::string_view hostPath) co
   return AskFaultHook(seams_.get(), op, hostPath);
 }
 
+OpenResult FileSystem::FailedOpen(std::string_view path, int error, std::string_view reason) const {
+  seams_->lastFailure = std::string(path) + ": " + std::string(reason);
+  return Failed(error);
+}
+
 OpenResult FileSystem::Open(std::string_view path, Access access, Sharing sharing,
                             Disposition disposition) {
   std::optional<std::string> host = HostPath(path);
-  if (!host) return Failed(dos::kPathNotFound);
+  if (!host) return FailedOpen(path, dos::kPathNotFound, "its drive is not mapped");
+  const std::string shown = DosFormOfPath(*host);
   if (disposition == Disposition::kCreateTruncate && access == Access::kRead) {
-    return Failed(dos::kAccessDenied);
+    return FailedOpen(shown, dos::kAccessDenied, "cannot be emptied when opened to read");
   }
-  if (int fault = InjectedFault("open", *host)) return Failed(PathFailure(fault, *host));
+  if (int fault = InjectedFault("open", *host)) {
+    return FailedOpen(shown, PathFailure(fault, *host), std::strerror(fault));
+  }
   // Looked at before the open too, since opening a device acts on it (a
   // serial port raises DTR).
   if (struct stat st{}; stat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return Failed(dos::kAccessDenied);
+    return FailedOpen(shown, dos::kAccessDenied, "not a regular file");
   }
   int fd = OpenDescriptor(seams_.get(), *host, AccessFlags(access) | DispositionFlags(disposition));
-  if (fd < 0) return Failed(PathFailure(errno, *host));
+  if (fd < 0) return FailedOpen(shown, PathFailure(errno, *host), std::strerror(errno));
   File file(fd, *host, seams_);
-  if (int err = RefuseNonRegular(fd)) return Failed(err);
-  if (int err = TakeSharingLock(seams_.get(), fd, access, sharing)) return Failed(err);
+  if (int err = RefuseNonRegular(fd)) return FailedOpen(shown, err, "not a regular file");
+  if (int err = TakeSharingLock(seams_.get(), fd, access, sharing)) {
+    return FailedOpen(shown, err, "in use by another program");
+  }
   if (disposition == Disposition::kCreateTruncate) {
-    if (int err = Truncate(seams_.get(), fd)) return Failed(err);
+    if (int err = Truncate(seams_.get(), fd)) return FailedOpen(shown, err, std::strerror(errno));
   }
   return OpenResult{std::move(file), dos::kOk};
 }

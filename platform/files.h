@@ -69,6 +69,8 @@ struct FileSeams {
   const EndSignals* signals = nullptr;
   // Whether an interrupted call may go again: not once the program is to end.
   bool MayRetry() const { return signals == nullptr || !signals->EndRequested(); }
+  // The file and the system's reason of the last operation that failed.
+  mutable std::string lastFailure;
 };
 
 enum class Access { kRead, kWrite, kReadWrite };
@@ -114,7 +116,8 @@ class File {
 
  private:
   int InjectedFault(std::string_view op) const;
-  bool MayRetry() const { return !seams_ || seams_->MayRetry(); }
+  // Notes the host's reason for a failure; answers the DOS error.
+  int Failure(int dosError, int err) const;
   int fd_ = -1;
   std::string hostPath_;
   std::shared_ptr<const FileSeams> seams_;
@@ -151,6 +154,10 @@ class FileSystem {
   // The current directory as a host path ending in "/", its names in CP437.
   std::string CurrentDirectory() const;
   int ChangeDirectory(std::string_view path);
+  // What the last failed open, read or write was about, for the sysop: the
+  // file's path and the system's reason ("/srv/bbs/dravik.cfg: No such file
+  // or directory"), in CP437.
+  std::string LastFailure() const { return seams_->lastFailure; }
   // The running program's full host path (/proc/self/exe), names in CP437.
   std::string ProgramPath() const;
 
@@ -160,6 +167,7 @@ class FileSystem {
 
  private:
   int InjectedFault(std::string_view op, std::string_view hostPath) const;
+  OpenResult FailedOpen(std::string_view path, int error, std::string_view reason) const;
   const Environment& env_;
   // Shared with every File opened here, so a file keeps a valid hook even if
   // it outlives this object.

@@ -42,9 +42,11 @@ int Runtime::Run(const std::function<void()>& door) {
     end = e;
   }
   end = kit.ExitHandler(end);
-  if (end.runtimeError)
+  if (end.runtimeError) {
     ConsoleMessage("Runtime error " + NumberToText(end.exitCode) + " at " +
                    ErrorAddressText(end.site) + ".\r\n");
+    if (!end.detail.empty()) platform.notices.Notice("\xfe " + end.detail + "\r\n");
+  }
   MirrorConsole();
   return end.exitCode;
 }

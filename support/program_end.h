@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace moki {
 
@@ -17,16 +18,19 @@ struct ProgramEnd {
   int exitCode = 0;
   bool runtimeError = false;
   ErrorSite site{};
+  // For the sysop, after the run-time error's line: what failed and why
+  // (a file's host path and the system's reason).
+  std::string detail;
 };
 
 // Ends the program with an exit code.
 [[noreturn]] inline void Halt(int exitCode) {
-  throw ProgramEnd{exitCode, false, {}};
+  throw ProgramEnd{exitCode, false, {}, {}};
 }
 
 // Ends the program through the run-time error path (logged, noticed).
-[[noreturn]] inline void RunError(int code, ErrorSite site) {
-  throw ProgramEnd{code, true, site};
+[[noreturn]] inline void RunError(int code, ErrorSite site, std::string detail = {}) {
+  throw ProgramEnd{code, true, site, std::move(detail)};
 }
 
 }  // namespace moki

@@ -65,13 +65,30 @@ TEST_F(FaderTest, ConfigLinesAfterCommentsInOrder) {
   }
 }
 
-TEST_F(FaderTest, MissingFilesAreRunTimeErrorTwo) {
+// Each file has its own error address, and the sysop is told which file
+// it was and why, after the run-time error's own line.
+TEST_F(FaderTest, MissingFilesAreRunTimeErrorTwoEachWithItsAddressAndReason) {
+  auto addressLogged = [&] {
+    const std::string log = node.ReadFile("RA1.LOG");
+    const std::size_t at = log.rfind(" at ");
+    return at == std::string::npos ? std::string() : log.substr(at + 4, 9);
+  };
   node.WriteFile("dravik.txt", "x\r\n");
   EXPECT_EQ(RunFader(), 2);
+  const std::string configSite = addressLogged();
+  EXPECT_NE(notices.text.find("Runtime error 2 at " + configSite + ".\r\n\xfe " + Dir() +
+                              "dravik.cfg: No such file or directory\r\n"),
+            std::string::npos)
+      << notices.text;
+
   node.WriteFile("dravik.cfg", "1\r\n1\r\nq\r\n");
   std::filesystem::remove(node / "dravik.txt");
   rt = std::make_unique<Runtime>(platform);  // one session per run
+  notices.text.clear();
   EXPECT_EQ(RunFader(), 2);
+  EXPECT_NE(addressLogged(), configSite);
+  EXPECT_NE(notices.text.find("dravik.txt: No such file or directory"), std::string::npos)
+      << notices.text;
 }
 
 TEST_F(FaderTest, LineIsCentredOnRowTwelveAndEndsBlack) {
