@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
   PosixEndSignals signals(callerOnStdio);
   PosixClock clock;
   FileSystem files(env, &signals);
-  std::unique_ptr<SysopConsole> console = OpenSysopConsole(env, callerOnStdio);
   StderrNotices notices(callerOnStdio);
+  std::unique_ptr<SysopConsole> console = OpenSysopConsole(env, callerOnStdio, &notices);
   std::unique_ptr<FossilDriver> line = MakeLineDriver(env, signals);
   PosixProcessRunner processes(signals);
   Platform platform{clock, *console, env, files, *line, notices, signals, processes};

@@ -9,6 +9,11 @@ namespace moki {
 namespace {
 constexpr uint16_t kModuleId = 0x0063;
 constexpr std::size_t kDorInfoLineWidth = 80;
+constexpr int kLinePorts = 8;  // MOKI_COM1 .. MOKI_COM8
+
+std::string LineVariableName(int comPort) {
+  return "MOKI_COM" + std::to_string(comPort);
+}
 }  // namespace
 
 void DropFiles::ReadDorInfo() {
@@ -77,7 +82,27 @@ void DropFiles::WriteUserOn() {
   opened.file.Close();
 }
 
+// A sysop who set up a caller's line and then sees no caller on it is told
+// why: the BBS started a local call. The port of DORINFO1.DEF is looked at,
+// or every port when it names none.
+void DropFiles::TellUnusedLine() {
+  if (unusedLineTold_) return;
+  unusedLineTold_ = true;
+  const int first = dorInfoComPort > 0 ? dorInfoComPort : 1;
+  const int last = dorInfoComPort > 0 ? dorInfoComPort : kLinePorts;
+  for (int port = first; port <= last; ++port) {
+    const std::string variable = LineVariableName(port);
+    if (std::optional<std::string> setting = rt_.platform.env.Get(variable)) {
+      rt_.platform.notices.Notice("\xfe " + variable + "=" + *setting +
+                                  " is not used: EXITINFO.BBS says this is a local call "
+                                  "(baud rate 0)\r\n");
+      return;
+    }
+  }
+}
+
 void DropFiles::OpenRemotePort() {
+  if (rt_.flags.localMode) TellUnusedLine();
   if (rt_.flags.localMode || rt_.exitInfo.record.UserName().empty()) return;
   rt_.port.SetComPort(static_cast<uint16_t>(dorInfoComPort - 1));
   rt_.port.FossilInit([this](std::string_view text) { rt_.ConsoleMessage(text); });

@@ -27,6 +27,8 @@ class DropFiles {
  private:
   void ReadDorInfo();
   void ReadUserOn();
+  void TellUnusedLine();
+  bool unusedLineTold_ = false;
   Runtime& rt_;
 };
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "fakes/fake_console.h"
 #include "platform/console_factory.h"
 #include "platform/environment.h"
 
@@ -238,7 +239,7 @@ TEST_F(NcursesConsoleTest, MirrorShowsGlyphsColoursAndCursor) {
   };
   for (const auto& e : expected) {
     const Terminal::Shown shown = terminal.At(e.column, e.row);
-    SCOPED_TRACE(testing::Message() << "cell " << e.column << "," << e.row);
+    SCOPED_TRACE(::testing::Message() << "cell " << e.column << "," << e.row);
     EXPECT_EQ(shown.ch, e.ch);
     EXPECT_EQ(shown.fg, e.fg);
     EXPECT_EQ(shown.bg, e.bg);
@@ -492,6 +493,43 @@ TEST(ConsoleFactory, ChoosesTheTerminal) {
     auto console = OpenSysopConsole(env, c.callerOnStdio);
     ASSERT_TRUE(console) << c.name;
     EXPECT_EQ(console->Present(), c.present) << c.name;
+  }
+}
+
+// A console that is not drawn says why, and the caller's own terminal is
+// never taken for the sysop's.
+TEST(ConsoleFactory, TellsWhyTheDoorRunsHeadless) {
+  Pty pty;
+  MasterReader reader(pty.master);
+  const std::string headless = "; the door runs without a local screen\r\n";
+  struct {
+    const char* name;
+    std::map<std::string, std::string, std::less<>> env;
+    std::string notice;
+  } const cases[] = {
+      {"MissingDevice",
+       {{"MOKI_CONSOLE", "/nonexistent/tty"}},
+       "\xfe MOKI_CONSOLE=/nonexistent/tty: cannot open the terminal" + headless},
+      {"NotATerminal",
+       {{"MOKI_CONSOLE", "/dev/null"}},
+       "\xfe MOKI_CONSOLE=/dev/null: not a terminal" + headless},
+      {"TermCannotDraw",
+       {{"MOKI_CONSOLE", pty.name}, {"TERM", "no-such-terminal-type"}},
+       "\xfe MOKI_CONSOLE=" + pty.name +
+           ": TERM=no-such-terminal-type is a terminal type that cannot be drawn on" + headless},
+      {"CallersOwnLine",
+       {{"MOKI_CONSOLE", pty.name}, {"MOKI_COM2", pty.name}, {"TERM", kTerminalType}},
+       "\xfe MOKI_CONSOLE=" + pty.name + " is the caller's own terminal and is not used" +
+           headless},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapEnvironment env;
+    env.values = c.env;
+    testing::RecordingNotices notices;
+    auto console = OpenSysopConsole(env, false, &notices);
+    EXPECT_FALSE(console->Present());
+    EXPECT_EQ(notices.text, c.notice);
   }
 }
 

@@ -137,6 +137,18 @@ TEST_F(Session, UnwritableExitInfoAtAnEndSignalIsToldToTheSysop) {
   EXPECT_EQ(node.ReadFile("RA1.LOG").find("Carrier lost."), std::string::npos);
 }
 
+TEST_F(Session, LocalCallTellsTheSysopTheLineSetIsNotUsed) {
+  WriteNode();
+  node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM0\r\n");
+  env.values["MOKI_COM2"] = "listen:127.0.0.1:2323";
+  RunSession();
+  EXPECT_NE(notices.text.find("MOKI_COM2=listen:127.0.0.1:2323 is not used: EXITINFO.BBS says "
+                              "this is a local call (baud rate 0)\r\n"),
+            std::string::npos)
+      << notices.text;
+  EXPECT_EQ(LineCalls("Init 1"), 0);
+}
+
 TEST_F(Session, RunTimeErrorIsLoggedNoticedAndReturned) {
   WriteNode();
   clock.SetTime(14, 7, 9);
