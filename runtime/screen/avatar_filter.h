@@ -41,11 +41,15 @@ class AvatarFilter {
   bool insertMode = false;  // AvatarInsertMode: drawn characters push the row right
 
   PassOn FilterAvatar(uint8_t ch) {
-    if (held_.empty() && ch != kClear && ch != kCommand && ch != kRepeat) return {1, {char(ch)}};
+    if (PassesAtOnce(ch)) return {1, {char(ch)}};
     return Hold(ch);
   }
   // True while part of a command waits for the rest.
   bool Holding() const { return !held_.empty(); }
+  // True when FilterAvatar would give Ch back at once, touching nothing.
+  bool PassesAtOnce(uint8_t ch) const {
+    return held_.empty() && ch != kClear && ch != kCommand && ch != kRepeat;
+  }
 
   static constexpr uint8_t kClear = 12, kCommand = 22, kRepeat = 25;
 

@@ -62,8 +62,14 @@ class CodeTranslator {
   // The text to send and draw in place of Ch; empty while a code is collected.
   // Inline for the common case, a plain character with no code open.
   PString TranslateChar(char ch) {
-    if (Idle() && static_cast<unsigned char>(ch) >= ' ' && ch != kGrave) return PString(1, ch);
+    if (PassesUnchanged(ch)) return PString(1, ch);
     return Translate(ch);
+  }
+  // True when TranslateChar would give Ch back as it is and act on nothing,
+  // so the output path may skip the call.
+  bool PassesUnchanged(char ch) const {
+    const auto c = static_cast<unsigned char>(ch);
+    return Idle() && c != kGrave && (c >= ' ' || ((kCodeControls >> c) & 1) == 0);
   }
   // The text of one ^F or ^K code, with no action taken and no state touched
   // (used to measure a line for centring).
@@ -80,6 +86,9 @@ class CodeTranslator {
   void EndCollections();
 
  private:
+  // The control bytes that are codes (ControlStage): ^A ^F ^G ^K ^L ^W ^X ^Z.
+  static constexpr uint32_t kCodeControls = (1u << 1) | (1u << 6) | (1u << 7) | (1u << 11) |
+                                            (1u << 12) | (1u << 23) | (1u << 24) | (1u << 26);
   // A name or command line collected up to its "|".
   struct Collection {
     bool active = false;

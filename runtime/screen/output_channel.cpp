@@ -80,8 +80,7 @@ void OutputChannel::CentreLine(std::string_view chunk) {
   rt_.term.MoveCursor(static_cast<uint8_t>(column), static_cast<uint8_t>(rt_.console.WhereY()));
 }
 
-// What the filter let through: translated, sent, then drawn. One byte
-// translated to one, the common case, goes the short way.
+// What the filter let through: translated, sent, then drawn.
 void OutputChannel::PassOn(std::string_view filtered) {
   PString shown;
   for (char c : filtered) shown += rt_.codes.TranslateChar(c);
@@ -106,18 +105,16 @@ void OutputChannel::WriteChunk(std::string_view chunk) {
   if (StartsWithCentring(bytes)) CentreLine(bytes);
   for (char b : bytes) {
     if (rt_.filters.DropOutput()) continue;
-    const AvatarFilter::PassOn filtered = rt_.avatar.FilterAvatar(static_cast<uint8_t>(b));
-    if (filtered.size != 1) {
-      if (filtered.size != 0) PassOn(filtered.View());
+    const uint8_t byte = static_cast<uint8_t>(b);
+    // Most bytes are plain text that neither the filter nor the translator
+    // holds or changes: straight to the caller and the screen.
+    if (rt_.avatar.PassesAtOnce(byte) && rt_.codes.PassesUnchanged(b)) {
+      rt_.port.SendByte(b);
+      rt_.ansi.RenderLocal(byte);
       continue;
     }
-    const PString shown = rt_.codes.TranslateChar(filtered.bytes[0]);
-    if (shown.size() != 1) {
-      Show(shown);
-      continue;
-    }
-    rt_.port.SendByte(shown[0]);
-    rt_.ansi.RenderLocal(static_cast<uint8_t>(shown[0]));
+    const AvatarFilter::PassOn filtered = rt_.avatar.FilterAvatar(byte);
+    if (filtered.size != 0) PassOn(filtered.View());
   }
 }
 
