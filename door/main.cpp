@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   FileSystem files(env, &signals);
   StderrNotices notices(callerOnStdio);
   std::unique_ptr<SysopConsole> console = OpenSysopConsole(env, callerOnStdio, &notices);
+  notices.HoldWhileDrawnOn(console->TerminalHandle());
   std::unique_ptr<FossilDriver> line = MakeLineDriver(env, signals);
   PosixProcessRunner processes(signals);
   Platform platform{clock, *console, env, files, *line, notices, signals, processes};
@@ -67,5 +68,8 @@ int main(int argc, char** argv) {
     if (argc > 1) fader.dropFile = argv[1];
     exitCode = rt.Run([&] { fader.Main(); });
   }
+  // The console's screen goes with it; what the sysop was told comes after.
+  console.reset();
+  notices.WriteHeld();
   return exitCode;
 }

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -21,6 +23,21 @@ bool SameFile(int a, int b) {
   struct stat sb {};
   if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Whether two descriptors are one terminal. /dev/tty (5,0) stands for the
+// controlling terminal, which a descriptor is when the system gives its
+// session for it.
+bool SameTerminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  if (!S_ISCHR(sa.st_mode) || !S_ISCHR(sb.st_mode) || !isatty(a) || !isatty(b)) return false;
+  if (sa.st_rdev == sb.st_rdev) return true;
+  const dev_t controlling = makedev(5, 0);
+  if (sa.st_rdev == controlling) return tcgetsid(b) != -1;
+  if (sb.st_rdev == controlling) return tcgetsid(a) != -1;
+  return false;
 }
 
 bool IsOpen(int fd) {
@@ -82,7 +99,21 @@ StderrNotices::StderrNotices(bool callerOnStdio, int outFd, std::array<int, 2> c
 
 void StderrNotices::Notice(std::string_view text) {
   if (silent_ || text.empty()) return;
+  if (holding_) {
+    held_ += NoticeText(text);
+    return;
+  }
   WriteWithoutSigpipe(outFd_, NoticeText(text));
+}
+
+void StderrNotices::HoldWhileDrawnOn(int terminalFd) {
+  holding_ = !silent_ && terminalFd >= 0 && SameTerminal(outFd_, terminalFd);
+}
+
+void StderrNotices::WriteHeld() {
+  holding_ = false;
+  if (!held_.empty()) WriteWithoutSigpipe(outFd_, held_);
+  held_.clear();
 }
 
 }  // namespace moki

@@ -1,7 +1,10 @@
 // Notices for the sysop on standard error, as UTF-8 text with Unix line ends,
 // so that a sysop starting the door by hand, or a BBS logging a door's
 // standard error, sees why it stopped. Silent when standard error is the
-// caller's line: the caller must never see the sysop's notices.
+// caller's line: the caller must never see the sysop's notices. While the
+// sysop's console draws on the very terminal standard error goes to, notices
+// wait: the console's screen is wiped when it lets go of the terminal, and
+// they must still be there after the door has ended.
 #pragma once
 
 #include <array>
@@ -23,9 +26,18 @@ class StderrNotices final : public NoticeSink {
   void Notice(std::string_view text) override;
   bool Silent() const { return silent_; }
 
+  // Holds notices back while standard error is the terminal behind
+  // TerminalFd (the console's; -1 for none).
+  void HoldWhileDrawnOn(int terminalFd);
+  // Writes what was held back and holds nothing more; for when the console
+  // has let go of its terminal.
+  void WriteHeld();
+
  private:
   int outFd_;
   bool silent_;
+  bool holding_ = false;
+  std::string held_;
 };
 
 // CP437 text with "\r\n" line ends as the UTF-8 text a log expects.
