@@ -280,10 +280,11 @@ void InputPoll::ReleaseTimeSlice(uint32_t ticksAtMost) {
 
   uint32_t ticks = std::min(ticksAtMost, TicksUntilDue());
   if (remote) {
-    // Looking at the line may have taken in what the caller typed since
-    // the poll; the descriptor no longer shows it, so do not sleep on it.
-    if (remoteKeys.size() < kQueueLimit && rt_.port.CharWaiting()) return;
+    // Looking at the line may take in what the caller typed since the
+    // poll; the descriptor no longer shows it, so this last look decides.
     const uint16_t status = rt_.port.FossilStatus();
+    const bool keyTakenIn = (status & fossil::kDataReady) != 0 && !rt_.port.remoteMuted;
+    if (keyTakenIn && remoteKeys.size() < kQueueLimit) return;
     // Output still on its way is pushed again at the next tick, as before.
     if ((status & fossil::kOutputEmpty) == 0) ticks = 1;
   }
