@@ -103,17 +103,22 @@ void OutputChannel::WriteChunk(std::string_view chunk) {
     ~Held() { port.ReleaseSends(); }
   } held(rt_.port);
   if (StartsWithCentring(bytes)) CentreLine(bytes);
+  KeyFilters& filters = rt_.filters;
+  AvatarFilter& avatar = rt_.avatar;
+  CodeTranslator& codes = rt_.codes;
+  FossilPort& port = rt_.port;
+  AnsiRenderer& ansi = rt_.ansi;
   for (char b : bytes) {
-    if (rt_.filters.DropOutput()) continue;
+    if (filters.DropOutput()) continue;
     const uint8_t byte = static_cast<uint8_t>(b);
     // Most bytes are plain text that neither the filter nor the translator
     // holds or changes: straight to the caller and the screen.
-    if (rt_.avatar.PassesAtOnce(byte) && rt_.codes.PassesUnchanged(b)) {
-      rt_.port.SendByte(b);
-      rt_.ansi.RenderLocal(byte);
+    if (avatar.PassesAtOnce(byte) && codes.PassesUnchanged(b)) {
+      port.SendByte(b);
+      ansi.RenderLocal(byte);
       continue;
     }
-    const AvatarFilter::PassOn filtered = rt_.avatar.FilterAvatar(byte);
+    const AvatarFilter::PassOn filtered = avatar.FilterAvatar(byte);
     if (filtered.size != 0) PassOn(filtered.View());
   }
 }
