@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace moki {
@@ -28,6 +28,19 @@ struct LineHandOver {
   std::string variable;
   std::string setting;
   std::vector<int> descriptors;
+};
+
+// The sysop's side of a wait for a caller (a listen line): where the wait is
+// shown, and a key that gives it up.
+class CallerWait {
+ public:
+  virtual ~CallerWait() = default;
+  // Shows what the line waits for ("a telnet caller on 127.0.0.1:2323 for COM1").
+  virtual void Waiting(std::string_view what) = 0;
+  // A descriptor that becomes readable with the sysop's keys, -1 for none.
+  virtual int KeyHandle() const = 0;
+  // Takes every key the sysop typed; true when there was one: give up.
+  virtual bool GiveUp() = 0;
 };
 
 class FossilDriver {
@@ -72,6 +85,8 @@ class FossilDriver {
   }
   // The child has ended: what HandOver set up for it goes (before Init).
   virtual void TakeBack() {}
+  // Who is told while Init waits for a caller, and may end the wait.
+  virtual void SetCallerWait(CallerWait* wait) { (void)wait; }
   // Why the last Init failed, for the sysop; empty when the driver cannot say.
   virtual std::string InitFailure() const { return {}; }
   // A socket the BBS handed over for the port in its drop file. Used when

@@ -31,7 +31,14 @@ Runtime::Runtime(Platform& p)
       paging(*this),
       limits(*this),
       display(*this),
-      shell(*this) {}
+      shell(*this),
+      callerWait(*this) {
+  platform.fossil.SetCallerWait(&callerWait);
+}
+
+Runtime::~Runtime() {
+  platform.fossil.SetCallerWait(nullptr);
+}
 
 int Runtime::Run(const std::function<void()>& door) {
   ProgramEnd end{};

@@ -9,15 +9,16 @@
 #include "platform/platform.h"
 #include "runtime/input/hot_keys.h"
 #include "runtime/input/input_poll.h"
+#include "runtime/input/key_filters.h"
 #include "runtime/screen/ansi_renderer.h"
 #include "runtime/screen/avatar_filter.h"
-#include "runtime/input/key_filters.h"
 #include "runtime/screen/code_actions.h"
 #include "runtime/screen/code_translator.h"
 #include "runtime/screen/local_console.h"
 #include "runtime/screen/node_messages.h"
 #include "runtime/screen/output_channel.h"
 #include "runtime/screen/terminal_commands.h"
+#include "runtime/serial/caller_wait.h"
 #include "runtime/serial/fossil.h"
 #include "runtime/services/display_files.h"
 #include "runtime/services/language.h"
@@ -40,6 +41,7 @@ namespace moki {
 class Runtime {
  public:
   explicit Runtime(Platform& platform);
+  ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
@@ -71,6 +73,7 @@ class Runtime {
   UserLimits limits;
   DisplayFiles display;
   ExternalPrograms shell;
+  SysopCallerWait callerWait;
 
   // Runs a door: start-up, the door's body, and the exit handler exactly
   // once however the body ends. Answers the program's exit code.

@@ -22,6 +22,7 @@ enum class LineError {
   kPortInUse,      // another program holds the device, or the address is taken
   kListenFailed,   // the listening address cannot be set up
   kNoCaller,       // the wait for a caller was ended by a signal
+  kWaitGivenUp,    // the sysop gave up the wait for a caller with a key
   kSetupFailed,    // the terminal refused its settings
 };
 

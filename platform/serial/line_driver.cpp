@@ -71,6 +71,7 @@ std::string LineDriver::InitFailure() const {
 
 uint16_t LineDriver::Init(uint16_t port) {
   Deinit();
+  port_ = port;
   std::optional<LineSpec> wanted = WantedLine(port);
   if (!wanted) {
     error_ = LineError::kMalformedSpec;
@@ -108,7 +109,11 @@ OpenedLine LineDriver::OpenFor(const LineSpec& wanted, bool& negotiate) {
   if (listenSocket_ < 0 || listenSpec_ != wanted) {
     if (listenSocket_ >= 0) close(listenSocket_);
     LineError error = LineError::kNone;
-    listenSocket_ = AcceptCaller(wanted.host, wanted.tcpPort, signals_, error);
+    const std::string host = wanted.host.empty() ? "every address" : wanted.host;
+    const std::string shown = "a telnet caller on " + host + " port " +
+                              std::to_string(wanted.tcpPort) + " for COM" +
+                              std::to_string(port_ + 1);
+    listenSocket_ = AcceptCaller(wanted.host, wanted.tcpPort, signals_, error, callerWait_, shown);
     if (listenSocket_ < 0) return {nullptr, error, false};
     listenSpec_ = wanted;
     decoder_ = TelnetDecoder{};

@@ -63,6 +63,7 @@ class LineDriver final : public FossilDriver {
   LineHandOver HandOver(bool keptOpen) override;
   void TakeBack() override;
   void OfferSocket(uint16_t port, int descriptor) override;
+  void SetCallerWait(CallerWait* wait) override { callerWait_ = wait; }
   std::string InitFailure() const override;
 
   // Why the last Init failed.
@@ -90,6 +91,8 @@ class LineDriver final : public FossilDriver {
   Microseconds now_;
   LineError error_ = LineError::kNone;
   std::string triedLine_;  // the line the last Init tried, as the sysop would name it
+  CallerWait* callerWait_ = nullptr;
+  uint16_t port_ = 0;  // of the last Init
 
   std::unique_ptr<Line> line_;
   bool hungUp_ = false;

@@ -25,6 +25,8 @@ const char* LineErrorName(LineError error) {
       return "cannot listen";
     case LineError::kNoCaller:
       return "no caller";
+    case LineError::kWaitGivenUp:
+      return "the sysop gave up waiting for a caller";
     case LineError::kSetupFailed:
       return "terminal settings refused";
   }

@@ -15,6 +15,7 @@ namespace {
 
 // How often the wait looks at the end signals when none interrupts it.
 constexpr int kSignalLookMs = 250;
+constexpr int kGivenUp = -2;
 
 int OpenListener(const std::string& host, uint16_t port, LineError& error) {
   addrinfo hints{};
@@ -45,10 +46,13 @@ int OpenListener(const std::string& host, uint16_t port, LineError& error) {
   return listener;
 }
 
-int WaitForConnection(int listener, const EndSignals& signals) {
+int WaitForConnection(int listener, const EndSignals& signals, CallerWait* wait) {
   while (!signals.EndRequested()) {
-    pollfd waiting{listener, POLLIN, 0};
-    if (poll(&waiting, 1, kSignalLookMs) <= 0) continue;
+    pollfd waiting[2] = {{listener, POLLIN, 0}, {wait ? wait->KeyHandle() : -1, POLLIN, 0}};
+    if (poll(waiting, 2, kSignalLookMs) <= 0) continue;
+    // A key read here never reaches the shell after the door.
+    if (waiting[1].revents != 0 && wait->GiveUp()) return kGivenUp;
+    if ((waiting[0].revents & POLLIN) == 0) continue;
     int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) return fd;
   }
@@ -58,13 +62,14 @@ int WaitForConnection(int listener, const EndSignals& signals) {
 }  // namespace
 
 int AcceptCaller(const std::string& host, uint16_t port, const EndSignals& signals,
-                 LineError& error) {
+                 LineError& error, CallerWait* wait, std::string_view shown) {
   int listener = OpenListener(host, port, error);
   if (listener < 0) return -1;
-  int fd = WaitForConnection(listener, signals);
+  if (wait) wait->Waiting(shown);
+  int fd = WaitForConnection(listener, signals, wait);
   close(listener);
   if (fd < 0) {
-    error = LineError::kNoCaller;
+    error = fd == kGivenUp ? LineError::kWaitGivenUp : LineError::kNoCaller;
     return -1;
   }
   // The layer gathers output itself; Nagle's delay would only hold back echoes.

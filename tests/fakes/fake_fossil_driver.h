@@ -58,6 +58,8 @@ class FakeFossilDriver final : public FossilDriver {
   void Break(bool on) override { Log(on ? "Break 1" : "Break 0"); }
   void Flush() override { Log("Flush"); }
   int WaitHandle() const override { return waitHandle; }
+  void SetCallerWait(CallerWait* wait) override { callerWait = wait; }
+  CallerWait* callerWait = nullptr;
   std::string InitFailure() const override { return initFailure; }
   void OfferSocket(uint16_t port, int descriptor) override {
     Log("OfferSocket " + std::to_string(port) + " " + std::to_string(descriptor));

@@ -121,6 +121,36 @@ TEST_F(ListenLine, PortAlreadyInUseFailsInit) {
   close(taken);
 }
 
+// The sysop's end of the wait: a pipe stands for the keyboard.
+struct PipeKeys final : CallerWait {
+  int fds[2] = {-1, -1};
+  std::string shown;
+  PipeKeys() {
+    if (pipe(fds) != 0) fds[0] = fds[1] = -1;
+  }
+  ~PipeKeys() override {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  void Waiting(std::string_view what) override { shown = what; }
+  int KeyHandle() const override { return fds[0]; }
+  bool GiveUp() override {
+    char key;
+    return read(fds[0], &key, 1) == 1;
+  }
+};
+
+TEST_F(ListenLine, TheWaitIsShownAndTheSysopCanGiveItUp) {
+  PipeKeys keys;
+  driver.SetCallerWait(&keys);
+  ASSERT_EQ(write(keys.fds[1], "x", 1), 1);
+  EXPECT_EQ(driver.Init(0), 0);
+  EXPECT_EQ(keys.shown, "a telnet caller on 127.0.0.1 port " + std::to_string(port) + " for COM1");
+  EXPECT_EQ(driver.LastError(), LineError::kWaitGivenUp);
+  EXPECT_EQ(driver.InitFailure(), "\xfe MOKI_COM1=listen:127.0.0.1:" + std::to_string(port) +
+                                      ": the sysop gave up waiting for a caller");
+}
+
 TEST_F(ListenLine, EndSignalStopsTheWait) {
   signals.end = true;
   EXPECT_EQ(driver.Init(0), 0);
