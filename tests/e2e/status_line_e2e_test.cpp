@@ -5,37 +5,18 @@
 #ifdef HAVE_VTERM
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
-#include <vterm.h>
 
 #include <string>
 
 #include "e2e/collector.h"
 #include "e2e/door_node.h"
+#include "e2e/vterm_screen.h"
 #include "platform/serial/line_fixture.h"
 
 namespace moki::e2e {
 namespace {
 
 constexpr std::size_t kStatusPage = 2263;  // EXITINFO.BBS
-
-// What the sysop's terminal shows, from everything the door sent it.
-std::string ShownRow(const std::string& sent, int row) {
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 1);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_enable_altscreen(screen, 1);
-  vterm_screen_reset(screen, 1);
-  vterm_input_write(vt, sent.data(), sent.size());
-  std::string text;
-  for (int column = 0; column < 80; ++column) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-    const uint32_t ch = cell.chars[0];
-    text.push_back(ch == 0 ? ' ' : ch < 128 ? static_cast<char>(ch) : '?');
-  }
-  vterm_free(vt);
-  return text;
-}
 
 std::string Padded(std::string text) {
   text.resize(80, ' ');

@@ -6,37 +6,22 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <filesystem>
 #include <string>
 
 #include "e2e/collector.h"
 #include "e2e/door_process.h"
+#include "e2e/vterm_screen.h"
 #include "platform/scratch_dir.h"
 
 namespace moki::e2e {
 namespace {
 
-// Every row of the terminal's normal screen after all that was sent.
+// Every row of the terminal's screen after all that was sent.
 std::string ScreenText(const std::string& sent) {
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 1);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_enable_altscreen(screen, 1);
-  vterm_screen_reset(screen, 1);
-  vterm_input_write(vt, sent.data(), sent.size());
   std::string text;
-  for (int row = 0; row < 25; ++row) {
-    for (int column = 0; column < 80; ++column) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-      const uint32_t ch = cell.chars[0];
-      text.push_back(ch == 0 ? ' ' : ch < 128 ? static_cast<char>(ch) : '?');
-    }
-    text.push_back('\n');
-  }
-  vterm_free(vt);
+  for (int row = 0; row < 25; ++row) text += ShownRow(sent, row) + "\n";
   return text;
 }
 
