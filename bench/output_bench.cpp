@@ -95,6 +95,29 @@ struct Figures {
   uint64_t instructions = 0;
 };
 
+// The sysop console with its redraws counted and timed.
+class TimedConsole final : public SysopConsole {
+ public:
+  explicit TimedConsole(std::unique_ptr<SysopConsole> inner) : inner_(std::move(inner)) {}
+  bool Present() const override { return inner_->Present(); }
+  void Mirror(const VideoMemory& screen) override {
+    const auto start = Clock::now();
+    inner_->Mirror(screen);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    ++mirrors;
+  }
+  bool KeyWaiting() override { return inner_->KeyWaiting(); }
+  uint8_t ReadKey() override { return inner_->ReadKey(); }
+  int WaitHandle() const override { return inner_->WaitHandle(); }
+  void Release() override { inner_->Release(); }
+  void Resume() override { inner_->Resume(); }
+  int mirrors = 0;
+  double seconds = 0;
+
+ private:
+  std::unique_ptr<SysopConsole> inner_;
+};
+
 // A door's runtime on the line MOKI_COM1 names, with an ANSI caller and the
 // sysop console on a pty of its own when one can be had.
 struct Door {
@@ -108,6 +131,7 @@ struct Door {
   serial_tests::PtyPair sysopPty;
   std::unique_ptr<Drain> sysopDrain;
   std::unique_ptr<SysopConsole> console;
+  TimedConsole* timed = nullptr;
   std::unique_ptr<Platform> platform;
   std::unique_ptr<Runtime> rt;
 
@@ -116,6 +140,9 @@ struct Door {
     if (mirror) console = NcursesConsole::Open(sysopPty.path, "xterm-256color");
     if (console) {
       sysopDrain = std::make_unique<Drain>(sysopPty.master);
+      auto wrapped = std::make_unique<TimedConsole>(std::move(console));
+      timed = wrapped.get();
+      console = std::move(wrapped);
     } else {
       console = std::make_unique<NoConsole>();
     }
@@ -200,6 +227,13 @@ void Report(const char* sink, const Figures& door, const Figures& plain, size_t 
               mirror ? "ncurses mirror" : "no mirror");
 }
 
+// Redraws over all three runs of the door.
+void ReportMirror(const Door& door) {
+  if (!door.timed) return;
+  std::printf("        %d redraws of the sysop's screen, %.1f ms each\n", door.timed->mirrors,
+              door.timed->mirrors ? door.timed->seconds * 1e3 / door.timed->mirrors : 0.0);
+}
+
 }  // namespace
 }  // namespace moki
 
@@ -228,6 +262,7 @@ int main(int argc, char** argv) {
       p = Best(p, PlainLoop(pty.slave, drain, text));
     }
     Report("pty", d, p, text.size(), counted, door.HasMirror());
+    ReportMirror(door);
   }
   {
     serial_tests::TcpPair tcp;
@@ -241,6 +276,7 @@ int main(int argc, char** argv) {
       p = Best(p, PlainLoop(tcp.ours, drain, text));
     }
     Report("socket", d, p, text.size(), counted, door.HasMirror());
+    ReportMirror(door);
   }
   return 0;
 }

@@ -274,9 +274,13 @@ void NcursesConsole::Mirror(const VideoMemory& screen) {
   redrawAll_ = false;
 }
 
+// A read that found nothing is not repeated within the same millisecond: a
+// door that writes much polls after every chunk, and a system call per poll
+// would cost more than the chunk.
 bool NcursesConsole::KeyWaiting() {
-  if (!decoder_.KeyReady() && active_ && !lost_) ReadTerminal();
-  decoder_.Expire(NowMs());
+  const int64_t now = NowMs();
+  if (!decoder_.KeyReady() && active_ && !lost_ && now != lastEmptyReadMs_) ReadTerminal(now);
+  decoder_.Expire(now);
   return decoder_.KeyReady();
 }
 
@@ -288,10 +292,11 @@ int NcursesConsole::WaitHandle() const {
   return active_ && !lost_ ? inFd_ : -1;
 }
 
-void NcursesConsole::ReadTerminal() {
+void NcursesConsole::ReadTerminal(int64_t now) {
   FeedDecoder();
   if (rawStart_ < rawEnd_) return;  // the decoder is full; the rest waits
   const ssize_t n = read(inFd_, raw_.data(), raw_.size());
+  lastEmptyReadMs_ = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? now : -1;
   if (n > 0) {
     rawStart_ = 0;
     rawEnd_ = static_cast<std::size_t>(n);

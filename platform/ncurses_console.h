@@ -64,7 +64,7 @@ class NcursesConsole final : public SysopConsole {
   bool FollowTerminalSize();
   void DrawCell(int column, int row, const Cell& cell);
   void PlaceCursor(const VideoMemory& screen);
-  void ReadTerminal();
+  void ReadTerminal(int64_t now);
   void FeedDecoder();
 
   int outFd_ = -1;  // blocking, for ncurses' output
@@ -93,6 +93,7 @@ class NcursesConsole final : public SysopConsole {
   std::array<uint8_t, 64> raw_{};
   std::size_t rawStart_ = 0;
   std::size_t rawEnd_ = 0;
+  int64_t lastEmptyReadMs_ = -1;
 };
 
 }  // namespace moki
