@@ -234,6 +234,18 @@ void ReportMirror(const Door& door) {
               door.timed->mirrors ? door.timed->seconds * 1e3 / door.timed->mirrors : 0.0);
 }
 
+// The door and the plain loop into the same sink, best of three runs each.
+void Compare(const char* sink, Door& door, int fd, const Drain& drain, const std::string& text,
+             bool counted) {
+  Figures d, p;
+  for (int run = 0; run < 3; ++run) {
+    d = Best(d, ThroughTheDoor(door, drain, text));
+    p = Best(p, PlainLoop(fd, drain, text));
+  }
+  Report(sink, d, p, text.size(), counted, door.HasMirror());
+  ReportMirror(door);
+}
+
 }  // namespace
 }  // namespace moki
 
@@ -256,13 +268,7 @@ int main(int argc, char** argv) {
     tcsetattr(pty.slave, TCSANOW, &raw);
     Drain drain(pty.master);
     Door door(pty.path, mirror);
-    Figures d, p;
-    for (int run = 0; run < 3; ++run) {
-      d = Best(d, ThroughTheDoor(door, drain, text));
-      p = Best(p, PlainLoop(pty.slave, drain, text));
-    }
-    Report("pty", d, p, text.size(), counted, door.HasMirror());
-    ReportMirror(door);
+    Compare("pty", door, pty.slave, drain, text, counted);
   }
   {
     serial_tests::TcpPair tcp;
@@ -270,13 +276,7 @@ int main(int argc, char** argv) {
     setsockopt(tcp.ours, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     Drain drain(tcp.theirs);
     Door door("fd:" + std::to_string(tcp.ours) + ":raw", mirror);
-    Figures d, p;
-    for (int run = 0; run < 3; ++run) {
-      d = Best(d, ThroughTheDoor(door, drain, text));
-      p = Best(p, PlainLoop(tcp.ours, drain, text));
-    }
-    Report("socket", d, p, text.size(), counted, door.HasMirror());
-    ReportMirror(door);
+    Compare("socket", door, tcp.ours, drain, text, counted);
   }
   return 0;
 }
