@@ -16,6 +16,7 @@ enum class LineError {
   kMalformedSpec,  // MOKI_COMn is not one of the known forms
   kNoSuchDevice,   // the device path does not exist
   kCannotOpen,     // the device exists but open() failed
+  kNoPermission,   // the device exists but the door may not open it
   kNotATerminal,   // the path or descriptor is not a terminal (or socket, or pipe)
   kBadDescriptor,  // fd:N names a descriptor that is not open
   kNotASocket,     // the BBS's socket handle is open but not a socket

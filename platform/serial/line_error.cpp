@@ -13,6 +13,8 @@ const char* LineErrorName(LineError error) {
       return "no such device";
     case LineError::kCannotOpen:
       return "device cannot be opened";
+    case LineError::kNoPermission:
+      return "permission denied";
     case LineError::kNotATerminal:
       return "not a terminal";
     case LineError::kBadDescriptor:

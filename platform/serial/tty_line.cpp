@@ -36,6 +36,9 @@ LineError OpenError(int error) {
       return LineError::kNoSuchDevice;
     case EBUSY:
       return LineError::kPortInUse;
+    case EACCES:
+    case EPERM:
+      return LineError::kNoPermission;
     case EISDIR:
       return LineError::kNotATerminal;
     default:

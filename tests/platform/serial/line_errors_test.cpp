@@ -2,6 +2,9 @@
 // reason, leaves a driver that answers nothing, and through the port ends
 // the program with the fossil message and exit code 0.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -79,6 +82,26 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto& dir) { return "fd:" + std::to_string(OpenRegularFile(dir)); },
                   LineError::kNotATerminal}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A device the door's user may not open says so (the sysop adds the user
+// to the device's group). Root, who may open anything, tries as nobody.
+TEST(SerialLineFailure, DeviceWithoutPermissionSaysSo) {
+  PtyPair pty;
+  ASSERT_EQ(chmod(pty.path.c_str(), 0), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (getuid() == 0 && setuid(65534) != 0) _exit(100);
+    MapEnvironment env;
+    env.values["MOKI_COM1"] = pty.path;
+    SettableSignals signals;
+    LineDriver driver{env, signals};
+    _exit(driver.Init(0) == 0 && driver.LastError() == LineError::kNoPermission ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 TEST(SerialLineFailure, PortShowsTheFossilMessageAndEndsWithZero) {
   MapEnvironment env;
