@@ -1,7 +1,7 @@
 // A whole session from fuzzed files: Config.RA, Modem.RA, EXITINFO.BBS,
-// DORINFO1.DEF, USERON.BBS, dravik.cfg and dravik.txt are written from the
-// input, then the fader runs on fakes (clock, console, line) with the rest
-// of the input as the caller's keys. Every end must come back as an exit
+// DORINFO1.DEF, USERON.BBS, dravik.cfg, dravik.txt, DOOR32.SYS and DOOR.SYS
+// are written from the input, then the fader runs on fakes (clock, console,
+// line) with the rest of the input as the caller's keys. Every end must come back as an exit
 // code through the exit handler; a show that goes on too long is ended as
 // by the sysop's end signal.
 //
@@ -27,8 +27,9 @@
 
 namespace {
 
-constexpr const char* kFiles[] = {"Config.RA",  "Modem.RA",   "EXITINFO.BBS", "DORINFO1.DEF",
-                                  "USERON.BBS", "dravik.cfg", "dravik.txt"};
+constexpr const char* kFiles[] = {"Config.RA",    "Modem.RA",   "EXITINFO.BBS",
+                                  "DORINFO1.DEF", "USERON.BBS", "dravik.cfg",
+                                  "dravik.txt",   "DOOR32.SYS", "DOOR.SYS"};
 constexpr size_t kLongestFile = 8192;
 // Fuzzed delays can make a show last for hours of fake time; past this many
 // waits the sysop asks the door to end, as SIGTERM would.
@@ -62,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::remove_all(entry.path(), ignored);
   }
   for (const char* name : kFiles) {
+    // An empty string is a file that is not there.
     const std::string content = input.ConsumeRandomLengthString(kLongestFile);
-    std::ofstream(Node() + "/" + name, std::ios::binary) << content;
+    if (!content.empty()) std::ofstream(Node() + "/" + name, std::ios::binary) << content;
   }
 
   MapEnvironment env;
