@@ -21,6 +21,7 @@ class ExitInfo {
   void WriteExitInfo();
 
  private:
+  void TellWhy();
   Runtime& rt_;
 };
 

@@ -96,7 +96,10 @@ TEST_F(Session, UnreadableExitInfoEndsWithoutWritingBack) {
     return op == "open" && path.find("EXITINFO") != std::string_view::npos ? EIO : 0;
   });
   EXPECT_EQ(RunSession(), 0);
-  EXPECT_NE(notices.text.find("\xfe Error opening EXITINFO.BBS! (READ)\r\n"), std::string::npos);
+  EXPECT_NE(notices.text.find("\xfe Error opening EXITINFO.BBS! (READ)\r\n\xfe " + Dir() +
+                              "EXITINFO.BBS: Input/output error\r\n"),
+            std::string::npos)
+      << notices.text;
   EXPECT_EQ(node.ReadFile("EXITINFO.BBS"), ExitInfo().data);
 }
 
@@ -134,6 +137,9 @@ TEST_F(Session, UnwritableExitInfoAtAnEndSignalIsToldToTheSysop) {
             0);
   EXPECT_NE(notices.text.find("Error while opening: " + Dir() + "EXITINFO.BBS (Write)"),
             std::string::npos);
+  EXPECT_NE(notices.text.find("\xfe " + Dir() + "EXITINFO.BBS: Permission denied\r\n"),
+            std::string::npos)
+      << notices.text;
   EXPECT_EQ(node.ReadFile("RA1.LOG").find("Carrier lost."), std::string::npos);
 }
 
