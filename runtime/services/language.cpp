@@ -32,7 +32,7 @@ bool Language::LoadLanguage(uint8_t number) {
 }
 
 void Language::Warn(std::string_view text, bool wait) {
-  if (!showLanguageWarnings) return;
+  if (!warn_) return;
   rt_.ConsoleMessage(PString(text) + "\r\n");
   if (wait) rt_.platform.clock.Sleep(kWarningWaitMs);
 }
@@ -52,11 +52,12 @@ bool Language::FallBackToDefault() {
   constexpr std::string_view kNoPromptFile =
       "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
   Warn(kNoPromptFile, true);
-  if (showLanguageWarnings) rt_.log.WriteLog(kNoPromptFile);
+  if (warn_) rt_.log.WriteLog(kNoPromptFile);
   return false;
 }
 
-void Language::OpenPromptFile() {
+void Language::OpenPromptFile(bool expectFile) {
+  warn_ = showLanguageWarnings && expectFile;
   ExitInfoRecord& caller = rt_.exitInfo.record;
   if (caller.Language() == 0) caller.SetLanguage(1);
   if (!LoadLanguage(caller.Language())) {

@@ -35,13 +35,15 @@ class Language {
   LanguageRecord record;                      // the session's language
 
   // Chooses the caller's language at session start and opens its prompt file.
-  void OpenPromptFile();
+  // Without expectFile the fallbacks are taken quietly, as with the warnings off.
+  void OpenPromptFile(bool expectFile = true);
   // Reads record Number of Language.Ra and checks its prompt file opens.
   bool LoadLanguage(uint8_t number);
 
  private:
   bool FallBackToDefault();
   void Warn(std::string_view text, bool wait);
+  bool warn_ = true;  // ShowLanguageWarnings for this session start
   Runtime& rt_;
 };
 

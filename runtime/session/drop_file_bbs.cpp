@@ -96,6 +96,7 @@ void RegisterDropFileTypes(Runtime& rt, std::string_view dropFile) {
     BbsType& type = kit.bbsTypes[++kit.bbsTypeCount];
     type.name = info.bbsName;
     type.writeBack = [] {};  // these BBSes read nothing back
+    type.languageFiles = false;
     type.detect = [&rt, &info, argument, named, first] {
       if (argument.empty()) {
         return Detect(rt, info, rt.kit.startDirectory + info.fileName, false);

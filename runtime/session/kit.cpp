@@ -87,7 +87,8 @@ void Kit::StartSession() {
   // Known before the first status page, which shows them.
   flags.ansiCaller = rt_.exitInfo.record.Attributes1() & 0x08;
   flags.avatarCaller = rt_.exitInfo.record.Attributes2() & 0x02;
-  rt_.language.OpenPromptFile();
+  rt_.language.OpenPromptFile(rt_.config.detectedBbs != BbsConfig::kRegisteredType ||
+                              bbsTypes[bbsTypeIndex].languageFiles);
   FetchSessionTexts();
   flags.localMode = rt_.exitInfo.record.BaudRate() == 0;
   rt_.drop.OpenRemotePort();

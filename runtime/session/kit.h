@@ -19,6 +19,9 @@ struct BbsType {
   std::function<bool()> detect;     // true: present, drop files read
   std::function<void()> writeBack;  // hands the session back at exit
   PString name;                     // up to 16 characters
+  // False for a BBS that keeps no Language.Ra: the built-in texts are then
+  // what the call is meant to have, not a fallback worth a warning.
+  bool languageFiles = true;
 };
 
 class Kit {

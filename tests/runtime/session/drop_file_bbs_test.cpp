@@ -57,6 +57,16 @@ TEST_F(DropFileBbs, Door32InTheNodeDirectoryHandsOverItsSocket) {
   EXPECT_FALSE(std::filesystem::exists(node / "EXITINFO.BBS"));
 }
 
+// These BBSes keep no Language.Ra, so the built-in texts are no fallback to
+// warn about or wait on at every start; RemoteAccess still warns.
+TEST_F(DropFileBbs, NoLanguageFileIsQuietWithoutRemoteAccess) {
+  node.WriteFile("DOOR32.SYS", kDoor32);
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(notices.text.find("Unable to use"), std::string::npos) << notices.text;
+  EXPECT_EQ(notices.text.find("WARNING"), std::string::npos) << notices.text;
+  EXPECT_EQ(clock.sleptMs, 0);
+}
+
 TEST_F(DropFileBbs, PathFromTheCommandLineWinsOverTheNodeDirectory) {
   node.MakeDirectory("elsewhere");
   node.WriteFile("elsewhere/DOOR.SYS",
