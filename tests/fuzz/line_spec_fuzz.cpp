@@ -8,17 +8,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using moki::LineSpec;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto spec = moki::ParseLineSpec(text);
-  if (!spec) return 0;
-  switch (spec->kind) {
+  const auto line = moki::ParseLineSpec(text);
+  if (!line) return 0;
+  switch (line->kind) {
     case LineSpec::Kind::kDevice:
-      if (spec->path.empty()) std::abort();
+      if (line->path.empty()) std::abort();
       break;
     case LineSpec::Kind::kDescriptor:
-      if (spec->descriptor < 0) std::abort();
+      if (line->descriptor < 0) std::abort();
       break;
     case LineSpec::Kind::kListen:
-      if (spec->tcpPort == 0 || !spec->telnet) std::abort();
+      if (line->tcpPort == 0 || !line->telnet) std::abort();
       break;
     case LineSpec::Kind::kStdio:
       break;
