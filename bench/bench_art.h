@@ -1,6 +1,5 @@
 // Shared by the output benchmarks: a payload of ANSI art (the files Debian's
-// ansilove ships, repeated; made-up colour text when they are not there) and
-// a thread that drains the far side of a sink and counts what it received.
+// ansilove ships, repeated; made-up colour text when they are not there).
 #pragma once
 
 #include <dirent.h>
@@ -15,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "drain.h"
 
 namespace moki {
 
@@ -66,30 +67,5 @@ inline std::string Payload(size_t total, std::string& source) {
   payload.resize(total);
   return payload;
 }
-
-class Drain {
- public:
-  explicit Drain(int fd) : fd_(fd), thread_([this] { Run(); }) {}
-  ~Drain() {
-    stop_ = true;
-    thread_.join();
-  }
-  uint64_t Received() const { return received_.load(); }
-
- private:
-  void Run() {
-    std::vector<char> buffer(1 << 16);
-    while (!stop_) {
-      pollfd ready{fd_, POLLIN, 0};
-      if (poll(&ready, 1, 10) <= 0) continue;
-      ssize_t n = read(fd_, buffer.data(), buffer.size());
-      if (n > 0) received_ += static_cast<uint64_t>(n);
-    }
-  }
-  int fd_;
-  std::atomic<bool> stop_{false};
-  std::atomic<uint64_t> received_{0};
-  std::thread thread_;
-};
 
 }  // namespace moki

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "drain.h"
 #include "platform/environment.h"
 #include "platform/posix_clock.h"
 #include "platform/serial/line_driver.h"
@@ -40,40 +41,6 @@ std::string Payload() {
   for (size_t i = 0; i < kTotal; ++i) text[i] = static_cast<char>('A' + i % 26);
   return text;
 }
-
-// Reads everything that arrives on fd until told to stop.
-class Drain {
- public:
-  explicit Drain(int fd) : fd_(fd), thread_([this] { Run(); }) {}
-  ~Drain() {
-    stop_ = true;
-    thread_.join();
-  }
-  // Waits until `total` bytes have come, doing `push` meanwhile.
-  template <typename Push>
-  void WaitFor(uint64_t total, Push push) const {
-    while (received_.load() < total) {
-      push();
-      std::this_thread::yield();
-    }
-  }
-  uint64_t Received() const { return received_.load(); }
-
- private:
-  void Run() {
-    char buffer[65536];
-    while (!stop_) {
-      pollfd ready{fd_, POLLIN, 0};
-      if (poll(&ready, 1, 10) <= 0) continue;
-      ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n > 0) received_ += static_cast<uint64_t>(n);
-    }
-  }
-  int fd_;
-  std::atomic<bool> stop_{false};
-  std::atomic<uint64_t> received_{0};
-  std::thread thread_;
-};
 
 // The test fixture's pty, its slave raw so the plain loop pays no line
 // discipline the layer would not.
