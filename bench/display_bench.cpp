@@ -25,16 +25,7 @@
 #include <string>
 
 #include "bench_art.h"
-#include "platform/console.h"
-#include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/notices.h"
-#include "platform/posix_clock.h"
-#include "platform/process.h"
-#include "platform/serial/line_driver.h"
-#include "platform/serial/line_fixture.h"
-#include "platform/signals.h"
-#include "runtime/runtime.h"
+#include "bench_door.h"
 
 namespace moki {
 namespace {
@@ -50,39 +41,19 @@ Figures Best(const Figures& a, const Figures& b) {
   return a.seconds <= b.seconds ? a : b;
 }
 
-// A door's runtime with an ANSI caller on the socket, no sysop console.
-struct Door {
-  MapEnvironment env;
-  NoSignals signals;
-  PosixClock clock;
-  FileSystem files{env};
-  LineDriver line{env, signals};
-  NullNotices notices;
-  NoConsole console;
-  PosixProcessRunner processes{signals};
-  std::unique_ptr<Platform> platform;
-  std::unique_ptr<Runtime> rt;
+// A door's runtime with an ANSI caller on the socket, no sysop console,
+// counting the file layer's calls as well.
+struct Door : BenchDoor {
   uint64_t fileCalls = 0;
 
-  explicit Door(int fd, const std::string& dir) {
-    env.values["MOKI_COM1"] = "fd:" + std::to_string(fd) + ":raw";
+  Door(int fd, const std::string& dir) {
     files.SetFaultHook([this](std::string_view, std::string_view) {
       ++fileCalls;
       return 0;
     });
-    platform = std::make_unique<Platform>(
-        Platform{clock, console, env, files, line, notices, signals, processes});
-    rt = std::make_unique<Runtime>(*platform);
-    rt->flags.runtimeStarted = true;
-    rt->flags.ansiCaller = true;
+    Start("fd:" + std::to_string(fd) + ":raw");
     rt->kit.programDirectory = dir;
-    rt->exitInfo.record.SetTimeLeft(600);
-    rt->exitInfo.record.SetStatusPage(10);
     rt->exitInfo.record.SetU16(ExitInfoRecord::kScreenLength, 24);
-    rt->port.SetComPort(0);
-    rt->port.FossilInit(
-        [](std::string_view text) { std::fputs(std::string(text).c_str(), stderr); });
-    rt->out.BindChannel();
   }
 };
 

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "bench_art.h"
+#include "bench_door.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/ncurses_console.h"
@@ -120,43 +121,26 @@ class TimedConsole final : public SysopConsole {
 
 // A door's runtime on the line MOKI_COM1 names, with an ANSI caller and the
 // sysop console on a pty of its own when one can be had.
-struct Door {
-  MapEnvironment env;
-  NoSignals signals;
-  PosixClock clock;
-  FileSystem files{env};
-  LineDriver line{env, signals};
-  NullNotices notices;
-  PosixProcessRunner processes{signals};
+struct Door : BenchDoor {
   serial_tests::PtyPair sysopPty;
   std::unique_ptr<Drain> sysopDrain;
-  std::unique_ptr<SysopConsole> console;
   TimedConsole* timed = nullptr;
-  std::unique_ptr<Platform> platform;
-  std::unique_ptr<Runtime> rt;
 
   Door(const std::string& lineText, bool mirror) {
-    env.values["MOKI_COM1"] = lineText;
-    if (mirror) console = NcursesConsole::Open(sysopPty.path, "xterm-256color");
-    if (console) {
+    std::unique_ptr<SysopConsole> shown;
+    if (mirror) shown = NcursesConsole::Open(sysopPty.path, "xterm-256color");
+    if (shown) {
       sysopDrain = std::make_unique<Drain>(sysopPty.master);
-      auto wrapped = std::make_unique<TimedConsole>(std::move(console));
+      auto wrapped = std::make_unique<TimedConsole>(std::move(shown));
       timed = wrapped.get();
       console = std::move(wrapped);
-    } else {
-      console = std::make_unique<NoConsole>();
     }
-    platform = std::make_unique<Platform>(
-        Platform{clock, *console, env, files, line, notices, signals, processes});
-    rt = std::make_unique<Runtime>(*platform);
-    rt->flags.runtimeStarted = true;
-    rt->flags.ansiCaller = true;
-    rt->exitInfo.record.SetTimeLeft(600);
-    rt->exitInfo.record.SetStatusPage(10);
-    rt->port.SetComPort(0);
-    rt->port.FossilInit(
-        [](std::string_view text) { std::fputs(std::string(text).c_str(), stderr); });
-    rt->out.BindChannel();
+    Start(lineText);
+  }
+  // The console lets go of its pty while the drain still reads it.
+  ~Door() {
+    rt.reset();
+    console.reset();
   }
   bool HasMirror() const { return sysopDrain != nullptr; }
 };

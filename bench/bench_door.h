@@ -1,0 +1,53 @@
+// Shared by the output benchmarks: a door's runtime on the real platform
+// parts, left as a session start leaves it for an ANSI caller on COM1 with
+// the output channel bound, so a benchmark times only what it writes.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/notices.h"
+#include "platform/posix_clock.h"
+#include "platform/process.h"
+#include "platform/serial/line_driver.h"
+#include "platform/serial/line_fixture.h"
+#include "platform/signals.h"
+#include "runtime/runtime.h"
+
+namespace moki {
+
+struct BenchDoor {
+  MapEnvironment env;
+  NoSignals signals;
+  PosixClock clock;
+  FileSystem files{env};
+  LineDriver line{env, signals};
+  NullNotices notices;
+  PosixProcessRunner processes{signals};
+  // Before the runtime, so it goes after it.
+  std::unique_ptr<SysopConsole> console = std::make_unique<NoConsole>();
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<Runtime> rt;
+
+  // The caller's line is what MOKI_COM1 names.
+  void Start(const std::string& lineText) {
+    env.values["MOKI_COM1"] = lineText;
+    platform = std::make_unique<Platform>(
+        Platform{clock, *console, env, files, line, notices, signals, processes});
+    rt = std::make_unique<Runtime>(*platform);
+    rt->flags.runtimeStarted = true;
+    rt->flags.ansiCaller = true;
+    rt->exitInfo.record.SetTimeLeft(600);
+    rt->exitInfo.record.SetStatusPage(10);
+    rt->port.SetComPort(0);
+    rt->port.FossilInit(
+        [](std::string_view text) { std::fputs(std::string(text).c_str(), stderr); });
+    rt->out.BindChannel();
+  }
+};
+
+}  // namespace moki
