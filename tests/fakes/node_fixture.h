@@ -11,11 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "fakes/fake_clock.h"
-#include "fakes/fake_console.h"
-#include "fakes/fake_fossil_driver.h"
-#include "fakes/fake_signals.h"
-#include "fakes/fake_process_runner.h"
+#include "fakes/fake_platform.h"
 #include "platform/scratch_dir.h"
 #include "runtime/runtime.h"
 
@@ -41,7 +37,7 @@ struct Bytes {
   }
 };
 
-class NodeFixture : public ::testing::Test {
+class NodeFixture : public ::testing::Test, protected FakePlatform {
  protected:
   NodeFixture() {
     char cwd[4096];
@@ -117,15 +113,6 @@ class NodeFixture : public ::testing::Test {
   }
 
   platform_tests::ScratchDir node;
-  MapEnvironment env;
-  FileSystem files{env};
-  FakeClock clock;
-  FakeConsole console;
-  RecordingNotices notices;
-  FakeFossilDriver line;
-  FakeEndSignals signals;
-  FakeProcessRunner processes;
-  Platform platform{clock, console, env, files, line, notices, signals, processes};
   std::unique_ptr<Runtime> rt;
 
  private:

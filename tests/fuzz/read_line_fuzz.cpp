@@ -7,13 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "fakes/fake_clock.h"
-#include "fakes/fake_console.h"
-#include "fakes/fake_fossil_driver.h"
-#include "fakes/fake_process_runner.h"
-#include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/signals.h"
+#include "fakes/fake_platform.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -28,18 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace moki;
   using namespace moki::testing;
   if (size < 1) return 0;
-  MapEnvironment env;
-  FileSystem files{env};
-  FakeClock clock;
-  FakeConsole console;
-  RecordingNotices notices;
-  FakeFossilDriver line;
-  std::vector<std::string> log;
-  line.log = &log;
-  NoSignals signals;
-  FakeProcessRunner processes;
-  Platform platform{clock, console, env, files, line, notices, signals, processes};
-  Runtime rt(platform);
+  FakePlatform parts;
+  FakeFossilDriver& line = parts.line;
+  FakeConsole& console = parts.console;
+  Runtime rt(parts.platform);
   rt.flags.runtimeStarted = true;
   rt.flags.ansiCaller = true;
   rt.exitInfo.record.SetTimeLeft(1000);

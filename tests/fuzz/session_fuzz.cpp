@@ -19,11 +19,7 @@
 #include <string>
 
 #include "door/fader.h"
-#include "fakes/fake_clock.h"
-#include "fakes/fake_console.h"
-#include "fakes/fake_fossil_driver.h"
-#include "fakes/fake_process_runner.h"
-#include "fakes/fake_signals.h"
+#include "fakes/fake_platform.h"
 
 namespace {
 
@@ -68,32 +64,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!content.empty()) std::ofstream(Node() + "/" + name, std::ios::binary) << content;
   }
 
-  MapEnvironment env;
-  env.values["MOKI_DRIVE_N"] = Node();
-  FileSystem files(env);
-  files.SetFaultHook([](std::string_view, std::string_view hostPath) {
+  testing::FakePlatform parts;
+  parts.env.values["MOKI_DRIVE_N"] = Node();
+  parts.files.SetFaultHook([](std::string_view, std::string_view hostPath) {
     return InsideNode(hostPath) ? 0 : EACCES;
   });
-  testing::FakeClock clock;
-  testing::FakeConsole console;
-  testing::RecordingNotices notices;
-  testing::FakeFossilDriver line;
-  testing::FakeEndSignals signals;
+  testing::FakeClock& clock = parts.clock;
+  testing::FakeFossilDriver& line = parts.line;
+  testing::FakeEndSignals& signals = parts.signals;
   clock.onWait = [&] {
     if (clock.waits >= kWaitsBeforeEnd) signals.end = true;
     line.ownLog.clear();  // the fake's call log would grow with the show
   };
   const std::string keys = input.ConsumeRemainingBytesAsString();
   line.received.assign(keys.begin(), keys.end());
-  testing::FakeProcessRunner processes;
-  Platform platform{clock, console, env, files, line, notices, signals, processes};
   // The door starts in its node directory; the fuzzer's own paths (the
   // corpus given on its command line) are relative to where it started.
   const std::filesystem::path started = std::filesystem::current_path();
   if (chdir(Node().c_str()) != 0) std::abort();
   int exitCode = 0;
   {
-    Runtime rt(platform);
+    Runtime rt(parts.platform);
     Fader fader(rt);
     exitCode = rt.Run([&] {
       rt.kit.programDirectory = Node() + "/";
