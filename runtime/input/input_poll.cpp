@@ -59,6 +59,8 @@ uint8_t CursorKeyScan(uint8_t d) {
 constexpr uint32_t kEscapeBracketTicks = 2 * 18;
 
 constexpr int64_t kCarrierLookMs = 1000;
+constexpr int64_t kFirstOutputLookMs = 1;
+constexpr int64_t kLastOutputLookMs = 64;
 // Past midnight the clock's page refresh is due anyway; this only bounds the
 // number handed to poll().
 constexpr int64_t kLongestWaitMs = 24 * 3600 * 1000;
@@ -267,6 +269,20 @@ uint32_t InputPoll::TicksUntilDue() {
   return std::max<uint32_t>(due, 1);
 }
 
+// While output drains, whoever waits for it (the end of a display, a key
+// read after a long write) is told soon: the looks start 1 ms apart and
+// double up to a tick, instead of a tick at once. The kernel tells nobody
+// when its queue runs empty.
+int64_t InputPoll::NextOutputLook(bool outputOnItsWay) {
+  if (!outputOnItsWay) {
+    outputLookMs_ = kFirstOutputLookMs;
+    return kLongestWaitMs;
+  }
+  const int64_t look = outputLookMs_;
+  outputLookMs_ = std::min<int64_t>(outputLookMs_ * 2, kLastOutputLookMs);
+  return look;
+}
+
 void InputPoll::ReleaseTimeSlice(uint32_t ticksAtMost) {
   rt_.port.Flush();
   rt_.MirrorConsole();
@@ -279,19 +295,22 @@ void InputPoll::ReleaseTimeSlice(uint32_t ticksAtMost) {
   if (remoteKeys.size() < kQueueLimit && remote) handles[1] = rt_.port.WaitHandle();
 
   uint32_t ticks = std::min(ticksAtMost, TicksUntilDue());
+  bool outputOnItsWay = false;
   if (remote) {
     // Looking at the line may take in what the caller typed since the
     // poll; the descriptor no longer shows it, so this last look decides.
     const uint16_t status = rt_.port.FossilStatus();
     const bool keyTakenIn = (status & fossil::kDataReady) != 0 && !rt_.port.remoteMuted;
+    outputOnItsWay = (status & fossil::kOutputEmpty) == 0;
     if (keyTakenIn && remoteKeys.size() < kQueueLimit) return;
     // Output still on its way is pushed again at the next tick, as before.
-    if ((status & fossil::kOutputEmpty) == 0) ticks = 1;
+    if (outputOnItsWay) ticks = 1;
   }
   int64_t ms = clock.MillisecondsToNextTick();
   if (ms <= 0) ms = 1;
   // A later tick begins no sooner than this many whole milliseconds on.
   ms += (int64_t{ticks} - 1) * 65536000 / 1193180 + (ticks > 1 ? 1 : 0);
+  ms = std::min<int64_t>(ms, NextOutputLook(outputOnItsWay));
   // A drop of DCD wakes nobody; it is looked at every second.
   if (remote && !rt_.port.HangUpWakesWait()) ms = std::min<int64_t>(ms, kCarrierLookMs);
   clock.WaitForInput(handles, static_cast<int>(std::min<int64_t>(ms, kLongestWaitMs)));

@@ -48,7 +48,9 @@ class InputPoll {
   bool WaitRemote(int milliseconds);
   void WatchInactivity();
   uint32_t TicksUntilDue();
+  int64_t NextOutputLook(bool outputOnItsWay);
   Runtime& rt_;
+  int64_t outputLookMs_ = 1;
 };
 
 }  // namespace moki

@@ -19,6 +19,8 @@ class FakeFossilDriver final : public FossilDriver {
   bool outputEmpty = true;
   // When >= 0, the output buffer reports empty after this many more status requests.
   int drainsAfterStatuses = -1;
+  // When set, a byte sent leaves the output buffer not empty.
+  bool sendsFillTheBuffer = false;
   std::deque<uint8_t> received;
   std::string transmitted;
   int waitHandle = -1;
@@ -45,6 +47,7 @@ class FakeFossilDriver final : public FossilDriver {
   void Transmit(uint8_t ch) override {
     Log("Transmit");
     transmitted.push_back(static_cast<char>(ch));
+    if (sendsFillTheBuffer) outputEmpty = false;
   }
   uint8_t Receive() override {
     Log("Receive");

@@ -167,6 +167,22 @@ TEST_F(Display, PagingOffSendsEverythingInBlocks) {
   EXPECT_EQ(TakeSent(), "");
 }
 
+// The line takes 3 ms to drain; the display looks again soon instead of
+// sleeping to the next tick.
+TEST_F(Display, TheEndWaitsForTheLineOnlyAboutAsLongAsItDrains) {
+  node.WriteFile("prog/ART.ANS", "art");
+  line.sendsFillTheBuffer = true;
+  int64_t drainsAt = 0;
+  clock.onWait = [&] {
+    if (clock.msSinceMidnight >= drainsAt) line.outputEmpty = true;
+  };
+  const int64_t start = clock.msSinceMidnight;
+  drainsAt = start + 3;
+  EXPECT_EQ(Show("ART", "", false), DisplayFiles::kSentToEnd);
+  EXPECT_TRUE(line.outputEmpty);
+  EXPECT_LE(clock.msSinceMidnight - start, 7);
+}
+
 TEST_F(Display, AStopKeyEndsATopLevelDisplayWithItsCode) {
   node.WriteFile("prog/W.ANS", Lines(10));
   CallerSends("s");
