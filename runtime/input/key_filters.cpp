@@ -27,11 +27,14 @@ bool KeyFilters::TakeStopKey() {
   return true;
 }
 
-bool KeyFilters::WatchOutput() {
+// One poll a chunk, not one a byte: a poll costs a clock read and a push to
+// the line, many times what sending the byte does, and a key that comes a
+// chunk later is all the caller can tell.
+bool KeyFilters::Watch() {
   PString& stop = input_.stopKeys;
-  if (stop[0] == '\0') return true;
-  if (input_.PollInput() && TakeStopKey()) stop.insert(stop.begin(), '\0');
-  return false;
+  if (!input_.PollInput() || !TakeStopKey()) return false;
+  stop.insert(stop.begin(), '\0');
+  return true;
 }
 
 bool KeyFilters::StopKeyHit() {

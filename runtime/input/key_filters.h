@@ -30,13 +30,16 @@ class KeyFilters {
   char WaitStopKey();
   // Waits for a key in Allowed; an extended key counts as NUL.
   char WaitForKeyIn(const PString& allowed);
-  // The output channel's check before each byte it sends: true when the
-  // byte is to be dropped because a stop key has been hit. Inline, since
-  // it runs for every byte and nearly always finds nothing watched.
-  bool DropOutput() { return !input_.stopKeys.empty() && WatchOutput(); }
+  // The output channel's look for a stop key, once before each chunk: true
+  // when it caught one now. The chunk's first byte still goes out; the
+  // stop mark then drops the rest.
+  bool WatchChunk() { return !input_.stopKeys.empty() && input_.stopKeys[0] != '\0' && Watch(); }
+  // The check before each byte: true when a stop key has been hit and the
+  // byte is to be dropped.
+  bool DropOutput() const { return !input_.stopKeys.empty() && input_.stopKeys[0] == '\0'; }
 
  private:
-  bool WatchOutput();
+  bool Watch();
   bool TakeStopKey();
   InputPoll& input_;
   FossilPort& port_;

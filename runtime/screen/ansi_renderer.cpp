@@ -1,6 +1,8 @@
 // The local ANSI interpreter; see ansi_renderer.h.
 #include "runtime/screen/ansi_renderer.h"
 
+#include <algorithm>
+
 namespace moki {
 namespace {
 
@@ -14,39 +16,61 @@ bool DrawnWithoutInsert(uint8_t ch) {
 }  // namespace
 
 void AnsiRenderer::Step(uint8_t ch) {
-  if (ch == kEscape) {
-    escapePending_ = true;
-    return;
-  }
-  if (!escapePending_) {
-    if (insertMode_ && !DrawnWithoutInsert(ch)) console_.InsertCell();
-    console_.WriteChar(ch);
-    return;
-  }
-  if (ch == '[') {
-    paramIndex_ = 0;
-    params_.fill(0);
-  } else if (ch >= '0' && ch <= '9') {
-    Digit(static_cast<uint8_t>(ch - '0'));
-  } else if (ch == ';') {
-    if (paramIndex_ == 0) paramIndex_ = 1;
-    if (paramIndex_ <= kMaxParams) ++paramIndex_;
-  } else {
-    Final(ch);
-    escapePending_ = false;
-  }
+  RenderRun(std::string_view(reinterpret_cast<const char*>(&ch), 1));
 }
 
-// Parameters never pass 255; one that would ends its sequence unheard.
-void AnsiRenderer::Digit(uint8_t digit) {
-  if (paramIndex_ == 0) paramIndex_ = 1;
-  if (paramIndex_ > kMaxParams) return;
-  uint8_t& p = params_[paramIndex_];
-  if (p < 25 || (p == 25 && digit < 6)) {
-    p = static_cast<uint8_t>(p * 10 + digit);
-  } else {
-    escapePending_ = false;
+// The state stays in locals while the run lasts: a store into the
+// parameters could otherwise change them, for all the compiler knows.
+void AnsiRenderer::RenderRun(std::string_view run) {
+  const auto* p = reinterpret_cast<const uint8_t*>(run.data());
+  const auto* last = p + run.size();
+  bool pending = escapePending_;
+  int index = paramIndex_;
+  while (p < last) {
+    if (!pending) {
+      if (insertMode_) {
+        const uint8_t ch = *p++;
+        if (ch == kEscape) {
+          pending = true;
+        } else {
+          if (!DrawnWithoutInsert(ch)) console_.InsertCell();
+          console_.WriteChar(ch);
+        }
+        continue;
+      }
+      p = console_.WriteUntil(p, last, kEscape);
+      if (p == last) break;
+      pending = true;
+      ++p;
+      continue;
+    }
+    const uint8_t ch = *p++;
+    const unsigned digit = ch - unsigned{'0'};
+    if (digit <= 9) {
+      // Parameters never pass 255; one that would ends its sequence unheard.
+      if (index == 0) index = 1;
+      if (index > kMaxParams) continue;
+      uint8_t& value = params_[index];
+      if (value < 25 || (value == 25 && digit < 6)) {
+        value = static_cast<uint8_t>(value * 10 + digit);
+      } else {
+        pending = false;
+      }
+    } else if (ch == ';') {
+      if (index == 0) index = 1;
+      if (index <= kMaxParams) ++index;
+    } else if (ch == '[') {
+      // Only the parameters up to the index were ever set.
+      for (int i = std::min(index, kMaxParams); i > 0; --i) params_[i] = 0;
+      index = 0;
+    } else if (ch != kEscape) {
+      paramIndex_ = index;
+      Final(ch);
+      pending = false;
+    }
   }
+  escapePending_ = pending;
+  paramIndex_ = index;
 }
 
 void AnsiRenderer::Final(uint8_t ch) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/screen/local_console.h"
 
@@ -28,6 +29,8 @@ class AnsiRenderer {
     }
     Step(ch);
   }
+  // RenderLocal for each byte of Run, with plain stretches drawn whole.
+  void RenderRun(std::string_view run);
   bool EscapePending() const { return escapePending_; }
 
   static constexpr uint8_t kEscape = 27;
@@ -35,7 +38,6 @@ class AnsiRenderer {
 
  private:
   void Step(uint8_t ch);
-  void Digit(uint8_t digit);
   void Final(uint8_t ch);
   void SelectGraphicRendition();
   void ApplyAttribute(int parameter);

@@ -47,8 +47,10 @@ class AvatarFilter {
   // True while part of a command waits for the rest.
   bool Holding() const { return !held_.empty(); }
   // True when FilterAvatar would give Ch back at once, touching nothing.
-  bool PassesAtOnce(uint8_t ch) const {
-    return held_.empty() && ch != kClear && ch != kCommand && ch != kRepeat;
+  bool PassesAtOnce(uint8_t ch) const { return !Holding() && PlainByte(ch); }
+  // True for a byte that starts no command.
+  static constexpr bool PlainByte(uint8_t ch) {
+    return ch != kClear && ch != kCommand && ch != kRepeat;
   }
 
   static constexpr uint8_t kClear = 12, kCommand = 22, kRepeat = 25;

@@ -67,9 +67,16 @@ class CodeTranslator {
   }
   // True when TranslateChar would give Ch back as it is and act on nothing,
   // so the output path may skip the call.
-  bool PassesUnchanged(char ch) const {
+  bool PassesUnchanged(char ch) const { return Idle() && PlainChar(ch); }
+  // True while no code is open.
+  bool Idle() const {
+    return pendingCode_.empty() && !pendingK_ && !pendingF_ && !colourActive_ && !promptActive_ &&
+           !fileName_.active && !command_.active;
+  }
+  // True for a character that starts no code.
+  static constexpr bool PlainChar(char ch) {
     const auto c = static_cast<unsigned char>(ch);
-    return Idle() && c != kGrave && (c >= ' ' || ((kCodeControls >> c) & 1) == 0);
+    return c != kGrave && (c >= ' ' || ((kCodeControls >> c) & 1) == 0);
   }
   // The text of one ^F or ^K code, with no action taken and no state touched
   // (used to measure a line for centring).
@@ -98,10 +105,6 @@ class CodeTranslator {
     void Start(bool dropped) { *this = Collection{true, dropped, false, {}}; }
   };
 
-  bool Idle() const {
-    return pendingCode_.empty() && !pendingK_ && !pendingF_ && !colourActive_ && !promptActive_ &&
-           !fileName_.active && !command_.active;
-  }
   PString Translate(char ch);
   bool GraveStage(char ch, PString* result);
   PString FlushGrave();

@@ -4,6 +4,8 @@
 // sysop console mirrors that memory to a real terminal.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -25,6 +27,32 @@ class LocalConsole {
   // speaker, BS, CR and LF move, LF at the last row scrolls the window.
   void WriteChar(uint8_t ch);
   void WriteText(std::string_view text);
+  // WriteChar for each byte from P on, up to the first Stop byte or Last;
+  // answers where it stopped. Inline, and drawn characters stored a row's
+  // stretch at a time, since the output path spends most of its time here.
+  const uint8_t* WriteUntil(const uint8_t* p, const uint8_t* last, uint8_t stop) {
+    while (p < last && *p != stop) {
+      if (MovesOrSounds(*p)) {
+        WriteChar(*p++);
+        continue;
+      }
+      const int row = WhereY(), column = WhereX();
+      Cell* cells = &video.At(column - 1, row - 1);
+      const uint8_t* end =
+          p + std::min<std::ptrdiff_t>(VideoMemory::kColumns - column + 1, last - p);
+      const uint8_t* from = p;
+      const uint8_t attr = currentAttr;
+      while (p < end && *p != stop && !MovesOrSounds(*p)) *cells++ = Cell{*p++, attr};
+      const int next = column + static_cast<int>(p - from);
+      if (next <= VideoMemory::kColumns) {
+        video.SetCursor(next, row);
+      } else {
+        video.SetCursor(1, row);
+        NewLine();
+      }
+    }
+    return p;
+  }
   // Moves within the window; a place outside it is ignored.
   void GotoXY(int column, int row);
   int WhereX() const { return video.CursorColumn(); }
@@ -53,6 +81,8 @@ class LocalConsole {
   void VideoWriteAt(int column, int row, std::string_view text);
 
  private:
+  // The bytes WriteChar acts on instead of drawing them: BEL, BS, LF, CR.
+  static constexpr bool MovesOrSounds(uint8_t ch) { return ch < 14 && ((0x2580u >> ch) & 1) != 0; }
   void ScrollUp(int top);
   void BlankRow(int row);  // 1-based
   void NewLine();

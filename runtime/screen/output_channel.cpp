@@ -2,12 +2,24 @@
 // AVATAR filter and the code translator to both screens; and the line read.
 #include "runtime/screen/output_channel.h"
 
+#include <algorithm>
+#include <array>
+
 #include "runtime/runtime.h"
 
 namespace moki {
 namespace {
 
 constexpr char kGrave = '\x60';
+
+// The bytes that start neither an AVATAR command nor a text code.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int b = 0; b < 256; ++b)
+    plain[b] = AvatarFilter::PlainByte(static_cast<uint8_t>(b)) &&
+               CodeTranslator::PlainChar(static_cast<char>(b));
+  return plain;
+}();
 
 bool StartsWithCentring(std::string_view chunk) {
   return chunk.size() >= 3 && chunk[0] == kGrave && (chunk[1] == 'C' || chunk[1] == 'c') &&
@@ -92,34 +104,59 @@ void OutputChannel::Show(std::string_view shown) {
   for (char c : shown) rt_.ansi.RenderLocal(static_cast<uint8_t>(c));
 }
 
+// How many bytes from the start of Bytes go to the caller and the screen as
+// they are: none while the filter holds a command or a code is open.
+std::size_t OutputChannel::PlainRun(std::string_view bytes) const {
+  if (rt_.avatar.Holding() || !rt_.codes.Idle()) return 0;
+  std::size_t n = 0;
+  while (n < bytes.size() && kPlain[static_cast<uint8_t>(bytes[n])]) ++n;
+  return n;
+}
+
+// One byte the filter or the translator has something to do with.
+void OutputChannel::PassOneByte(char b) {
+  const AvatarFilter::PassOn filtered = rt_.avatar.FilterAvatar(static_cast<uint8_t>(b));
+  if (filtered.size != 0) PassOn(filtered.View());
+}
+
 // Each chunk is a fresh copy, so text written while it is processed (hot
 // keys, prompts, a repeated pattern) runs through a nested call before this
 // one goes on.
 void OutputChannel::WriteChunk(std::string_view chunk) {
-  const PString bytes(chunk);
+  std::array<char, kChunkSize> copy;
+  PString longer;
+  std::string_view bytes;
+  if (chunk.size() <= copy.size()) {
+    std::copy(chunk.begin(), chunk.end(), copy.begin());
+    bytes = std::string_view(copy.data(), chunk.size());
+  } else {
+    longer = chunk;
+    bytes = longer;
+  }
   struct Held {
     FossilPort& port;
     explicit Held(FossilPort& p) : port(p) { port.HoldSends(); }
     ~Held() { port.ReleaseSends(); }
   } held(rt_.port);
   if (StartsWithCentring(bytes)) CentreLine(bytes);
-  KeyFilters& filters = rt_.filters;
-  AvatarFilter& avatar = rt_.avatar;
-  CodeTranslator& codes = rt_.codes;
-  FossilPort& port = rt_.port;
-  AnsiRenderer& ansi = rt_.ansi;
-  for (char b : bytes) {
-    if (filters.DropOutput()) continue;
-    const uint8_t byte = static_cast<uint8_t>(b);
+  // The byte a stop key came with still goes out.
+  if (rt_.filters.WatchChunk() && !bytes.empty()) {
+    PassOneByte(bytes[0]);
+    return;
+  }
+  while (!bytes.empty() && !rt_.filters.DropOutput()) {
     // Most bytes are plain text that neither the filter nor the translator
-    // holds or changes: straight to the caller and the screen.
-    if (avatar.PassesAtOnce(byte) && codes.PassesUnchanged(b)) {
-      port.SendByte(b);
-      ansi.RenderLocal(byte);
+    // holds or changes: straight to the caller and the screen, a run at a
+    // time.
+    const std::string_view run = bytes.substr(0, PlainRun(bytes));
+    if (run.empty()) {
+      PassOneByte(bytes[0]);
+      bytes.remove_prefix(1);
       continue;
     }
-    const AvatarFilter::PassOn filtered = avatar.FilterAvatar(byte);
-    if (filtered.size != 0) PassOn(filtered.View());
+    rt_.port.SendString(run);
+    rt_.ansi.RenderRun(run);
+    bytes.remove_prefix(run.size());
   }
 }
 

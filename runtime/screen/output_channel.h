@@ -42,6 +42,8 @@ class OutputChannel {
   void ChannelTransfer(std::string_view chunk);
   void WriteChunk(std::string_view chunk);
   void CentreLine(std::string_view chunk);
+  std::size_t PlainRun(std::string_view bytes) const;
+  void PassOneByte(char b);
   void PassOn(std::string_view filtered);
   void Show(std::string_view shown);
   // How many columns a centred chunk takes on the screen.

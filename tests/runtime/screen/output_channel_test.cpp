@@ -89,13 +89,16 @@ TEST_F(Channel, CentringOnlyAtTheStartOfAWrite) {
   EXPECT_EQ(TakeSent(), "xHello");
 }
 
+// The watch looks for a key once before each chunk.
 TEST_F(Channel, StopKeyShowsTheByteItCameWithAndDropsTheRest) {
   Connect(Emulation::kAnsi);
   rt->input.stopKeys = "sS";
   CallerSends("xs");  // x is no stop key: dropped, output goes on
   rt->out.Write("abcdef");
-  EXPECT_EQ(TakeSent(), "ab");
-  EXPECT_EQ(Row(1).substr(0, 3), "ab ");
+  EXPECT_EQ(TakeSent(), "abcdef");
+  rt->out.Write(std::string(200, 'g'));  // the s is caught before this write
+  EXPECT_EQ(TakeSent(), "g");
+  EXPECT_EQ(Row(1).substr(0, 8), "abcdefg ");
   EXPECT_EQ(rt->input.stopKeys, std::string("\0sS", 3));
   EXPECT_EQ(rt->input.remoteKeys, "s");  // left for the door to read
   rt->out.Write("more");
