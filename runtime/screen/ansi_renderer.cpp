@@ -19,31 +19,39 @@ void AnsiRenderer::Step(uint8_t ch) {
   RenderRun(std::string_view(reinterpret_cast<const char*>(&ch), 1));
 }
 
-// The state stays in locals while the run lasts: a store into the
-// parameters could otherwise change them, for all the compiler knows.
 void AnsiRenderer::RenderRun(std::string_view run) {
   const auto* p = reinterpret_cast<const uint8_t*>(run.data());
   const auto* last = p + run.size();
-  bool pending = escapePending_;
+  while (p < last) {
+    if (escapePending_) {
+      p = Sequence(p, last);
+    } else if (insertMode_) {
+      DrawInserting(*p++);
+    } else {
+      p = console_.WriteUntil(p, last, kEscape);
+      if (p < last) {
+        escapePending_ = true;
+        ++p;
+      }
+    }
+  }
+}
+
+void AnsiRenderer::DrawInserting(uint8_t ch) {
+  if (ch == kEscape) {
+    escapePending_ = true;
+    return;
+  }
+  if (!DrawnWithoutInsert(ch)) console_.InsertCell();
+  console_.WriteChar(ch);
+}
+
+// The bytes of a sequence up to its end or the run's. The index stays in a
+// local while they last: a store into the parameters could otherwise change
+// it, for all the compiler knows.
+const uint8_t* AnsiRenderer::Sequence(const uint8_t* p, const uint8_t* last) {
   int index = paramIndex_;
   while (p < last) {
-    if (!pending) {
-      if (insertMode_) {
-        const uint8_t ch = *p++;
-        if (ch == kEscape) {
-          pending = true;
-        } else {
-          if (!DrawnWithoutInsert(ch)) console_.InsertCell();
-          console_.WriteChar(ch);
-        }
-        continue;
-      }
-      p = console_.WriteUntil(p, last, kEscape);
-      if (p == last) break;
-      pending = true;
-      ++p;
-      continue;
-    }
     const uint8_t ch = *p++;
     const unsigned digit = ch - unsigned{'0'};
     if (digit <= 9) {
@@ -53,10 +61,12 @@ void AnsiRenderer::RenderRun(std::string_view run) {
       uint8_t& value = params_[index];
       if (value < 25 || (value == 25 && digit < 6)) {
         value = static_cast<uint8_t>(value * 10 + digit);
-      } else {
-        pending = false;
+        continue;
       }
-    } else if (ch == ';') {
+      escapePending_ = false;
+      break;
+    }
+    if (ch == ';') {
       if (index == 0) index = 1;
       if (index <= kMaxParams) ++index;
     } else if (ch == '[') {
@@ -65,12 +75,13 @@ void AnsiRenderer::RenderRun(std::string_view run) {
       index = 0;
     } else if (ch != kEscape) {
       paramIndex_ = index;
+      escapePending_ = false;
       Final(ch);
-      pending = false;
+      return p;
     }
   }
-  escapePending_ = pending;
   paramIndex_ = index;
+  return p;
 }
 
 void AnsiRenderer::Final(uint8_t ch) {

@@ -38,6 +38,8 @@ class AnsiRenderer {
 
  private:
   void Step(uint8_t ch);
+  const uint8_t* Sequence(const uint8_t* p, const uint8_t* last);
+  void DrawInserting(uint8_t ch);
   void Final(uint8_t ch);
   void SelectGraphicRendition();
   void ApplyAttribute(int parameter);

@@ -17,7 +17,8 @@ void LocalConsole::SetWindowBottom(int bottom) {
 }
 
 void LocalConsole::BlankRow(int row) {
-  for (int c = 0; c < kCols; ++c) video.At(c, row - 1) = Cell{' ', currentAttr};
+  Cell* first = &video.At(0, row - 1);
+  std::fill(first, first + kCols, Cell{' ', currentAttr});
 }
 
 // Rows are whole and next to each other in the buffer, so a scroll is one move.
