@@ -4,7 +4,8 @@
 // Whatever came before, the cursor stays inside the window, the rows below a
 // 23-row window (the status line's) are never touched, nothing is held
 // back for good (a run of NULs ends every command and sequence), and text
-// written afterwards reaches the caller as it was.
+// written afterwards reaches the caller as it was. The same bytes handed on
+// in runs, as the output channel hands them, leave the same screen.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -23,13 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   moki::testing::EmulationHarness h;
   // Patterns nested in patterns multiply; keep each input quick.
-  h.writeBudget = 1 << 18;
+  h.writeBudget = 1 << 14;
   h.console.SetWindowBottom(data[0] & 1 ? 23 : 25);
   const moki::VideoMemory before = h.console.video;
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::size_t split = text.empty() ? 0 : (data[0] >> 1) % (text.size() + 1);
   h.Write(text.substr(0, split));
   h.Write(text.substr(split));
+  moki::testing::EmulationHarness runs;
+  runs.writeBudget = 1 << 14;
+  runs.console.SetWindowBottom(h.console.WindowBottom());
+  runs.WriteRuns(text.substr(0, split));
+  runs.WriteRuns(text.substr(split));
+  Check(runs.console.video == h.console.video && runs.sent == h.sent);
+  Check(runs.console.currentAttr == h.console.currentAttr && runs.sentAttr == h.sentAttr);
   const int bottom = h.console.WindowBottom();
   Check(h.console.WhereX() >= 1 && h.console.WhereX() <= 80);
   Check(h.console.WhereY() >= 1 && h.console.WhereY() <= bottom);

@@ -33,6 +33,25 @@ struct EmulationHarness {
       for (char c : passed.View()) ansi.RenderLocal(static_cast<uint8_t>(c));
     }
   }
+  // The same as Write, with each run of bytes that starts no AVATAR command
+  // handed on whole, as the output channel hands on its runs.
+  void WriteRuns(std::string_view bytes) {
+    while (!bytes.empty() && writeBudget > 0) {
+      std::size_t run = 0;
+      while (!avatar.Holding() && run < bytes.size() && run < writeBudget &&
+             AvatarFilter::PlainByte(static_cast<uint8_t>(bytes[run])))
+        ++run;
+      if (run == 0) {
+        Write(bytes.substr(0, 1));
+        bytes.remove_prefix(1);
+        continue;
+      }
+      writeBudget -= run;
+      sent += bytes.substr(0, run);
+      ansi.RenderRun(bytes.substr(0, run));
+      bytes.remove_prefix(run);
+    }
+  }
   std::string Row(int row) const { return console.video.RowText(row - 1); }
   const Cell& At(int column, int row) const { return console.video.At(column - 1, row - 1); }
 };
