@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   std::printf("%-8s %10s %8s %12s\n", "", "MB/s", "ratio", "calls/KiB");
   std::printf("%-8s %10.1f %8.3f %12.2f\n", "door", mb / d.seconds, c.seconds / d.seconds,
               static_cast<double>(d.calls) / kib);
-  // With stop keys watched, every byte sent looks for a key first.
+  // With stop keys watched, each 128-byte chunk looks for a key first.
   std::printf("%-8s %10.1f %8.3f %12.2f\n", "door sS", mb / s.seconds, c.seconds / s.seconds,
               static_cast<double>(s.calls) / kib);
   if (catCalls > 0) {

@@ -1,8 +1,9 @@
 // The door's standard streams. Every write of the door and the runtime goes
 // out in chunks of at most 128 bytes, each byte on its way through the AVATAR
 // filter and the code translator to the caller (SendString) and to the local
-// screen (RenderLocal); after every chunk the input poll runs once, so a door
-// that only writes keeps the session alive. A line read is typed at either
+// screen (RenderLocal), plain runs whole; stop keys are looked for before
+// each chunk, and after every chunk the input poll runs once, so a door that
+// only writes keeps the session alive. A line read is typed at either
 // end and echoed to both. Before the channel is bound, writes reach the
 // plain local console only.
 #pragma once
