@@ -48,7 +48,8 @@ void AnsiRenderer::DrawInserting(uint8_t ch) {
 
 // The bytes of a sequence up to its end or the run's. The index stays in a
 // local while they last: a store into the parameters could otherwise change
-// it, for all the compiler knows.
+// it, for all the compiler knows. A parameter is cleared when the index
+// reaches it, so "[" clears nothing: those past the index read as 0.
 const uint8_t* AnsiRenderer::Sequence(const uint8_t* p, const uint8_t* last) {
   int index = paramIndex_;
   while (p < last) {
@@ -56,7 +57,7 @@ const uint8_t* AnsiRenderer::Sequence(const uint8_t* p, const uint8_t* last) {
     const unsigned digit = ch - unsigned{'0'};
     if (digit <= 9) {
       // Parameters never pass 255; one that would ends its sequence unheard.
-      if (index == 0) index = 1;
+      if (index == 0) params_[index = 1] = 0;
       if (index > kMaxParams) continue;
       uint8_t& value = params_[index];
       if (value < 25 || (value == 25 && digit < 6)) {
@@ -67,11 +68,9 @@ const uint8_t* AnsiRenderer::Sequence(const uint8_t* p, const uint8_t* last) {
       break;
     }
     if (ch == ';') {
-      if (index == 0) index = 1;
-      if (index <= kMaxParams) ++index;
+      if (index == 0) params_[index = 1] = 0;
+      if (index <= kMaxParams && ++index <= kMaxParams) params_[index] = 0;
     } else if (ch == '[') {
-      // Only the parameters up to the index were ever set.
-      for (int i = std::min(index, kMaxParams); i > 0; --i) params_[i] = 0;
       index = 0;
     } else if (ch != kEscape) {
       paramIndex_ = index;
@@ -102,13 +101,13 @@ void AnsiRenderer::Final(uint8_t ch) {
       break;
     case 'H':
     case 'f': {
-      const int row = params_[1] == 0 ? 1 : params_[1];
-      const int column = params_[2] == 0 ? 1 : params_[2];
+      const int row = Param(1) == 0 ? 1 : Param(1);
+      const int column = Param(2) == 0 ? 1 : Param(2);
       console_.GotoXY(column, row);
       break;
     }
     case 'J':
-      if (params_[1] == 2) console_.ClearWindow();
+      if (Param(1) == 2) console_.ClearWindow();
       break;
     case 'K':
       console_.ClearToEol();
@@ -134,61 +133,50 @@ void AnsiRenderer::Final(uint8_t ch) {
   }
 }
 
+namespace {
+
+// What one SGR parameter does to the attribute: attr & keep | set.
+struct AttributeChange {
+  uint8_t keep = 0xFF, set = 0;
+};
+
+// 4, 24 and 25 set the foreground, keep the background and clear blink;
+// 25 takes the caller's colour, so its set part is filled in as it comes.
+constexpr uint8_t kForegroundKeep = 0x70;
+constexpr int kSentForeground = 25;
+
+constexpr std::array<AttributeChange, 256> kAttributeChanges = [] {
+  std::array<AttributeChange, 256> t{};
+  for (int c = 0; c < 8; ++c) {
+    t[30 + c] = {0xF8, kAnsiColourMap[c]};
+    t[40 + c] = {0x8F, static_cast<uint8_t>(kAnsiColourMap[c] << 4)};
+  }
+  t[0] = t[27] = {0x00, 0x07};
+  t[1] = {0xFF, 0x08};
+  t[2] = t[22] = {0xF7, 0x00};
+  t[4] = {kForegroundKeep, 0x01};
+  t[5] = {0xFF, 0x80};
+  t[7] = {0x00, 0x70};
+  t[8] = {0x00, 0x00};
+  t[24] = {kForegroundKeep, 0x07};
+  t[kSentForeground] = {kForegroundKeep, 0x00};
+  return t;
+}();
+
+}  // namespace
+
 void AnsiRenderer::SelectGraphicRendition() {
   const int last = paramIndex_ == 0 ? 1 : std::min(paramIndex_, kMaxParams);
-  for (int i = 1; i <= last; ++i) ApplyAttribute(params_[i]);
-  sentAttr_ = console_.currentAttr;
-}
-
-// Keeps the background, sets colour and intensity, clears blink.
-void AnsiRenderer::SetForeground(uint8_t colour) {
-  uint8_t& attr = console_.currentAttr;
-  attr = static_cast<uint8_t>((attr & 0x70) | (colour & 0x0F));
-}
-
-void AnsiRenderer::ApplyAttribute(int p) {
-  uint8_t& attr = console_.currentAttr;
-  if (p >= 30 && p <= 37) {
-    attr = static_cast<uint8_t>((attr & 0xF8) | kAnsiColourMap[p - 30]);
-    return;
+  uint8_t attr = console_.currentAttr;
+  const uint8_t sentForeground = sentAttr_ & 0x0F;
+  for (int i = 1; i <= last; ++i) {
+    const int p = Param(i);
+    const AttributeChange change = kAttributeChanges[p];
+    const uint8_t set = p == kSentForeground ? sentForeground : change.set;
+    attr = static_cast<uint8_t>((attr & change.keep) | set);
   }
-  if (p >= 40 && p <= 47) {
-    attr = static_cast<uint8_t>((attr & 0x8F) | (kAnsiColourMap[p - 40] << 4));
-    return;
-  }
-  switch (p) {
-    case 0:
-    case 27:
-      attr = 0x07;
-      break;
-    case 1:
-      attr |= 0x08;
-      break;
-    case 2:
-    case 22:
-      attr &= 0xF7;
-      break;
-    case 4:
-      SetForeground(1);
-      break;
-    case 5:
-      attr |= 0x80;
-      break;
-    case 7:
-      attr = 0x70;
-      break;
-    case 8:
-      attr = 0x00;
-      break;
-    case 24:
-      SetForeground(7);
-      break;
-    case 25:
-      SetForeground(sentAttr_ & 0x0F);
-      break;
-    default:
-      break;
-  }
+  console_.currentAttr = attr;
+  sentAttr_ = attr;
 }
 
 }  // namespace moki

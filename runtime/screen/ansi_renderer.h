@@ -42,8 +42,8 @@ class AnsiRenderer {
   void DrawInserting(uint8_t ch);
   void Final(uint8_t ch);
   void SelectGraphicRendition();
-  void ApplyAttribute(int parameter);
-  void SetForeground(uint8_t colour);
+  // Parameter I of the sequence (from 1); 0 past the last one given.
+  int Param(int i) const { return i <= paramIndex_ ? params_[i] : 0; }
   int Count() const { return paramIndex_ == 0 ? 1 : params_[1]; }
 
   LocalConsole& console_;
