@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "support/byte_lanes.h"
 #include "support/program_end.h"
 
 namespace moki {
@@ -63,6 +64,20 @@ void LocalConsole::WriteChar(uint8_t ch) {
     video.SetCursor(1, WhereY());
     NewLine();
   }
+}
+
+const uint8_t* LocalConsole::DrawLongStretch(const uint8_t* p, const uint8_t* end, Cell* cells,
+                                             uint8_t attr, uint8_t stop) {
+  // Any control below 0x1c may be one that moves or sounds.
+  while (end - p >= std::ptrdiff_t{kLaneCount}) {
+    const ByteLanes lanes = LoadLanes(p);
+    if (AnyLane((lanes < 0x1c) | (lanes == stop))) break;
+    for (std::size_t i = 0; i < kLaneCount; ++i) cells[i] = Cell{p[i], attr};
+    cells += kLaneCount;
+    p += kLaneCount;
+  }
+  while (p < end && *p != stop && !MovesOrSounds(*p)) *cells++ = Cell{*p++, attr};
+  return p;
 }
 
 void LocalConsole::WriteText(std::string_view text) {

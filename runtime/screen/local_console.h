@@ -42,7 +42,10 @@ class LocalConsole {
           p + std::min<std::ptrdiff_t>(VideoMemory::kColumns - column + 1, last - p);
       const uint8_t* from = p;
       const uint8_t attr = currentAttr;
-      while (p < end && *p != stop && !MovesOrSounds(*p)) *cells++ = Cell{*p++, attr};
+      const uint8_t* first = p + std::min<std::ptrdiff_t>(kLongStretch, end - p);
+      while (p < first && *p != stop && !MovesOrSounds(*p)) *cells++ = Cell{*p++, attr};
+      // A stretch as long as that is text, not art between sequences.
+      if (p == first) p = DrawLongStretch(p, end, cells, attr, stop);
       const int next = column + static_cast<int>(p - from);
       if (next <= VideoMemory::kColumns) {
         video.SetCursor(next, row);
@@ -83,6 +86,11 @@ class LocalConsole {
  private:
   // The bytes WriteChar acts on instead of drawing them: BEL, BS, LF, CR.
   static constexpr bool MovesOrSounds(uint8_t ch) { return ch < 14 && ((0x2580u >> ch) & 1) != 0; }
+  static constexpr std::ptrdiff_t kLongStretch = 16;
+  // The rest of a stretch from P on, sixteen at a time while none of them
+  // is a control, into Cells; answers where it stopped.
+  static const uint8_t* DrawLongStretch(const uint8_t* p, const uint8_t* end, Cell* cells,
+                                        uint8_t attr, uint8_t stop);
   void ScrollUp(int top);
   void BlankRow(int row);  // 1-based
   void NewLine();

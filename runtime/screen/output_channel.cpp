@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "runtime/runtime.h"
+#include "support/byte_lanes.h"
 
 namespace moki {
 namespace {
@@ -34,11 +34,8 @@ bool GraveCodeChar(char c) {
   return (u >= 'A' && u <= 'H') || u == 'L' || u == 'S' || u == 'X' || u == 'Y';
 }
 
-// Sixteen bytes looked at together. Nearly every byte of a text is plain,
-// so the run's end is found sixteen at a time, byte by byte only where a
-// control other than ESC or a grave accent may be among them.
-using Lanes = uint8_t __attribute__((vector_size(16)));
-
+// The sixteen-byte look stops at any control but ESC and at a grave
+// accent, a few more than start a code; the table decides those.
 constexpr bool MaybeACode(int b) {
   return (b < 0x20 && b != 0x1b) || b == 0x60;
 }
@@ -50,12 +47,8 @@ constexpr bool LanesSeeEveryCode() {
 static_assert(LanesSeeEveryCode(), "a byte that starts a code must stop the sixteen-byte look");
 
 bool MayStartACode(const char* at) {
-  Lanes v;
-  std::memcpy(&v, at, sizeof v);
-  const auto maybe = ((v < 0x20) & (v != 0x1b)) | (v == kGrave);
-  uint64_t halves[2];
-  std::memcpy(halves, &maybe, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
+  const ByteLanes v = LoadLanes(at);
+  return AnyLane(((v < 0x20) & (v != 0x1b)) | (v == kGrave));
 }
 
 }  // namespace
@@ -134,7 +127,7 @@ void OutputChannel::Show(std::string_view shown) {
 std::size_t OutputChannel::PlainRun(std::string_view bytes) const {
   if (rt_.avatar.Holding() || !rt_.codes.Idle()) return 0;
   std::size_t n = 0;
-  while (n + sizeof(Lanes) <= bytes.size() && !MayStartACode(bytes.data() + n)) n += sizeof(Lanes);
+  while (n + kLaneCount <= bytes.size() && !MayStartACode(bytes.data() + n)) n += kLaneCount;
   while (n < bytes.size() && kPlain[static_cast<uint8_t>(bytes[n])]) ++n;
   return n;
 }
