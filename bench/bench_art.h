@@ -68,4 +68,29 @@ inline std::string Payload(size_t total, std::string& source) {
   return payload;
 }
 
+// A payload of plain text instead: lines of words with CR LF, no colour at
+// all, as a sysop's .ASC screen or a bulletin is.
+inline std::string TextPayload(size_t total) {
+  static const char* const kWords[] = {"the",   "caller", "reads", "a",    "bulletin", "of",
+                                       "plain", "words",  "on",    "this", "board",    "today"};
+  std::string text, line;
+  for (size_t i = 0; text.size() < total; ++i) {
+    const std::string word = kWords[(i * 7 + i / 5) % 12];
+    if (line.size() + word.size() + 1 > 78) {
+      text += line + "\r\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  text.resize(total);
+  return text;
+}
+
+// Art, or with "text" among the words of the command line, plain text.
+inline std::string ChosenPayload(size_t total, std::string& source, bool plainText) {
+  if (!plainText) return Payload(total, source);
+  source = "plain text";
+  return TextPayload(total);
+}
+
 }  // namespace moki

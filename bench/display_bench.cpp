@@ -11,7 +11,8 @@
 // system calls per KiB (the door's: its line's calls and the file's reads
 // and opens; cat's: counted once by strace, when it is installed).
 //
-//   display_bench [MiB]
+//   display_bench [MiB] [text]
+// (text shows plain text lines instead of the art)
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/wait.h>
@@ -123,7 +124,8 @@ int main(int argc, char** argv) {
   using namespace moki;
   const size_t mib = argc > 1 ? static_cast<size_t>(std::atoi(argv[1])) : 1;
   std::string source;
-  const std::string text = Payload(mib << 20, source);
+  const bool plainText = argc > 2 && std::string(argv[2]) == "text";
+  const std::string text = ChosenPayload(mib << 20, source, plainText);
   char pattern[] = "/tmp/moki-display-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string dir = std::string(pattern) + "/";
@@ -149,7 +151,7 @@ int main(int argc, char** argv) {
 
   const double mb = static_cast<double>(text.size()) / 1e6;
   const double kib = static_cast<double>(text.size()) / 1024;
-  std::printf("%zu MiB .ANS display file of %s, paging off, loopback socket; best of 3 runs\n", mib,
+  std::printf("%zu MiB display file of %s, paging off, loopback socket; best of 3 runs\n", mib,
               source.c_str());
   std::printf("%-8s %10s %8s %12s\n", "", "MB/s", "ratio", "calls/KiB");
   std::printf("%-8s %10.1f %8.3f %12.2f\n", "door", mb / d.seconds, c.seconds / d.seconds,

@@ -12,10 +12,10 @@
 // per byte of the door's thread (a hardware counter through perf_event_open;
 // "n/a" where the kernel does not allow it).
 //
-//   output_bench [MiB] [nomirror]
+//   output_bench [MiB] [nomirror] [text]
 // (nomirror leaves the sysop console out: under callgrind, which runs the
 // door some fifty times slower, the mirror's once-a-tick redraws would
-// count many times over.)
+// count many times over; text writes plain text lines instead of the art.)
 #include <dirent.h>
 #include <linux/perf_event.h>
 #include <netinet/in.h>
@@ -236,9 +236,13 @@ void Compare(const char* sink, Door& door, int fd, const Drain& drain, const std
 int main(int argc, char** argv) {
   using namespace moki;
   const size_t mib = argc > 1 ? static_cast<size_t>(std::atoi(argv[1])) : 1;
-  const bool mirror = !(argc > 2 && std::string(argv[2]) == "nomirror");
+  bool mirror = true, plainText = false;
+  for (int i = 2; i < argc; ++i) {
+    mirror = mirror && std::string(argv[i]) != "nomirror";
+    plainText = plainText || std::string(argv[i]) == "text";
+  }
   std::string source;
-  const std::string text = Payload(mib << 20, source);
+  const std::string text = ChosenPayload(mib << 20, source, plainText);
   const bool counted = InstructionCounter().Works();
   std::printf("%zu MiB of %s; best of 3 runs\n", mib, source.c_str());
   std::printf("%-7s %10s %10s %7s %12s %12s %10s\n", "sink", "door MB/s", "plain MB/s", "ratio",
