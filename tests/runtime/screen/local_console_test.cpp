@@ -26,6 +26,29 @@ TEST(LocalConsoleTest, WritesWrapAndScrollInsideTheWindow) {
   EXPECT_EQ(Trimmed(Row(con, 24)), "");  // the status rows are not scrolled
 }
 
+// Stretches of text are stored many cells at a time; the screen must be as
+// if each byte had been written alone, up to the stop byte.
+TEST(LocalConsoleTest, WriteUntilDrawsAsByteByByte) {
+  const std::string line(100, 'x');
+  const std::string texts[] = {
+      line,                                         // across the row's end, scrolling
+      std::string(30, 'y') + "\b\bz\a" + line,      // controls within a long stretch
+      std::string(40, 'q') + "\r\n" + line,         // a line end within one
+      std::string(20, 'w') + "\x1b" + "not drawn",  // the stop within one
+  };
+  for (const std::string& text : texts) {
+    LocalConsole bytes, runs;
+    bytes.GotoXY(3, 25);
+    runs.GotoXY(3, 25);
+    const std::string shown = text.substr(0, text.find('\x1b'));
+    bytes.WriteText(shown);
+    const auto* first = reinterpret_cast<const uint8_t*>(text.data());
+    const uint8_t* stopped = runs.WriteUntil(first, first + text.size(), 0x1b);
+    EXPECT_EQ(static_cast<std::size_t>(stopped - first), shown.size()) << text;
+    EXPECT_TRUE(runs.video == bytes.video) << text;
+  }
+}
+
 TEST(LocalConsoleTest, ControlCharactersMoveTheCursor) {
   LocalConsole con;
   con.WriteText("ab\bc\r\nxy\a");
