@@ -140,18 +140,12 @@ void OutputChannel::PassOneByte(char b) {
 
 // Each chunk is a fresh copy, so text written while it is processed (hot
 // keys, prompts, a repeated pattern) runs through a nested call before this
-// one goes on.
+// one goes on. Write hands on at most kChunkSize bytes.
 void OutputChannel::WriteChunk(std::string_view chunk) {
   std::array<char, kChunkSize> copy;
-  PString longer;
-  std::string_view bytes;
-  if (chunk.size() <= copy.size()) {
-    std::copy(chunk.begin(), chunk.end(), copy.begin());
-    bytes = std::string_view(copy.data(), chunk.size());
-  } else {
-    longer = chunk;
-    bytes = longer;
-  }
+  const std::size_t size = std::min(chunk.size(), copy.size());
+  std::copy_n(chunk.begin(), size, copy.begin());
+  std::string_view bytes(copy.data(), size);
   struct Held {
     FossilPort& port;
     explicit Held(FossilPort& p) : port(p) { port.HoldSends(); }

@@ -44,14 +44,6 @@ class FossilPort {
   uint16_t FossilStatus();
   void SendChar(char ch);
   void SendString(std::string_view text);
-  // One character of the output path: the same as SendString.
-  void SendByte(char ch) {
-    if (pendingSize_ < gatherLimit_) {
-      pending_[pendingSize_++] = ch;
-    } else {
-      SendNow(std::string_view(&ch, 1));
-    }
-  }
   char ReceiveChar();
   bool CharWaiting();
   bool CarrierPresent();
