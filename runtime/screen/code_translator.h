@@ -97,12 +97,12 @@ class CodeTranslator {
   static constexpr uint32_t kCodeControls = (1u << 1) | (1u << 6) | (1u << 7) | (1u << 11) |
                                             (1u << 12) | (1u << 23) | (1u << 24) | (1u << 26);
   // A name or command line collected up to its "|".
+  // Beyond kCollectMax characters the rest is dropped, as the BBS does.
   struct Collection {
     bool active = false;
-    bool inert = false;     // untrusted text began it: dropped at its end
-    bool overflow = false;  // more than it can hold arrived
+    bool inert = false;  // untrusted text began it: dropped at its end
     PString text;
-    void Start(bool dropped) { *this = Collection{true, dropped, false, {}}; }
+    void Start(bool dropped) { *this = Collection{true, dropped, {}}; }
   };
 
   PString Translate(char ch);
