@@ -87,10 +87,6 @@ class CodeTranslator {
   // finish what the other began.
   void SetTrusted(bool trusted);
   bool Trusted() const { return trusted_; }
-  // Ends an open display-file name or command line unacted: a text that
-  // is over (a display file at its end) must not leave one to swallow what
-  // comes after it.
-  void EndCollections();
 
  private:
   // The control bytes that are codes (ControlStage): ^A ^F ^G ^K ^L ^W ^X ^Z.
@@ -105,6 +101,8 @@ class CodeTranslator {
     void Start(bool dropped) { *this = Collection{true, dropped, {}}; }
   };
 
+  // Ends an open display-file name or command line unacted.
+  void EndCollections();
   PString Translate(char ch);
   bool GraveStage(char ch, PString* result);
   PString FlushGrave();
