@@ -1,11 +1,14 @@
 // A thread that reads the far side of a benchmark's sink and counts what it
 // received, so the side under test never blocks on a full kernel buffer.
+// It can also time a run as the far side sees it: from the first byte of
+// the run to arrive to the last.
 #pragma once
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -27,6 +30,20 @@ class Drain {
     }
   }
   uint64_t Received() const { return received_.load(); }
+  // The next `bytes` bytes are one run, to be timed. Call it while nothing
+  // is on its way.
+  void Expect(uint64_t bytes) {
+    firstNs_ = lastNs_ = 0;
+    from_ = received_.load();
+    to_ = from_ + bytes;
+  }
+  // Waits for the run, doing `push` meanwhile; answers the seconds from its
+  // first byte's arrival to its last's.
+  template <typename Push>
+  double RunSeconds(Push push) const {
+    WaitFor(to_.load(), push);
+    return static_cast<double>(lastNs_.load() - firstNs_.load()) / 1e9;
+  }
 
  private:
   void Run() {
@@ -35,12 +52,25 @@ class Drain {
       pollfd ready{fd_, POLLIN, 0};
       if (poll(&ready, 1, 10) <= 0) continue;
       ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n > 0) received_ += static_cast<uint64_t>(n);
+      if (n > 0) Count(static_cast<uint64_t>(n));
     }
+  }
+  // The times go in before the count, so a waiter that sees the count
+  // sees them too.
+  void Count(uint64_t n) {
+    const uint64_t before = received_.load(), after = before + n;
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    if (before <= from_ && from_ < after) firstNs_ = now;
+    if (before < to_ && to_ <= after) lastNs_ = now;
+    received_ = after;
   }
   int fd_;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> received_{0};
+  std::atomic<uint64_t> from_{0}, to_{0};
+  std::atomic<int64_t> firstNs_{0}, lastNs_{0};
   std::thread thread_;
 };
 

@@ -3,6 +3,8 @@
 // argument is the drop file a BBS names; --help and --version only print.
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "door/fader.h"
 #include "platform/console_factory.h"
@@ -36,6 +38,14 @@ constexpr const char* kHelp =
     "\n"
     "See dravik(1) and moki(7).\n";
 
+// For tests alone: DRAVIK_TEST_DIE=0 to 4 fixes the die that decides the
+// closing credit (2 shows it), so a run takes the same time every time.
+std::optional<int> PinnedDie(const moki::Environment& env) {
+  const std::optional<std::string> value = env.Get("DRAVIK_TEST_DIE");
+  if (!value || value->size() != 1 || (*value)[0] < '0' || (*value)[0] > '4') return {};
+  return (*value)[0] - '0';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +76,7 @@ int main(int argc, char** argv) {
     Runtime rt(platform);
     Fader fader(rt);
     if (argc > 1) fader.dropFile = argv[1];
+    if (const std::optional<int> roll = PinnedDie(env)) fader.rollDie = [roll] { return *roll; };
     exitCode = rt.Run([&] { fader.Main(); });
   }
   // The console's screen goes with it; what the sysop was told comes after.

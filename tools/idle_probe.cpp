@@ -3,9 +3,11 @@
 //
 //   idle-probe key        waits in GetKey; each caller key is echoed back,
 //                         "q" ends the door
-//   idle-probe delay MS   one DoorDelay of MS milliseconds, then ends
+//   idle-probe delay MS   DoorDelay for MS milliseconds (one delay, or
+//                         several of at most 65535), then ends
 //
 // The status line shows page 1 throughout. scripts/idle-bench drives it.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,7 +25,9 @@ void Wait(moki::Runtime& rt, int argc, char** argv) {
   rt.kit.StartSession();
   rt.status.ShowStatusPage(11);
   if (argc > 2 && std::strcmp(argv[1], "delay") == 0) {
-    rt.input.DoorDelay(static_cast<uint16_t>(std::atoi(argv[2])));
+    // One delay holds at most 65535 ms; a longer wait is several.
+    for (long rest = std::atol(argv[2]); rest > 0; rest -= UINT16_MAX)
+      rt.input.DoorDelay(static_cast<uint16_t>(rest < UINT16_MAX ? rest : UINT16_MAX));
     return;
   }
   for (;;) {

@@ -149,26 +149,18 @@ bool CodeTranslator::Collect(Collection& c, char ch) {
     c.active = false;
     return true;
   }
-  if (c.text.size() < kCollectMax) {
-    c.text.push_back(ch);
-  } else {
-    c.overflow = true;
-  }
+  if (c.text.size() < kCollectMax) c.text.push_back(ch);
   return false;
 }
 
 PString CodeTranslator::ControlStage(char ch) {
   if (!controlCodesEnabled) return PString(1, ch);
   if (fileName_.active) {
-    // A name too long is cut, as the BBS always did: at worst no file fits.
     if (Collect(fileName_, ch) && !fileName_.inert) actions_.ShowDisplayFile(fileName_.text);
     return {};
   }
   if (command_.active) {
-    // A command line too long is not run cut short: that could be another
-    // command than the sysop wrote.
-    if (Collect(command_, ch) && !command_.inert && !command_.overflow)
-      actions_.RunCommand(command_.text);
+    if (Collect(command_, ch) && !command_.inert) actions_.RunCommand(command_.text);
     return {};
   }
   if (colourActive_ || promptActive_) {

@@ -87,24 +87,22 @@ class CodeTranslator {
   // finish what the other began.
   void SetTrusted(bool trusted);
   bool Trusted() const { return trusted_; }
-  // Ends an open display-file name or command line unacted: a text that
-  // is over (a display file at its end) must not leave one to swallow what
-  // comes after it.
-  void EndCollections();
 
  private:
   // The control bytes that are codes (ControlStage): ^A ^F ^G ^K ^L ^W ^X ^Z.
   static constexpr uint32_t kCodeControls = (1u << 1) | (1u << 6) | (1u << 7) | (1u << 11) |
                                             (1u << 12) | (1u << 23) | (1u << 24) | (1u << 26);
   // A name or command line collected up to its "|".
+  // Beyond kCollectMax characters the rest is dropped, as the BBS does.
   struct Collection {
     bool active = false;
-    bool inert = false;     // untrusted text began it: dropped at its end
-    bool overflow = false;  // more than it can hold arrived
+    bool inert = false;  // untrusted text began it: dropped at its end
     PString text;
-    void Start(bool dropped) { *this = Collection{true, dropped, false, {}}; }
+    void Start(bool dropped) { *this = Collection{true, dropped, {}}; }
   };
 
+  // Ends an open display-file name or command line unacted.
+  void EndCollections();
   PString Translate(char ch);
   bool GraveStage(char ch, PString* result);
   PString FlushGrave();

@@ -31,11 +31,10 @@ bool NamesAFile(const PString& name) {
 class DisplayFiles::Display {
  public:
   Display(Runtime& rt, File file, bool paging) : rt_(rt), file_(std::move(file)), paging_(paging) {
-    PString more = CutTo(rt_.prompts.GetPrompt(kMorePrompt), kMorePromptMax);
-    // A prompt without its three keys and separator could never be
-    // answered; the built-in one can.
-    if (more.size() < 4) more = Prompts::DefaultPrompt(kMorePrompt);
-    more_ = more;
+    more_ = CutTo(rt_.prompts.GetPrompt(kMorePrompt), kMorePromptMax);
+    // An empty prompt has no key to answer with; a short one keeps the
+    // keys it has (Enter always answers with the first).
+    if (more_.empty()) more_ = Prompts::DefaultPrompt(kMorePrompt);
     screenLength_ = rt_.exitInfo.record.ScreenLength();
     // With a page of less than two rows the counter starts at its end.
     if (screenLength_ < 2) paging_ = false;
@@ -125,8 +124,12 @@ class DisplayFiles::Display {
     rt_.out.Write(
         "\x60"
         "A7:" +
-        more_.substr(4));
+        (more_.size() > 4 ? more_.substr(4) : PString()));
+    // Yes, no, non-stop: as many of them as the prompt has.
     const PString keys = UpCaseText(more_.substr(0, 3));
+    auto is = [&keys](std::size_t answer, char key) {
+      return answer < keys.size() && keys[answer] == key;
+    };
     char key = 0;
     for (;;) {
       key = UpCaseChar(rt_.input.GetKey());
@@ -135,8 +138,8 @@ class DisplayFiles::Display {
         continue;
       }
       if (key == '\r') key = keys[0];
-      if (key == keys[0]) row_ = 1;
-      if (key == keys[2]) paging_ = false;
+      if (is(0, key)) row_ = 1;
+      if (is(2, key)) paging_ = false;
       if (keys.find(key) != PString::npos) break;
     }
     rt_.out.Write(
@@ -146,7 +149,7 @@ class DisplayFiles::Display {
     PString rubOut;
     for (std::size_t i = 4; i < more_.size(); ++i) rubOut += "\b \b";
     if (!rubOut.empty()) rt_.out.Write(rubOut);
-    return key != keys[1];
+    return !is(1, key);
   }
 
   Runtime& rt_;
@@ -252,7 +255,6 @@ uint8_t DisplayFiles::ShowDisplayFile(const PString& name, const PString& stopKe
     } level(depth_);
     toTheEnd = display.Send(stopKeys);
   }
-  rt_.codes.EndCollections();
   display.Close();
   if (!toTheEnd) {
     if (!nested) EndDisplay();

@@ -29,10 +29,10 @@ PString Date(const StatusFacts& f, std::size_t at) {
 StatusLines PageOne(const StatusFacts& f) {
   const Rec& r = f.record;
   PString one = r.UserName() + " of " + r.Location() + " at " + Num(r.BaudRate());
-  if (r.U8(Rec::kErrorFreeConnect) != 0) {
-    const PString& suffix = f.errorFreeSuffix;
-    one += (!suffix.empty() && suffix[0] == '/') ? suffix : "/" + suffix;
-  }
+  // Without a suffix (no Modem.RA, or none set) there is nothing to mark.
+  const PString& suffix = f.errorFreeSuffix;
+  if (r.U8(Rec::kErrorFreeConnect) != 0 && !suffix.empty())
+    one += suffix[0] == '/' ? suffix : "/" + suffix;
   one += " bps";
   if (r.U8(Rec::kEmsiSession) != 0) one = Pad(CutTo(one, 50), 51) + "[EMSI]";
   const bool paging = f.pagingAllowed && f.pagingAllowed();
@@ -169,8 +169,9 @@ StatusLines BuildStatusPage(uint8_t page, const StatusFacts& facts) {
 }
 
 uint8_t CallerAge(std::string_view birthDate, const LocalTime& now) {
+  // A piece the date is too short for reads as the empty text: 0.
   auto piece = [&](std::size_t at) {
-    return at < birthDate.size() ? TextToNumber(birthDate.substr(at, 2)) : -1;
+    return TextToNumber(at < birthDate.size() ? birthDate.substr(at, 2) : std::string_view{});
   };
   const int32_t month = piece(0), day = piece(3), year = piece(6);
   const int32_t thisYear = now.year % 100;

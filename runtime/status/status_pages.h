@@ -37,7 +37,8 @@ struct StatusLines {
 StatusLines BuildStatusPage(uint8_t page, const StatusFacts& facts);
 
 // The caller's age in whole years from the record's MM-DD-YY birth date;
-// 0 when the date cannot be used or its year is not before this year.
+// 0 when the date cannot be used or its year is not before this year. A
+// short date has its missing pieces read as 0 (a year of 00, say).
 uint8_t CallerAge(std::string_view birthDate, const LocalTime& now);
 
 // The page-4 clock, "[Time:HH:MM]".

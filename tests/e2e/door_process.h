@@ -34,10 +34,15 @@ inline int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// In a forked child: runs `program args...` with exactly `env` as its
-// environment; ends the child with 127 when that fails.
+// The die that decides the fader's closing credit, unless a test names
+// one: 0, no credit, so no run waits its 2.5 s at random.
+inline constexpr const char* kPinnedDie = "0";
+
+// In a forked child: runs `program args...` with `env` as its environment,
+// and the door's die pinned; ends the child with 127 when that fails.
 [[noreturn]] inline void ExecWith(std::vector<std::string> argv,
-                                  const std::map<std::string, std::string>& env) {
+                                  std::map<std::string, std::string> env) {
+  env.emplace("DRAVIK_TEST_DIE", kPinnedDie);
   std::vector<std::string> envText;
   for (auto& [k, v] : env) envText.push_back(k + "=" + v);
   std::vector<char*> envp, args;
@@ -51,7 +56,8 @@ inline int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
 
 class DoorProcess {
  public:
-  // Starts `program args...` with cwd `dir` and exactly `env` as environment.
+  // Starts `program args...` with cwd `dir` and `env` as environment (and
+  // the door's die pinned, see ExecWith).
   DoorProcess(const std::string& dir, const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env)
       : stderrPath_(dir + "/.stderr") {

@@ -43,5 +43,30 @@ TEST_F(OutputPath, FaderLineWithAvatarAndAnsiReachesTheCallerAsWritten) {
   ExpectWrittenBack();
 }
 
+// The die a test pins decides the closing credit, on every run alike.
+TEST_F(OutputPath, APinnedDieDecidesTheClosingCredit) {
+  MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "1", "--hold", "1"});
+  for (const char* roll : {"2", "0"}) {
+    SCOPED_TRACE(roll);
+    const uint16_t port = serial_tests::FreeTcpPort();
+    auto env = ListenLineEnvironment(port);
+    env["DRAVIK_TEST_DIE"] = roll;
+    DoorProcess door(node.path(), {node / "dravik"}, env);
+    const int caller = ConnectTo(port);
+    ASSERT_GE(caller, 0);
+    Collector received(caller);
+    EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+    received.Stop();
+    // The door is gone, so what it sent ends where the connection does.
+    std::string text = received.Text();
+    char buffer[4096];
+    for (ssize_t n; (n = read(caller, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    close(caller);
+    const bool credit = text.find("Faded in by the Dravik door.") != std::string::npos;
+    EXPECT_EQ(credit, std::string(roll) == "2");
+  }
+}
+
 }  // namespace
 }  // namespace moki::e2e

@@ -179,15 +179,7 @@ class ForkedOnPty {
     pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
-      std::vector<std::string> text;
-      for (auto& [k, v] : env) text.push_back(k + "=" + v);
-      std::vector<char*> envp;
-      for (auto& e : text) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      std::string path = program;
-      char* argv[] = {path.data(), nullptr};
-      execve(argv[0], argv, envp.data());
-      _exit(127);
+      ExecWith({program}, env);
     }
   }
   ~ForkedOnPty() {

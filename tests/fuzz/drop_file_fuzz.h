@@ -35,6 +35,13 @@ inline void ReadDropBytes(const uint8_t* data, size_t size, std::size_t maxLines
   if (read(dropLines, call)) {
     if (call.record.U8(ExitInfoRecord::kUserName) > 35 || call.record.UserName().empty()) abort();
     if (call.record.TimeLeft() == 0 || call.record.TimeLeft() > 32767) abort();
+    // Dates and times are whole or empty.
+    for (std::size_t at : {ExitInfoRecord::kLastCallDate, ExitInfoRecord::kBirthDate}) {
+      const std::size_t n = call.record.U8(at);
+      if (n != 0 && n != 8) abort();
+    }
+    const std::size_t time = call.record.U8(ExitInfoRecord::kLastCallTime);
+    if (time != 0 && time != 5) abort();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "fakes/ral_file.h"
 #include "runtime/screen/caller_fixture.h"
 
 namespace moki::testing {
@@ -142,6 +143,33 @@ TEST_F(Display, MorePromptAnswers) {
   }
 }
 
+// A language's prompt of fewer than four characters keeps its own keys.
+TEST_F(Display, AShortMorePromptIsAnsweredWithItsOwnKeys) {
+  struct Case {
+    std::string prompt, keys;
+    uint8_t result;
+    bool secondPage;
+  } cases[] = {
+      {"JN=", "jn", DisplayFiles::kAnsweredNo, true},  // j is its yes
+      {"JN=", "yn", DisplayFiles::kAnsweredNo, false},
+      {"JN", "=jn", DisplayFiles::kAnsweredNo, true},   // it has no non-stop key
+      {"J", "ny\r\r", DisplayFiles::kSentToEnd, true},  // Enter is the first key
+  };
+  node.WriteFile("prog/W.ANS", Lines(50));
+  for (const Case& c : cases) {
+    node.WriteFile("P.RAL", RalFileWith(68, {0, c.prompt}));
+    ASSERT_EQ(rt->prompts.OpenPromptFile(files, Dir() + "P.RAL"), 0);
+    CallerSends(c.keys);
+    EXPECT_EQ(Show("W"), c.result) << c.prompt << " " << c.keys;
+    const std::string sent = TakeSent();
+    EXPECT_EQ(sent.find("line 30\r\n") != std::string::npos, c.secondPage) << c.prompt;
+    EXPECT_EQ(sent.find("Continue?"), std::string::npos) << c.prompt;
+    EXPECT_EQ(sent.find('\b'), std::string::npos) << "nothing shown, nothing rubbed out";
+    rt->input.remoteKeys.clear();
+    rt->prompts.ClosePromptFile();
+  }
+}
+
 TEST_F(Display, LongLinesCountAsTheRowsTheyFill) {
   // A line of 80 characters with its line end fills two rows; so does one
   // of 79, whose carriage return comes while the column is at the edge.
@@ -203,11 +231,24 @@ TEST_F(Display, ACodeInADisplayShowsANestedOne) {
   EXPECT_FALSE(rt->display.displayActive);
 }
 
-TEST_F(Display, ANameCutOffAtTheFilesEndSwallowsNothingAfter) {
-  node.WriteFile("prog/CUT.ANS", "a\x0b!NEW");
+// A name or command left open at a file's end is finished by what follows,
+// as a code split across two writes is.
+TEST_F(Display, ACollectionOpenAtTheFilesEndRunsOnIntoTheTextAfter) {
+  node.WriteFile("prog/CUT.ANS", "a\x0b!NE");
+  node.WriteFile("prog/NEWS.ANS", "news");
   EXPECT_EQ(Show("CUT"), DisplayFiles::kSentToEnd);
-  rt->out.Write("door|text");
-  EXPECT_EQ(TakeSent(), "adoor|text");
+  rt->out.Write("WS|text");
+  EXPECT_EQ(TakeSent(), "anewstext");
+  EXPECT_FALSE(rt->display.displayActive);
+  // A command line goes on collecting in the same way.
+  rt->config.configRecord.SetU8(ConfigRecord::kControlXEnabled, 1);
+  node.WriteFile("prog/RUN.ANS",
+                 "b\x18"
+                 "door.exe ");
+  EXPECT_EQ(Show("RUN"), DisplayFiles::kSentToEnd);
+  rt->out.Write("/n");
+  EXPECT_EQ(TakeSent(), "b");
+  EXPECT_FALSE(rt->codes.Idle());
 }
 
 TEST_F(Display, ADisplayThatNamesItselfEnds) {

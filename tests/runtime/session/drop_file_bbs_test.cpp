@@ -3,6 +3,7 @@
 // file said, the line handed to the driver, and the file left as it was.
 #include <gtest/gtest.h>
 
+#include "fakes/drop_file_samples.h"
 #include "fakes/node_fixture.h"
 #include "runtime/session/drop_file_bbs.h"
 
@@ -15,6 +16,7 @@ const std::string kDoor32 =
 
 class DropFileBbs : public NodeFixture {
  protected:
+  std::string Row(int row) const { return rt->console.video.RowText(row - 1); }
   int Run(
       std::string_view argument, const std::function<void()>& afterStart = [] {}) {
     return RunDoor([&] {
@@ -82,6 +84,21 @@ TEST_F(DropFileBbs, PathFromTheCommandLineWinsOverTheNodeDirectory) {
             0);
   EXPECT_NE(notices.text.find("DOOR.SYS: 11 lines of 52"), std::string::npos) << notices.text;
   EXPECT_EQ(LineCalls("Init 0"), 0) << "a local call opens no line";
+}
+
+// The sysop's pages show what DOOR.SYS said: no Modem.RA gives no suffix
+// to mark the error-free connection with, and the dates are the caller's.
+TEST_F(DropFileBbs, DoorSysCallOnTheStatusPages) {
+  node.WriteFile("DOOR.SYS", DoorSysText({{32, "06/15/10"}}));
+  EXPECT_EQ(Run("",
+                [&] {
+                  rt->status.ShowStatusPage(11);
+                  EXPECT_EQ(Row(24).substr(0, 43), "Bob Caller of Springfield, IL at 38400 bps ");
+                  rt->status.ShowStatusPage(12);
+                  EXPECT_EQ(Row(24).substr(22, 34), "Last Call    : 11:00 on 02-Jan-26 ");
+                  EXPECT_EQ(Row(25).substr(47, 32), "Age : 13   Birthdate : 15-Jun-10");
+                }),
+            0);
 }
 
 TEST_F(DropFileBbs, DorInfoNamesItsNode) {

@@ -16,6 +16,7 @@ namespace {
 struct Expected {
   bool ok = true;
   std::string name{}, handle{}, location{};
+  std::string lastCallDate{}, lastCallTime{}, birthDate{};
   uint16_t baud = 0, security = 0, timeLeft = 0, screenLength = 0;
   bool ansi = false, avatar = false, rip = false;
   uint8_t node = 1, comPort = 0;
@@ -49,6 +50,9 @@ void Check(const Case& c) {
   EXPECT_EQ(r.UserName(), want.name);
   EXPECT_EQ(r.Handle(), want.handle);
   EXPECT_EQ(r.Str(ExitInfoRecord::kLocation, 25), want.location);
+  EXPECT_EQ(r.Str(ExitInfoRecord::kLastCallDate, 8), want.lastCallDate);
+  EXPECT_EQ(r.Str(ExitInfoRecord::kLastCallTime, 5), want.lastCallTime);
+  EXPECT_EQ(r.Str(ExitInfoRecord::kBirthDate, 8), want.birthDate);
   EXPECT_EQ(r.BaudRate(), want.baud);
   EXPECT_EQ(r.Security(), want.security);
   EXPECT_EQ(r.TimeLeft(), want.timeLeft);
@@ -144,6 +148,9 @@ TEST(DropFileReaders, DoorSys) {
   const Expected full{.name = "Bob Caller",
                       .handle = "Bobby",
                       .location = "Springfield, IL",
+                      .lastCallDate = "01-02-26",
+                      .lastCallTime = "11:00",
+                      .birthDate = "01-01-80",
                       .baud = 38400,
                       .security = 50,
                       .timeLeft = 60,
@@ -158,7 +165,17 @@ TEST(DropFileReaders, DoorSys) {
   };
   const Case cases[] = {
       {"full form", ReadDoorSys, DoorSys(), full},
-      {"short form", ReadDoorSys, DoorSys({}, 31), with([](Expected& e) { e.handle = ""; })},
+      {"short form", ReadDoorSys, DoorSys({}, 31),
+       with([](Expected& e) { e.handle = e.birthDate = e.lastCallTime = ""; })},
+      {"dates with dashes or four-digit years", ReadDoorSys,
+       DoorSys({{17, "1-2-2026"}, {32, "12/31/1979 "}}),
+       with([](Expected& e) { e.lastCallDate = "01-02-26", e.birthDate = "12-31-79"; })},
+      {"a date that is none", ReadDoorSys, DoorSys({{32, "31.12.79"}}), with([](Expected& e) {
+         e.birthDate = "", e.notice = "line 32 (birth date): '31.12.79' is not a date MM/DD/YY";
+       })},
+      {"a time that is none", ReadDoorSys, DoorSys({{45, "11.00"}}), with([](Expected& e) {
+         e.lastCallTime = "", e.notice = "line 45 (last call time): '11.00' is not a time HH:MM";
+       })},
       {"lower-case port without colon", ReadDoorSys, DoorSys({{1, "com2"}}),
        with([](Expected& e) { e.comPort = 2; })},
       {"local call", ReadDoorSys, DoorSys({{1, "COM0:"}}),
@@ -170,7 +187,7 @@ TEST(DropFileReaders, DoorSys) {
       {"page length 0", ReadDoorSys, DoorSys({{21, "0"}}),
        with([](Expected& e) { e.screenLength = 24; })},
       {"odd length", ReadDoorSys, DoorSys({}, 40),
-       with([](Expected& e) { e.notice = "40 lines of 52"; })},
+       with([](Expected& e) { e.lastCallTime = "", e.notice = "40 lines of 52"; })},
       {"unknown graphics", ReadDoorSys, DoorSys({{20, "XX"}}),
        with([](Expected& e) { e.ansi = false, e.notice = "'XX' is not GR, NG or 7E"; })},
       {"port garbage",

@@ -79,6 +79,10 @@ TEST_F(StatusPages, PageOneMarkers) {
              {59, "[PAGE OFF]"},
              {70, "[Line: 1]"}}),
         Row({{1, "Security: 100   Time: 30 mins "}, {44, "[ANSI]"}, {70, "[F9]=Help"}})}},
+      {"no suffix, no slash",
+       [](StatusPages& t) { t.rec.SetU8(Rec::kErrorFreeConnect, 1); },
+       {Row({{1, "Ann Caller of Townsville at 38400 bps"}, {59, "[PAGE OFF]"}, {70, "[Line: 1]"}}),
+        Row({{1, "Security: 100   Time: 30 mins "}, {44, "[ANSI]"}, {70, "[F9]=Help"}})}},
       {"a suffix with its own slash",
        [](StatusPages& t) {
          t.rec.SetU8(Rec::kErrorFreeConnect, 1);
@@ -249,6 +253,7 @@ TEST_F(StatusPages, PageSevenBreaksTheMailerAtItsLastSpace) {
   EXPECT_EQ(Page(7).line2.size(), 79u);
 }
 
+// A short date's missing pieces read as 0: "06-15" is born in (19)00.
 TEST(CallerAge, WholeYearsFromTwoDigitYears) {
   struct Case {
     const char* birth;
@@ -258,7 +263,8 @@ TEST(CallerAge, WholeYearsFromTwoDigitYears) {
       {"06-15-70", 1996, 6, 15, 26}, {"06-15-70", 1996, 6, 14, 25}, {"06-15-70", 1996, 7, 1, 26},
       {"06-15-99", 1998, 6, 15, 0},  {"06-15-70", 2001, 6, 15, 0},  {"13-15-70", 1996, 6, 15, 0},
       {"06-32-70", 1996, 6, 15, 0},  {"xx-yy-zz", 1996, 6, 15, 0},  {"", 1996, 6, 15, 0},
-      {"06-15-95", 1996, 6, 15, 1},
+      {"06-15-95", 1996, 6, 15, 1},  {"06-15-7", 1996, 6, 15, 89},  {"06-15", 1996, 6, 14, 95},
+      {"06-1", 1996, 6, 1, 96},      {"06", 1996, 6, 15, 0},
   };
   for (const Case& c : cases) {
     LocalTime now{c.year, c.month, c.day, 0, 12, 0, 0, 0};
