@@ -26,10 +26,12 @@
 #include "platform/environment.h"
 #include "platform/fossil_driver.h"
 #include "platform/serial/byte_queue.h"
+#include "platform/serial/cursor_report.h"
 #include "platform/serial/line.h"
 #include "platform/serial/line_open.h"
 #include "platform/serial/line_spec.h"
 #include "platform/serial/telnet_codec.h"
+#include "platform/serial/utf8_codec.h"
 #include "platform/signals.h"
 
 namespace moki {
@@ -65,6 +67,9 @@ class LineDriver final : public FossilDriver {
   void OfferSocket(uint16_t port, int descriptor) override;
   void SetCallerWait(CallerWait* wait) override { callerWait_ = wait; }
   std::string InitFailure() const override;
+  void SetCharset(LineCharset charset) override;
+  void WatchCursorReport(uint32_t milliseconds) override;
+  std::optional<CursorPosition> CursorReport() override;
 
   // Why the last Init failed.
   LineError LastError() const { return error_; }
@@ -80,9 +85,13 @@ class LineDriver final : public FossilDriver {
   void WatchModemLines();
   void ReadInput(bool evenWhenFull);
   void TakeInput(std::span<const uint8_t> raw);
+  void TakeData(uint8_t byte);
+  void Keep(std::span<const uint8_t> bytes);
+  void EndCursorWatchWhenDue();
   void QueueReplies();
   void WriteOut();
-  void TransmitEncoded(uint8_t ch);
+  void TransmitUtf8Run(std::span<const uint8_t> text);
+  void TransmitEncoded(std::span<const uint8_t> encoded);
   bool MakeRoom(size_t needed);
   void MarkHungUp();
 
@@ -111,6 +120,14 @@ class LineDriver final : public FossilDriver {
   ByteQueue rx_{kReceiveCapacity};
   TelnetDecoder decoder_;
   std::string replies_;
+
+  // The caller's character set; kept across Deinit and Init, as the caller is.
+  LineCharset charset_ = LineCharset::kCp437;
+  Utf8Decoder utf8In_;
+  // Text sent as UTF-8 is translated this many bytes at a time.
+  static constexpr size_t kUtf8Piece = 1024;
+  CursorReportWatch reportWatch_;
+  int64_t reportWatchEndUs_ = 0;
 
   // A listen line's connection stays open across Deinit and Init (around an
   // external program) and is closed when the driver goes.
