@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/serial/connect_line.h"
 #include "platform/serial/listen_line.h"
 #include "platform/serial/socket_line.h"
 
@@ -36,7 +37,7 @@ LineDriver::LineDriver(const Environment& env, const EndSignals& signals, Micros
 LineDriver::~LineDriver() {
   Deinit();
   TakeBack();
-  if (listenSocket_ >= 0) close(listenSocket_);
+  if (keptSocket_ >= 0) close(keptSocket_);
 }
 
 void LineDriver::OfferSocket(uint16_t port, int descriptor) {
@@ -107,23 +108,31 @@ uint16_t LineDriver::Init(uint16_t port) {
   return fossil::kInitAnswer;
 }
 
+// A listen or connect line's connection is the driver's own: it outlives
+// one open, so a child program run mid-call finds the caller still there.
 OpenedLine LineDriver::OpenFor(const LineSpec& wanted, bool& negotiate) {
-  if (wanted.kind != LineSpec::Kind::kListen) return OpenLine(wanted);
-  if (listenSocket_ < 0 || listenSpec_ != wanted) {
-    if (listenSocket_ >= 0) close(listenSocket_);
+  const bool listen = wanted.kind == LineSpec::Kind::kListen;
+  if (!listen && wanted.kind != LineSpec::Kind::kConnect) return OpenLine(wanted);
+  if (keptSocket_ < 0 || keptSpec_ != wanted) {
+    if (keptSocket_ >= 0) close(keptSocket_);
     LineError error = LineError::kNone;
-    const std::string host = wanted.host.empty() ? "every address" : wanted.host;
-    const std::string shown = "a telnet caller on " + host + " port " +
-                              std::to_string(wanted.tcpPort) + " for COM" +
-                              std::to_string(port_ + 1);
-    listenSocket_ = AcceptCaller(wanted.host, wanted.tcpPort, signals_, error, callerWait_, shown);
-    if (listenSocket_ < 0) return {nullptr, error, false};
-    listenSpec_ = wanted;
+    keptSocket_ = listen ? AwaitCaller(wanted, error)
+                         : ConnectToBbs(wanted.host, wanted.tcpPort, signals_, error, connectRetry);
+    if (keptSocket_ < 0) return {nullptr, error, false};
+    keptSpec_ = wanted;
     decoder_ = TelnetDecoder{};
-    negotiate = true;
+    // The BBS has already agreed the options with its caller.
+    negotiate = listen;
   }
-  return {std::make_unique<SocketLine>(listenSocket_, listenSocket_, false), LineError::kNone,
-          true};
+  return {std::make_unique<SocketLine>(keptSocket_, keptSocket_, false), LineError::kNone,
+          wanted.telnet};
+}
+
+int LineDriver::AwaitCaller(const LineSpec& wanted, LineError& error) {
+  const std::string host = wanted.host.empty() ? "every address" : wanted.host;
+  const std::string shown = "a telnet caller on " + host + " port " +
+                            std::to_string(wanted.tcpPort) + " for COM" + std::to_string(port_ + 1);
+  return AcceptCaller(wanted.host, wanted.tcpPort, signals_, error, callerWait_, shown);
 }
 
 void LineDriver::Deinit() {
@@ -321,7 +330,8 @@ LineHandOver LineDriver::HandOver(bool keptOpen) {
       fd = STDIN_FILENO;
       break;
     case LineSpec::Kind::kListen:
-      fd = listenSocket_;
+    case LineSpec::Kind::kConnect:
+      fd = keptSocket_;
       break;
   }
   if (fd < 0 || hungUp_) return {variable, "", {}};

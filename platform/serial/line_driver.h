@@ -26,6 +26,7 @@
 #include "platform/environment.h"
 #include "platform/fossil_driver.h"
 #include "platform/serial/byte_queue.h"
+#include "platform/serial/connect_line.h"
 #include "platform/serial/cursor_report.h"
 #include "platform/serial/line.h"
 #include "platform/serial/line_open.h"
@@ -71,6 +72,9 @@ class LineDriver final : public FossilDriver {
   void WatchCursorReport(uint32_t milliseconds) override;
   std::optional<CursorPosition> CursorReport() override;
 
+  // How a connect line tries again; tests shorten it.
+  ConnectRetry connectRetry;
+
   // Why the last Init failed.
   LineError LastError() const { return error_; }
   // System calls made on lines so far, for the benchmark.
@@ -79,6 +83,7 @@ class LineDriver final : public FossilDriver {
  private:
   std::optional<LineSpec> WantedLine(uint16_t port);
   OpenedLine OpenFor(const LineSpec& wanted, bool& negotiate);
+  int AwaitCaller(const LineSpec& wanted, LineError& error);
   bool Carrier() const;
   void RefreshWhenDue();
   void Refresh();
@@ -129,10 +134,10 @@ class LineDriver final : public FossilDriver {
   CursorReportWatch reportWatch_;
   int64_t reportWatchEndUs_ = 0;
 
-  // A listen line's connection stays open across Deinit and Init (around an
-  // external program) and is closed when the driver goes.
-  int listenSocket_ = -1;
-  std::optional<LineSpec> listenSpec_;
+  // A listen or connect line's connection stays open across Deinit and Init
+  // (around an external program) and is closed when the driver goes.
+  int keptSocket_ = -1;
+  std::optional<LineSpec> keptSpec_;
   uint64_t pastCalls_ = 0;
 
   // The line last opened, so a child can be told where it is after Deinit,
