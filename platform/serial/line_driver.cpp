@@ -418,9 +418,19 @@ void LineDriver::Keep(std::span<const uint8_t> bytes) {
   }
 }
 
+// What came before the switch and is still queued was typed on the same
+// terminal: a UTF-8 caller's keys are read again as UTF-8.
 void LineDriver::SetCharset(LineCharset charset) {
-  if (charset != charset_) utf8In_.Reset();
+  if (charset == charset_) return;
   charset_ = charset;
+  utf8In_.Reset();
+  if (charset != LineCharset::kUtf8 || rx_.Empty()) return;
+  std::vector<uint8_t> typed(rx_.Front().begin(), rx_.Front().end());
+  rx_.Clear();
+  for (uint8_t byte : typed) {
+    uint8_t decoded[Utf8Decoder::kMostOut];
+    Keep({decoded, utf8In_.Feed(byte, decoded)});
+  }
 }
 
 void LineDriver::WatchCursorReport(uint32_t milliseconds) {

@@ -99,6 +99,15 @@ TEST_F(LineCharset, ReportIsTakenOutAndKeysAroundItKept) {
   EXPECT_EQ(ReceiveAll(6), "\x1b[1;1R");
 }
 
+TEST_F(LineCharset, KeysTypedBeforeTheSwitchToUtf8AreReadAsUtf8) {
+  Open(":raw", moki::LineCharset::kCp437);
+  driver.WatchCursorReport(500);
+  CallerTypes("\xc3\xa9\x1b[3;2R\xe2\x96");
+  driver.SetCharset(moki::LineCharset::kUtf8);
+  CallerTypes("\x91");
+  EXPECT_EQ(ReceiveAll(2), "\x82\xb0");
+}
+
 TEST_F(LineCharset, WatchThatHadItsTimeLetsGoOfAnEsc) {
   Open(":raw", moki::LineCharset::kUtf8);
   driver.WatchCursorReport(5);
