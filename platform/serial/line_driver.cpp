@@ -205,7 +205,7 @@ void LineDriver::TransmitRun(std::span<const uint8_t> text) {
 // As TransmitRun, with pieces small enough that their UTF-8 form fits; no
 // UTF-8 form holds a telnet IAC.
 void LineDriver::TransmitUtf8Run(std::span<const uint8_t> text) {
-  uint8_t encoded[kUtf8Piece * kUtf8PerCp437];
+  uint8_t encoded[kUtf8Piece * kUtf8PerCp437 + kUtf8Slack];
   while (!text.empty()) {
     if ((Status() & fossil::kCarrier) == 0) {
       text = text.subspan(1);

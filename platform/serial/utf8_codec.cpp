@@ -2,6 +2,7 @@
 #include "platform/serial/utf8_codec.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -11,25 +12,41 @@
 namespace moki {
 namespace {
 
-struct Utf8Form {
-  uint8_t length = 0;
-  uint8_t bytes[kUtf8PerCp437] = {};
-};
-
-// The forms of the bytes 80h-FFh, worked out once from the code page (its
-// table is constant, so this may run among the static initialisers).
-std::array<Utf8Form, 128> BuildForms() {
-  std::array<Utf8Form, 128> forms{};
-  for (int i = 0; i < 128; ++i) {
+// The form of every byte, worked out once from the code page (its table is
+// constant, so this may run among the static initialisers): its bytes in
+// the low three bytes of a word, first byte lowest, and its length on top.
+std::array<uint32_t, 256> BuildForms() {
+  std::array<uint32_t, 256> forms{};
+  for (int b = 0; b < 256; ++b) {
     std::string bytes;
-    AppendUtf8(bytes, Cp437ToUnicode(static_cast<uint8_t>(0x80 + i)));
-    forms[i].length = static_cast<uint8_t>(bytes.size());
-    std::memcpy(forms[i].bytes, bytes.data(), bytes.size());
+    if (b < 0x80) {
+      bytes.push_back(static_cast<char>(b));
+    } else {
+      AppendUtf8(bytes, Cp437ToUnicode(static_cast<uint8_t>(b)));
+    }
+    uint32_t form = static_cast<uint32_t>(bytes.size()) << 24;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      form |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << (8 * i);
+    }
+    forms[b] = form;
   }
   return forms;
 }
 
-const std::array<Utf8Form, 128> kForms = BuildForms();
+const std::array<uint32_t, 256> kForms = BuildForms();
+
+// One store of the whole word, whatever the length, so there is no branch;
+// the byte past the form is overwritten by the next one, or lands in the
+// slack at the end of out.
+inline uint8_t* PutForm(uint8_t byte, uint8_t* out) {
+  const uint32_t form = kForms[byte];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &form, sizeof form);
+  } else {
+    for (size_t i = 0; i < kUtf8PerCp437; ++i) out[i] = static_cast<uint8_t>(form >> (8 * i));
+  }
+  return out + (form >> 24);
+}
 
 // The smallest code point each length may carry; below it a form is overlong.
 constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
@@ -39,33 +56,35 @@ constexpr uint8_t kUnknown = '?';
 }  // namespace
 
 size_t EncodeCp437AsUtf8(uint8_t byte, uint8_t out[kUtf8PerCp437]) {
-  if (byte < 0x80) {
-    out[0] = byte;
-    return 1;
-  }
-  const Utf8Form& form = kForms[byte - 0x80];
-  std::memcpy(out, form.bytes, kUtf8PerCp437);
-  return form.length;
+  const uint32_t form = kForms[byte];
+  for (size_t i = 0; i < kUtf8PerCp437; ++i) out[i] = static_cast<uint8_t>(form >> (8 * i));
+  return form >> 24;
 }
 
-// Sixteen ASCII bytes at a time where the text has them: most of a text is
-// plain, and even ANSI art has its runs of spaces and escape sequences.
+// Sixteen bytes at a time: copied whole when all are ASCII (most of a text,
+// and even ANSI art has its runs of spaces and escape sequences), else each
+// through the table.
 size_t EncodeCp437TextAsUtf8(std::span<const uint8_t> text, uint8_t* out) {
   uint8_t* const start = out;
   size_t at = 0;
-  while (at < text.size()) {
-    if (text.size() - at >= kLaneCount) {
-      const ByteLanes lanes = LoadLanes(text.data() + at);
-      if (!AnyLane(lanes >= 0x80)) {
-        std::memcpy(out, text.data() + at, kLaneCount);
-        out += kLaneCount;
-        at += kLaneCount;
-        continue;
-      }
+  for (; at + kLaneCount <= text.size(); at += kLaneCount) {
+    const uint8_t* block = text.data() + at;
+    if (!AnyLane(LoadLanes(block) >= 0x80)) {
+      std::memcpy(out, block, kLaneCount);
+      out += kLaneCount;
+      continue;
     }
-    out += EncodeCp437AsUtf8(text[at++], out);
+    for (size_t k = 0; k < kLaneCount; ++k) out = PutForm(block[k], out);
   }
+  for (; at < text.size(); ++at) out = PutForm(text[at], out);
   return static_cast<size_t>(out - start);
+}
+
+std::string Cp437TextAsUtf8(std::string_view text) {
+  std::string out(text.size() * kUtf8PerCp437 + kUtf8Slack, '\0');
+  out.resize(EncodeCp437TextAsUtf8({reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+                                   reinterpret_cast<uint8_t*>(out.data())));
+  return out;
 }
 
 size_t Utf8Decoder::Feed(uint8_t byte, uint8_t out[kMostOut]) {

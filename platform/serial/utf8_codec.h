@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace moki {
 
@@ -28,8 +30,12 @@ inline constexpr size_t kUtf8PerCp437 = 3;
 size_t EncodeCp437AsUtf8(uint8_t byte, uint8_t out[kUtf8PerCp437]);
 
 // The UTF-8 form of a text into out, which has room for kUtf8PerCp437 bytes
-// for each byte of text; returns the length written.
+// for each byte of text and kUtf8Slack more; returns the length written.
+inline constexpr size_t kUtf8Slack = 1;
 size_t EncodeCp437TextAsUtf8(std::span<const uint8_t> text, uint8_t* out);
+
+// The same into a string, for whoever needs a caller's bytes whole.
+std::string Cp437TextAsUtf8(std::string_view text);
 
 class Utf8Decoder {
  public:

@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(seen == "OK" || seen == "?OK");
 
-  std::string wire(size * moki::kUtf8PerCp437, '\0');
-  wire.resize(moki::EncodeCp437TextAsUtf8({data, size}, reinterpret_cast<uint8_t*>(wire.data())));
+  const std::string wire = moki::Cp437TextAsUtf8({reinterpret_cast<const char*>(data), size});
   moki::Utf8Decoder back;
   std::string again;
   for (char c : wire) {

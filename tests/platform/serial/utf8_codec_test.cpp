@@ -16,10 +16,7 @@ const std::string kUpperHalf =
     "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
 
 std::string Encode(std::string_view text) {
-  std::string out(text.size() * kUtf8PerCp437, '\0');
-  out.resize(EncodeCp437TextAsUtf8({reinterpret_cast<const uint8_t*>(text.data()), text.size()},
-                                   reinterpret_cast<uint8_t*>(out.data())));
-  return out;
+  return Cp437TextAsUtf8(text);
 }
 
 std::string Decode(std::string_view utf8) {
