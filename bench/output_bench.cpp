@@ -7,13 +7,13 @@
 // kind of sink. The far side is drained by a thread; a run ends when it has
 // had every byte.
 //
-// Each sink is run twice, with a CP437 caller (the bytes as they are) and
-// with a UTF-8 caller (the line translates; the plain loop then writes the
-// UTF-8 form); MB/s count the door's own bytes either way.
+// Each sink has a CP437 caller (the bytes as they are) and a UTF-8 caller
+// (the line translates; the plain loop then writes the UTF-8 form), run by
+// turns; MB/s and system calls count the door's own bytes either way.
 //
-// Prints, per sink and character set, the best of three runs: MB/s of both, their ratio,
-// system calls per KiB on the caller's line, and the user-space instructions
-// per byte of the door's thread (a hardware counter through perf_event_open;
+// Prints, per sink and character set, the best of three runs: MB/s of both,
+// their ratio, system calls per KiB on the caller's line, and the user-space
+// instructions per byte of the door's thread (a hardware counter through perf_event_open;
 // "n/a" where the kernel does not allow it).
 //
 //   output_bench [MiB] [nomirror] [text]
