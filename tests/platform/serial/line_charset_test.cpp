@@ -99,6 +99,18 @@ TEST_F(LineCharset, ReportIsTakenOutAndKeysAroundItKept) {
   EXPECT_EQ(ReceiveAll(6), "\x1b[1;1R");
 }
 
+TEST_F(LineCharset, TelnetRequestsAreAnsweredWhileTheReportIsAwaited) {
+  Open("", moki::LineCharset::kCp437);
+  driver.WatchCursorReport(500);
+  const std::string request = {char(telnet::kIac), char(telnet::kDo),
+                               char(telnet::kOptionSuppressGoAhead)};
+  CallerTypes("k\x1b[2" + request + ";7Rm");
+  EXPECT_EQ(driver.CursorReport(), (CursorPosition{2, 7}));
+  EXPECT_EQ(ReceiveAll(2), "km");
+  EXPECT_EQ(ReadBytes(sockets.theirs, 3), std::string({char(telnet::kIac), char(telnet::kWill),
+                                                       char(telnet::kOptionSuppressGoAhead)}));
+}
+
 TEST_F(LineCharset, KeysTypedBeforeTheSwitchToUtf8AreReadAsUtf8) {
   Open(":raw", moki::LineCharset::kCp437);
   driver.WatchCursorReport(500);
