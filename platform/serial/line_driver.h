@@ -14,6 +14,9 @@
 // a Flush ends such a burst. So a key or a hang-up is seen at the first
 // status request a millisecond after the last look. Once a hang-up has been
 // seen it stays: carrier is gone for the rest of the open.
+//
+// For a caller whose terminal speaks UTF-8 the driver translates both ways
+// (utf8_codec.h), below the telnet framing; everything above it stays CP437.
 #pragma once
 
 #include <cstdint>

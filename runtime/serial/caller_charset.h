@@ -25,8 +25,9 @@ enum class CallerTerminal { kPlain, kAnsi, kAvatar };
 
 class CallerCharset {
  public:
-  // How long the terminal has to answer; and how long after that a late
-  // answer is still taken out of the caller's keys rather than read as one.
+  // How long the terminal has to answer; and how long from the question a
+  // late answer is still taken out of the caller's keys rather than read as
+  // keys (an xterm's answer looks like Shift-F3).
   static constexpr int kAnswerMs = 500;
   static constexpr uint32_t kLateAnswerMs = 3000;
 
