@@ -33,8 +33,8 @@ struct BenchDoor {
   std::unique_ptr<Platform> platform;
   std::unique_ptr<Runtime> rt;
 
-  // The caller's line is what MOKI_COM1 names.
-  void Start(const std::string& lineText) {
+  // The caller's line is what MOKI_COM1 names, in the caller's character set.
+  void Start(const std::string& lineText, LineCharset charset = LineCharset::kCp437) {
     env.values["MOKI_COM1"] = lineText;
     platform = std::make_unique<Platform>(
         Platform{clock, *console, env, files, line, notices, signals, processes});
@@ -46,6 +46,7 @@ struct BenchDoor {
     rt->port.SetComPort(0);
     rt->port.FossilInit(
         [](std::string_view text) { std::fputs(std::string(text).c_str(), stderr); });
+    rt->port.SetCharset(charset);
     rt->out.BindChannel();
   }
 };

@@ -7,9 +7,13 @@
 // kind of sink. The far side is drained by a thread; a run ends when it has
 // had every byte.
 //
-// Prints, per sink, the best of three runs: MB/s of both, their ratio,
-// system calls per KiB on the caller's line, and the user-space instructions
-// per byte of the door's thread (a hardware counter through perf_event_open;
+// Each sink has a CP437 caller (the bytes as they are) and a UTF-8 caller
+// (the line translates; the plain loop then writes the UTF-8 form), run by
+// turns; MB/s and system calls count the door's own bytes either way.
+//
+// Prints, per sink and character set, the best of three runs: MB/s of both,
+// their ratio, system calls per KiB on the caller's line, and the user-space
+// instructions per byte of the door's thread (a hardware counter through perf_event_open;
 // "n/a" where the kernel does not allow it).
 //
 //   output_bench [MiB] [nomirror] [text]
@@ -48,6 +52,7 @@
 #include "platform/process.h"
 #include "platform/serial/line_driver.h"
 #include "platform/serial/line_fixture.h"
+#include "platform/serial/utf8_codec.h"
 #include "platform/signals.h"
 #include "runtime/runtime.h"
 
@@ -126,7 +131,7 @@ struct Door : BenchDoor {
   std::unique_ptr<Drain> sysopDrain;
   TimedConsole* timed = nullptr;
 
-  Door(const std::string& lineText, bool mirror) {
+  Door(const std::string& lineText, bool mirror, LineCharset charset) {
     std::unique_ptr<SysopConsole> shown;
     if (mirror) shown = NcursesConsole::Open(sysopPty.path, "xterm-256color");
     if (shown) {
@@ -135,7 +140,7 @@ struct Door : BenchDoor {
       timed = wrapped.get();
       console = std::move(wrapped);
     }
-    Start(lineText);
+    Start(lineText, charset);
   }
   // The console lets go of its pty while the drain still reads it.
   ~Door() {
@@ -147,9 +152,9 @@ struct Door : BenchDoor {
 
 // The door writes the text the way a door shows a file: one write per line
 // of at most 255 bytes, then waits for it to be gone.
-Figures ThroughTheDoor(Door& door, const Drain& drain, const std::string& text) {
+Figures ThroughTheDoor(Door& door, const Drain& drain, const std::string& text, size_t wireBytes) {
   InstructionCounter counter;
-  const uint64_t target = drain.Received() + text.size();
+  const uint64_t target = drain.Received() + wireBytes;
   const uint64_t callsBefore = door.line.SystemCalls();
   const auto start = Clock::now();
   counter.Start();
@@ -205,7 +210,7 @@ void Report(const char* sink, const Figures& door, const Figures& plain, size_t 
   if (counted)
     std::snprintf(instructions, sizeof instructions, "%.1f",
                   static_cast<double>(door.instructions) / static_cast<double>(bytes));
-  std::printf("%-7s %10.1f %10.1f %7.2f %12.2f %12.2f %10s  %s\n", sink, doorRate, plainRate,
+  std::printf("%-12s %10.1f %10.1f %7.2f %12.2f %12.2f %10s  %s\n", sink, doorRate, plainRate,
               doorRate / plainRate, static_cast<double>(door.calls) / kib,
               static_cast<double>(plain.calls) / kib, instructions,
               mirror ? "ncurses mirror" : "no mirror");
@@ -218,16 +223,66 @@ void ReportMirror(const Door& door) {
               door.timed->mirrors ? door.timed->seconds * 1e3 / door.timed->mirrors : 0.0);
 }
 
-// The door and the plain loop into the same sink, best of three runs each.
-void Compare(const char* sink, Door& door, int fd, const Drain& drain, const std::string& text,
-             bool counted) {
-  Figures d, p;
-  for (int run = 0; run < 3; ++run) {
-    d = Best(d, ThroughTheDoor(door, drain, text));
-    p = Best(p, PlainLoop(fd, drain, text));
+// A pty as the caller's line, in raw mode so the plain loop's bytes arrive
+// as written, with the door on its slave side.
+struct PtySink {
+  serial_tests::PtyPair pair;
+  std::unique_ptr<Drain> drain;
+  std::unique_ptr<Door> door;
+  PtySink(bool mirror, LineCharset charset) {
+    termios raw{};
+    tcgetattr(pair.slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(pair.slave, TCSANOW, &raw);
+    drain = std::make_unique<Drain>(pair.master);
+    door = std::make_unique<Door>(pair.path, mirror, charset);
   }
-  Report(sink, d, p, text.size(), counted, door.HasMirror());
-  ReportMirror(door);
+  int fd() const { return pair.slave; }
+};
+
+// A loopback TCP connection as the caller's line.
+struct SocketSink {
+  serial_tests::TcpPair tcp;
+  std::unique_ptr<Drain> drain;
+  std::unique_ptr<Door> door;
+  SocketSink(bool mirror, LineCharset charset) {
+    int on = 1;
+    setsockopt(tcp.ours, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    drain = std::make_unique<Drain>(tcp.theirs);
+    door = std::make_unique<Door>("fd:" + std::to_string(tcp.ours) + ":raw", mirror, charset);
+  }
+  int fd() const { return tcp.ours; }
+};
+
+constexpr int kRuns = 3;
+
+// A CP437 caller's door and a UTF-8 caller's, each beside a plain loop of
+// the bytes its caller gets, run by turns so that the machine's noise falls
+// on both alike; the best of the runs of each.
+template <typename Sink>
+void CompareCharsets(const char* name, const std::string& text, bool mirror, bool counted) {
+  const LineCharset charsets[2] = {LineCharset::kCp437, LineCharset::kUtf8};
+  const std::string wires[2] = {text, Cp437TextAsUtf8(text)};
+  Sink cp437(mirror, charsets[0]), utf8(mirror, charsets[1]);
+  Sink* sinks[2] = {&cp437, &utf8};
+  Figures door[2], plain[2];
+  for (int run = 0; run < kRuns; ++run) {
+    for (int c = 0; c < 2; ++c) {
+      Sink& sink = *sinks[c];
+      door[c] = Best(door[c], ThroughTheDoor(*sink.door, *sink.drain, text, wires[c].size()));
+      Figures loop = PlainLoop(sink.fd(), *sink.drain, wires[c]);
+      loop.calls = loop.calls * text.size() / wires[c].size();  // a KiB of the door's bytes
+      plain[c] = Best(plain[c], loop);
+    }
+  }
+  for (int c = 0; c < 2; ++c) {
+    const std::string label = std::string(name) + (c == 0 ? " cp437" : " utf8");
+    Report(label.c_str(), door[c], plain[c], text.size(), counted, sinks[c]->door->HasMirror());
+    ReportMirror(*sinks[c]->door);
+  }
+  std::printf("        %s: UTF-8 output at %.2f of CP437's throughput (%.2f bytes sent a byte)\n",
+              name, door[0].seconds / door[1].seconds,
+              static_cast<double>(wires[1].size()) / static_cast<double>(text.size()));
 }
 
 }  // namespace
@@ -244,27 +299,11 @@ int main(int argc, char** argv) {
   std::string source;
   const std::string text = ChosenPayload(mib << 20, source, plainText);
   const bool counted = InstructionCounter().Works();
-  std::printf("%zu MiB of %s; best of 3 runs\n", mib, source.c_str());
-  std::printf("%-7s %10s %10s %7s %12s %12s %10s\n", "sink", "door MB/s", "plain MB/s", "ratio",
+  std::printf("%zu MiB of %s; best of %d runs\n", mib, source.c_str(), kRuns);
+  std::printf("%-12s %10s %10s %7s %12s %12s %10s\n", "sink", "door MB/s", "plain MB/s", "ratio",
               "door sc/KiB", "plain sc/KiB", "instr/B");
 
-  {
-    serial_tests::PtyPair pty;
-    termios raw{};
-    tcgetattr(pty.slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(pty.slave, TCSANOW, &raw);
-    Drain drain(pty.master);
-    Door door(pty.path, mirror);
-    Compare("pty", door, pty.slave, drain, text, counted);
-  }
-  {
-    serial_tests::TcpPair tcp;
-    int on = 1;
-    setsockopt(tcp.ours, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    Drain drain(tcp.theirs);
-    Door door("fd:" + std::to_string(tcp.ours) + ":raw", mirror);
-    Compare("socket", door, tcp.ours, drain, text, counted);
-  }
+  CompareCharsets<PtySink>("pty", text, mirror, counted);
+  CompareCharsets<SocketSink>("socket", text, mirror, counted);
   return 0;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,17 @@ inline constexpr uint16_t kCarrier = 0x0080;
 inline constexpr uint16_t kDataReady = 0x0100;
 inline constexpr uint16_t kOutputEmpty = 0x4000;
 }  // namespace fossil
+
+// What the caller's terminal takes: the door's CP437 bytes as they are, or
+// UTF-8 (the line translates both ways; the door sees CP437 throughout).
+enum class LineCharset { kCp437, kUtf8 };
+
+// Where a terminal says its cursor is, counted from 1.
+struct CursorPosition {
+  int row = 0;
+  int column = 0;
+  bool operator==(const CursorPosition&) const = default;
+};
 
 // How a program run in the middle of the call reaches the caller while the
 // door lets go of the line: the variable (MOKI_COMn) and its value for it,
@@ -96,6 +108,13 @@ class FossilDriver {
     (void)port;
     (void)descriptor;
   }
+  // The caller's character set, from now on both ways.
+  virtual void SetCharset(LineCharset charset) { (void)charset; }
+  // For at most the next milliseconds, the caller's next cursor-position
+  // report (ESC [ row ; column R) is taken out of what it sends.
+  virtual void WatchCursorReport(uint32_t milliseconds) { (void)milliseconds; }
+  // The report that watch took, once it has come.
+  virtual std::optional<CursorPosition> CursorReport() { return std::nullopt; }
 };
 
 // A driver that answers nothing: every Init fails.

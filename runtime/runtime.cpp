@@ -32,7 +32,9 @@ Runtime::Runtime(Platform& p)
       limits(*this),
       display(*this),
       shell(*this),
-      callerWait(*this) {
+      callerWait(*this),
+      callerCharset(port, p.clock, p.notices,
+                    [this](std::string_view text) { log.WriteLog(text); }) {
   platform.fossil.SetCallerWait(&callerWait);
 }
 

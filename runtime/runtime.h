@@ -18,6 +18,7 @@
 #include "runtime/screen/node_messages.h"
 #include "runtime/screen/output_channel.h"
 #include "runtime/screen/terminal_commands.h"
+#include "runtime/serial/caller_charset.h"
 #include "runtime/serial/caller_wait.h"
 #include "runtime/serial/fossil.h"
 #include "runtime/services/display_files.h"
@@ -74,6 +75,7 @@ class Runtime {
   DisplayFiles display;
   ExternalPrograms shell;
   SysopCallerWait callerWait;
+  CallerCharset callerCharset;
 
   // Runs a door: start-up, the door's body, and the exit handler exactly
   // once however the body ends. Answers the program's exit code.

@@ -22,9 +22,12 @@ enum class LineError {
   kNotASocket,     // the BBS's socket handle is open but not a socket
   kPortInUse,      // another program holds the device, or the address is taken
   kListenFailed,   // the listening address cannot be set up
-  kNoCaller,       // the wait for a caller was ended by a signal
+  kNoCaller,       // the wait for a caller (or for the BBS's socket) was ended by a signal
   kWaitGivenUp,    // the sysop gave up the wait for a caller with a key
   kSetupFailed,    // the terminal refused its settings
+  kRefused,        // connect: nothing listens at the address, even after the retries
+  kUnreachable,    // connect: the address cannot be reached, or does not answer
+  kUnknownHost,    // connect: the host name is not known
 };
 
 const char* LineErrorName(LineError error);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/serial/connect_line.h"
 #include "platform/serial/listen_line.h"
 #include "platform/serial/socket_line.h"
 
@@ -36,7 +37,7 @@ LineDriver::LineDriver(const Environment& env, const EndSignals& signals, Micros
 LineDriver::~LineDriver() {
   Deinit();
   TakeBack();
-  if (listenSocket_ >= 0) close(listenSocket_);
+  if (keptSocket_ >= 0) close(keptSocket_);
 }
 
 void LineDriver::OfferSocket(uint16_t port, int descriptor) {
@@ -92,7 +93,10 @@ uint16_t LineDriver::Init(uint16_t port) {
   tx_.Clear();
   // Opened again after a child program: what the caller typed before it
   // went to the door and is still the door's.
-  if (lastSpec_ != wanted) rx_.Clear();
+  if (lastSpec_ != wanted) {
+    rx_.Clear();
+    utf8In_.Reset();
+  }
   lastSpec_ = wanted;
   lastPort_ = port;
   lastTelnet_ = telnet_;
@@ -104,23 +108,31 @@ uint16_t LineDriver::Init(uint16_t port) {
   return fossil::kInitAnswer;
 }
 
+// A listen or connect line's connection is the driver's own: it outlives
+// one open, so a child program run mid-call finds the caller still there.
 OpenedLine LineDriver::OpenFor(const LineSpec& wanted, bool& negotiate) {
-  if (wanted.kind != LineSpec::Kind::kListen) return OpenLine(wanted);
-  if (listenSocket_ < 0 || listenSpec_ != wanted) {
-    if (listenSocket_ >= 0) close(listenSocket_);
+  const bool listen = wanted.kind == LineSpec::Kind::kListen;
+  if (!listen && wanted.kind != LineSpec::Kind::kConnect) return OpenLine(wanted);
+  if (keptSocket_ < 0 || keptSpec_ != wanted) {
+    if (keptSocket_ >= 0) close(keptSocket_);
     LineError error = LineError::kNone;
-    const std::string host = wanted.host.empty() ? "every address" : wanted.host;
-    const std::string shown = "a telnet caller on " + host + " port " +
-                              std::to_string(wanted.tcpPort) + " for COM" +
-                              std::to_string(port_ + 1);
-    listenSocket_ = AcceptCaller(wanted.host, wanted.tcpPort, signals_, error, callerWait_, shown);
-    if (listenSocket_ < 0) return {nullptr, error, false};
-    listenSpec_ = wanted;
+    keptSocket_ = listen ? AwaitCaller(wanted, error)
+                         : ConnectToBbs(wanted.host, wanted.tcpPort, signals_, error, connectRetry);
+    if (keptSocket_ < 0) return {nullptr, error, false};
+    keptSpec_ = wanted;
     decoder_ = TelnetDecoder{};
-    negotiate = true;
+    // The BBS has already agreed the options with its caller.
+    negotiate = listen;
   }
-  return {std::make_unique<SocketLine>(listenSocket_, listenSocket_, false), LineError::kNone,
-          true};
+  return {std::make_unique<SocketLine>(keptSocket_, keptSocket_, false), LineError::kNone,
+          wanted.telnet};
+}
+
+int LineDriver::AwaitCaller(const LineSpec& wanted, LineError& error) {
+  const std::string host = wanted.host.empty() ? "every address" : wanted.host;
+  const std::string shown = "a telnet caller on " + host + " port " +
+                            std::to_string(wanted.tcpPort) + " for COM" + std::to_string(port_ + 1);
+  return AcceptCaller(wanted.host, wanted.tcpPort, signals_, error, callerWait_, shown);
 }
 
 void LineDriver::Deinit() {
@@ -147,8 +159,13 @@ uint16_t LineDriver::Status() {
 void LineDriver::Transmit(uint8_t ch) {
   if (!line_ || hungUp_) return;
   sending_ = true;
+  uint8_t encoded[kUtf8PerCp437];
+  if (charset_ == LineCharset::kUtf8 && ch >= 0x80) {
+    TransmitEncoded({encoded, EncodeCp437AsUtf8(ch, encoded)});
+    return;
+  }
   if (telnet_ && ch == telnet::kIac) {
-    TransmitEncoded(ch);
+    TransmitEncoded({encoded, EncodeTelnet(ch, encoded)});
     return;
   }
   if (tx_.Size() >= kTransmitCapacity && !MakeRoom(1)) return;
@@ -159,6 +176,10 @@ void LineDriver::Transmit(uint8_t ch) {
 // fill the buffer at once; a telnet IAC and a full buffer take the
 // character path.
 void LineDriver::TransmitRun(std::span<const uint8_t> text) {
+  if (charset_ == LineCharset::kUtf8) {
+    TransmitUtf8Run(text);
+    return;
+  }
   while (!text.empty()) {
     if ((Status() & fossil::kCarrier) == 0) {
       text = text.subspan(1);
@@ -181,11 +202,31 @@ void LineDriver::TransmitRun(std::span<const uint8_t> text) {
   }
 }
 
-void LineDriver::TransmitEncoded(uint8_t ch) {
-  uint8_t encoded[2];
-  size_t length = EncodeTelnet(ch, encoded);
-  if (tx_.Size() + length > kTransmitCapacity && !MakeRoom(length)) return;
-  for (size_t i = 0; i < length; ++i) tx_.Push(encoded[i]);
+// As TransmitRun, with pieces small enough that their UTF-8 form fits; no
+// UTF-8 form holds a telnet IAC.
+void LineDriver::TransmitUtf8Run(std::span<const uint8_t> text) {
+  uint8_t encoded[kUtf8Piece * kUtf8PerCp437 + kUtf8Slack];
+  while (!text.empty()) {
+    if ((Status() & fossil::kCarrier) == 0) {
+      text = text.subspan(1);
+      continue;
+    }
+    const size_t room = kTransmitCapacity - std::min(tx_.Size(), kTransmitCapacity);
+    const size_t piece = std::min({text.size(), room / kUtf8PerCp437, kUtf8Piece});
+    if (piece == 0) {
+      Transmit(text[0]);
+      text = text.subspan(1);
+      continue;
+    }
+    sending_ = true;
+    tx_.Append({encoded, EncodeCp437TextAsUtf8(text.first(piece), encoded)});
+    text = text.subspan(piece);
+  }
+}
+
+void LineDriver::TransmitEncoded(std::span<const uint8_t> encoded) {
+  if (tx_.Size() + encoded.size() > kTransmitCapacity && !MakeRoom(encoded.size())) return;
+  tx_.Append(encoded);
 }
 
 uint8_t LineDriver::Receive() {
@@ -289,7 +330,8 @@ LineHandOver LineDriver::HandOver(bool keptOpen) {
       fd = STDIN_FILENO;
       break;
     case LineSpec::Kind::kListen:
-      fd = listenSocket_;
+    case LineSpec::Kind::kConnect:
+      fd = keptSocket_;
       break;
   }
   if (fd < 0 || hungUp_) return {variable, "", {}};
@@ -320,6 +362,7 @@ void LineDriver::RefreshWhenDue() {
 void LineDriver::Refresh() {
   lastRefreshUs_ = now_();
   sending_ = false;
+  EndCursorWatchWhenDue();
   if (hungUp_) return;
   Readiness ready = line_->Poll(rx_.Room() > 0, false, 0);
   if (ready.readable) ReadInput(false);
@@ -348,15 +391,61 @@ void LineDriver::ReadInput(bool evenWhenFull) {
 
 // What does not fit is lost, as a FOSSIL driver loses an overrun.
 void LineDriver::TakeInput(std::span<const uint8_t> raw) {
-  if (!telnet_) {
+  if (!telnet_ && charset_ == LineCharset::kCp437 && !reportWatch_.Watching()) {
     rx_.Append(raw);
     return;
   }
   for (uint8_t byte : raw) {
-    uint8_t data = 0;
-    if (decoder_.Feed(byte, data, replies_) && rx_.Room() > 0) rx_.Push(data);
+    uint8_t data = byte;
+    if (!telnet_ || decoder_.Feed(byte, data, replies_)) TakeData(data);
   }
   if (!replies_.empty()) QueueReplies();
+}
+
+void LineDriver::TakeData(uint8_t byte) {
+  if (charset_ == LineCharset::kCp437) {
+    Keep(reportWatch_.Feed(byte));
+    return;
+  }
+  uint8_t decoded[Utf8Decoder::kMostOut];
+  const size_t count = utf8In_.Feed(byte, decoded);
+  for (size_t i = 0; i < count; ++i) Keep(reportWatch_.Feed(decoded[i]));
+}
+
+void LineDriver::Keep(std::span<const uint8_t> bytes) {
+  for (uint8_t byte : bytes) {
+    if (rx_.Room() > 0) rx_.Push(byte);
+  }
+}
+
+// What came before the switch and is still queued was typed on the same
+// terminal: a UTF-8 caller's keys are read again as UTF-8.
+void LineDriver::SetCharset(LineCharset charset) {
+  if (charset == charset_) return;
+  charset_ = charset;
+  utf8In_.Reset();
+  if (charset != LineCharset::kUtf8 || rx_.Empty()) return;
+  std::vector<uint8_t> typed(rx_.Front().begin(), rx_.Front().end());
+  rx_.Clear();
+  for (uint8_t byte : typed) {
+    uint8_t decoded[Utf8Decoder::kMostOut];
+    Keep({decoded, utf8In_.Feed(byte, decoded)});
+  }
+}
+
+void LineDriver::WatchCursorReport(uint32_t milliseconds) {
+  reportWatch_.Start();
+  reportWatchEndUs_ = now_() + static_cast<int64_t>(milliseconds) * 1000;
+}
+
+std::optional<CursorPosition> LineDriver::CursorReport() {
+  return reportWatch_.Report();
+}
+
+// A watch that has had its time lets go of what it held back (an Esc the
+// caller typed, say).
+void LineDriver::EndCursorWatchWhenDue() {
+  if (reportWatch_.Watching() && now_() >= reportWatchEndUs_) Keep(reportWatch_.Stop());
 }
 
 // A peer that floods us with requests gets answers only while there is room.

@@ -14,6 +14,9 @@
 // a Flush ends such a burst. So a key or a hang-up is seen at the first
 // status request a millisecond after the last look. Once a hang-up has been
 // seen it stays: carrier is gone for the rest of the open.
+//
+// For a caller whose terminal speaks UTF-8 the driver translates both ways
+// (utf8_codec.h), below the telnet framing; everything above it stays CP437.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +29,13 @@
 #include "platform/environment.h"
 #include "platform/fossil_driver.h"
 #include "platform/serial/byte_queue.h"
+#include "platform/serial/connect_line.h"
+#include "platform/serial/cursor_report.h"
 #include "platform/serial/line.h"
 #include "platform/serial/line_open.h"
 #include "platform/serial/line_spec.h"
 #include "platform/serial/telnet_codec.h"
+#include "platform/serial/utf8_codec.h"
 #include "platform/signals.h"
 
 namespace moki {
@@ -65,6 +71,12 @@ class LineDriver final : public FossilDriver {
   void OfferSocket(uint16_t port, int descriptor) override;
   void SetCallerWait(CallerWait* wait) override { callerWait_ = wait; }
   std::string InitFailure() const override;
+  void SetCharset(LineCharset charset) override;
+  void WatchCursorReport(uint32_t milliseconds) override;
+  std::optional<CursorPosition> CursorReport() override;
+
+  // How a connect line tries again; tests shorten it.
+  ConnectRetry connectRetry;
 
   // Why the last Init failed.
   LineError LastError() const { return error_; }
@@ -74,15 +86,20 @@ class LineDriver final : public FossilDriver {
  private:
   std::optional<LineSpec> WantedLine(uint16_t port);
   OpenedLine OpenFor(const LineSpec& wanted, bool& negotiate);
+  int AwaitCaller(const LineSpec& wanted, LineError& error);
   bool Carrier() const;
   void RefreshWhenDue();
   void Refresh();
   void WatchModemLines();
   void ReadInput(bool evenWhenFull);
   void TakeInput(std::span<const uint8_t> raw);
+  void TakeData(uint8_t byte);
+  void Keep(std::span<const uint8_t> bytes);
+  void EndCursorWatchWhenDue();
   void QueueReplies();
   void WriteOut();
-  void TransmitEncoded(uint8_t ch);
+  void TransmitUtf8Run(std::span<const uint8_t> text);
+  void TransmitEncoded(std::span<const uint8_t> encoded);
   bool MakeRoom(size_t needed);
   void MarkHungUp();
 
@@ -112,10 +129,18 @@ class LineDriver final : public FossilDriver {
   TelnetDecoder decoder_;
   std::string replies_;
 
-  // A listen line's connection stays open across Deinit and Init (around an
-  // external program) and is closed when the driver goes.
-  int listenSocket_ = -1;
-  std::optional<LineSpec> listenSpec_;
+  // The caller's character set; kept across Deinit and Init, as the caller is.
+  LineCharset charset_ = LineCharset::kCp437;
+  Utf8Decoder utf8In_;
+  // Text sent as UTF-8 is translated this many bytes at a time.
+  static constexpr size_t kUtf8Piece = 1024;
+  CursorReportWatch reportWatch_;
+  int64_t reportWatchEndUs_ = 0;
+
+  // A listen or connect line's connection stays open across Deinit and Init
+  // (around an external program) and is closed when the driver goes.
+  int keptSocket_ = -1;
+  std::optional<LineSpec> keptSpec_;
   uint64_t pastCalls_ = 0;
 
   // The line last opened, so a child can be told where it is after Deinit,

@@ -31,6 +31,12 @@ const char* LineErrorName(LineError error) {
       return "the sysop gave up waiting for a caller";
     case LineError::kSetupFailed:
       return "terminal settings refused";
+    case LineError::kRefused:
+      return "connection refused";
+    case LineError::kUnreachable:
+      return "host unreachable";
+    case LineError::kUnknownHost:
+      return "unknown host";
   }
   return "unknown";
 }

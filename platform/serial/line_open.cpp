@@ -75,6 +75,7 @@ OpenedLine OpenLine(const LineSpec& wanted) {
     case LineSpec::Kind::kStdio:
       return AdoptDescriptors(STDIN_FILENO, STDOUT_FILENO, false, wanted.telnet);
     case LineSpec::Kind::kListen:
+    case LineSpec::Kind::kConnect:
       break;
   }
   return Failed(LineError::kMalformedSpec);

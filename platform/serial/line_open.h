@@ -1,6 +1,6 @@
 // Opens the line a setting names: a device path, an inherited descriptor or the
-// standard input and output. (A listen line is the driver's, because its
-// connection outlives one open; see line_driver.h.)
+// standard input and output. (A listen or connect line is the driver's,
+// because its connection outlives one open; see line_driver.h.)
 #pragma once
 
 #include <memory>

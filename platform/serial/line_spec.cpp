@@ -10,6 +10,7 @@ constexpr std::string_view kFdPrefix = "fd:";
 constexpr std::string_view kStdio = "stdio";
 constexpr std::string_view kStdioTelnet = "stdio:telnet";
 constexpr std::string_view kListenPrefix = "listen:";
+constexpr std::string_view kConnectPrefix = "connect:";
 constexpr std::string_view kRawSuffix = ":raw";
 
 // A whole decimal number within [0, limit], no sign, no blanks.
@@ -38,7 +39,7 @@ std::optional<LineSpec> ParseDescriptor(std::string_view rest) {
 }
 
 // HOST:PORT, where HOST may be empty or an IPv6 address in brackets.
-std::optional<LineSpec> ParseListen(std::string_view rest) {
+std::optional<LineSpec> ParseAddress(std::string_view rest, LineSpec::Kind kind) {
   auto colon = rest.rfind(':');
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view host = rest.substr(0, colon);
@@ -51,10 +52,20 @@ std::optional<LineSpec> ParseListen(std::string_view rest) {
     return std::nullopt;  // an IPv6 address needs its brackets
   }
   LineSpec wanted;
-  wanted.kind = LineSpec::Kind::kListen;
+  wanted.kind = kind;
   wanted.telnet = true;
   wanted.host = std::string(host);
   wanted.tcpPort = static_cast<uint16_t>(*port);
+  return wanted;
+}
+
+// HOST:PORT or HOST:PORT:raw; a connection needs a host to go to.
+std::optional<LineSpec> ParseConnect(std::string_view rest) {
+  const bool raw = rest.ends_with(kRawSuffix);
+  if (raw) rest.remove_suffix(kRawSuffix.size());
+  std::optional<LineSpec> wanted = ParseAddress(rest, LineSpec::Kind::kConnect);
+  if (!wanted || wanted->host.empty()) return std::nullopt;
+  wanted->telnet = !raw;
   return wanted;
 }
 
@@ -70,7 +81,10 @@ std::string DefaultLineText(uint32_t port) {
 
 std::optional<LineSpec> ParseLineSpec(std::string_view text) {
   if (text.starts_with(kFdPrefix)) return ParseDescriptor(text.substr(kFdPrefix.size()));
-  if (text.starts_with(kListenPrefix)) return ParseListen(text.substr(kListenPrefix.size()));
+  if (text.starts_with(kListenPrefix)) {
+    return ParseAddress(text.substr(kListenPrefix.size()), LineSpec::Kind::kListen);
+  }
+  if (text.starts_with(kConnectPrefix)) return ParseConnect(text.substr(kConnectPrefix.size()));
   if (text == kStdio || text == kStdioTelnet) {
     LineSpec wanted;
     wanted.kind = LineSpec::Kind::kStdio;

@@ -3,6 +3,8 @@
 //   fd:N, fd:N:raw      an inherited descriptor; a socket speaks telnet unless raw
 //   stdio, stdio:telnet the caller on standard input and output
 //   listen:HOST:PORT    wait for one telnet caller on that address
+//   connect:HOST:PORT   connect to a socket the BBS listens on; telnet
+//   connect:HOST:PORT:raw   unless raw
 // Anything else is malformed, and the port then cannot be opened.
 #pragma once
 
@@ -14,13 +16,14 @@
 namespace moki {
 
 struct LineSpec {
-  enum class Kind { kDevice, kDescriptor, kStdio, kListen };
+  enum class Kind { kDevice, kDescriptor, kStdio, kListen, kConnect };
   Kind kind = Kind::kDevice;
-  std::string path;      // kDevice
-  int descriptor = -1;   // kDescriptor
-  bool telnet = false;   // kDescriptor on a socket (unless raw), kStdio with :telnet, kListen
-  std::string host;      // kListen; empty means every local address
-  uint16_t tcpPort = 0;  // kListen
+  std::string path;     // kDevice
+  int descriptor = -1;  // kDescriptor
+  // kDescriptor on a socket and kConnect (unless raw), kStdio with :telnet, kListen
+  bool telnet = false;
+  std::string host;      // kListen (empty: every local address), kConnect
+  uint16_t tcpPort = 0;  // kListen, kConnect
   // kDescriptor handed over by the BBS as a socket: nothing else will do.
   bool socketOnly = false;
 

@@ -138,6 +138,20 @@ void FossilPort::TakeBack() {
   if (comPort_ != kNoPort) driver_.TakeBack();
 }
 
+void FossilPort::SetCharset(LineCharset charset) {
+  PushPending();
+  if (comPort_ != kNoPort) driver_.SetCharset(charset);
+}
+
+void FossilPort::WatchCursorReport(uint32_t milliseconds) {
+  if (comPort_ != kNoPort) driver_.WatchCursorReport(milliseconds);
+}
+
+std::optional<CursorPosition> FossilPort::CursorReport() {
+  if (comPort_ == kNoPort) return std::nullopt;
+  return driver_.CursorReport();
+}
+
 int FossilPort::WaitHandle() const {
   return comPort_ == kNoPort ? -1 : driver_.WaitHandle();
 }

@@ -80,6 +80,11 @@ class FossilPort {
   // A socket the BBS handed over for a port in its drop file.
   void OfferSocket(uint16_t port, int descriptor) { driver_.OfferSocket(port, descriptor); }
   bool HangUpWakesWait() const { return driver_.HangUpWakesWait(); }
+  // The caller's character set from here on; what was sent before goes out
+  // as it was written.
+  void SetCharset(LineCharset charset);
+  void WatchCursorReport(uint32_t milliseconds);
+  std::optional<CursorPosition> CursorReport();
 
   bool remoteMuted = false;  // a door may silence the caller's side
   bool sendBreak = false;    // from the modem configuration

@@ -2,10 +2,16 @@
 #include "runtime/session/kit.h"
 
 #include "runtime/runtime.h"
+#include "runtime/session/charset_setting.h"
 #include "support/text.h"
 
 namespace moki {
 namespace {
+
+CallerTerminal TerminalOf(const SessionFlags& flags) {
+  if (flags.avatarCaller) return CallerTerminal::kAvatar;
+  return flags.ansiCaller ? CallerTerminal::kAnsi : CallerTerminal::kPlain;
+}
 
 // Everything up to and including the last directory separator.
 PString DirectoryOf(std::string_view path) {
@@ -92,6 +98,9 @@ void Kit::StartSession() {
   FetchSessionTexts();
   flags.localMode = rt_.exitInfo.record.BaudRate() == 0;
   rt_.drop.OpenRemotePort();
+  if (!flags.localMode && rt_.port.ComPort() != FossilPort::kNoPort) {
+    rt_.callerCharset.Choose(ReadCharsetSetting(rt_.platform.env), TerminalOf(flags));
+  }
   rt_.out.BindChannel();
   rt_.clock.ClockStep();
   rt_.status.ShowStatusPage(static_cast<uint8_t>(rt_.exitInfo.record.StatusPage() + 10));

@@ -7,16 +7,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace moki::e2e {
 
-// Collects what arrives on a descriptor in the background.
+// Collects what arrives on a descriptor in the background; each piece that
+// arrives is also handed to `also`, in the collecting thread, when given.
 class Collector {
  public:
-  explicit Collector(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  using Also = std::function<void(const char*, size_t)>;
+  explicit Collector(int fd, Also also = {})
+      : fd_(fd), also_(std::move(also)), thread_([this] { Run(); }) {}
   ~Collector() { Stop(); }
   void Stop() {
     stop_ = true;
@@ -43,11 +47,15 @@ class Collector {
       if (poll(&ready, 1, 20) <= 0) continue;
       ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n <= 0) return;
-      std::lock_guard lock(mutex_);
-      text_.append(buffer, static_cast<size_t>(n));
+      {
+        std::lock_guard lock(mutex_);
+        text_.append(buffer, static_cast<size_t>(n));
+      }
+      if (also_) also_(buffer, static_cast<size_t>(n));
     }
   }
   int fd_;
+  Also also_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::string text_;

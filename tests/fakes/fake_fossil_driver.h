@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,22 @@ class FakeFossilDriver final : public FossilDriver {
   void OfferSocket(uint16_t port, int descriptor) override {
     Log("OfferSocket " + std::to_string(port) + " " + std::to_string(descriptor));
   }
+
+  LineCharset charset = LineCharset::kCp437;
+  // What CursorReport answers once a watch has started.
+  std::optional<CursorPosition> cursorReport;
+  void SetCharset(LineCharset c) override {
+    Log(c == LineCharset::kUtf8 ? "SetCharset utf8" : "SetCharset cp437");
+    charset = c;
+  }
+  void WatchCursorReport(uint32_t ms) override {
+    Log("WatchCursorReport " + std::to_string(ms));
+    watching = true;
+  }
+  std::optional<CursorPosition> CursorReport() override {
+    return watching ? cursorReport : std::nullopt;
+  }
+  bool watching = false;
 
   void Log(std::string entry) { log->push_back(std::move(entry)); }
 };

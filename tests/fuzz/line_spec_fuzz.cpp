@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case LineSpec::Kind::kListen:
       if (line->tcpPort == 0 || !line->telnet) std::abort();
       break;
+    case LineSpec::Kind::kConnect:
+      if (line->tcpPort == 0 || line->host.empty()) std::abort();
+      if (line->telnet == text.ends_with(":raw")) std::abort();
+      break;
     case LineSpec::Kind::kStdio:
       break;
   }

@@ -131,6 +131,29 @@ inline uint16_t FreeTcpPort() {
   return ntohs(address.sin_port);
 }
 
+// A socket listening on a free loopback port, as the BBS opens one.
+struct TestListener {
+  int fd = -1;
+  uint16_t port = 0;
+  explicit TestListener(uint16_t wanted = 0) {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(wanted);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 1) != 0) return;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+  }
+  ~TestListener() {
+    if (fd >= 0) close(fd);
+  }
+  int Accept() const { return accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); }
+};
+
 // Reads until `count` bytes have come or the guard time is up.
 inline std::string ReadBytes(int fd, size_t count, int guardMs = kGuardMs) {
   std::string got;

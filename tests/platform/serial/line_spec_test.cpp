@@ -23,6 +23,9 @@ LineSpec Stdio(bool telnet) {
 LineSpec Listen(std::string host, uint16_t port) {
   return {Kind::kListen, "", -1, true, std::move(host), port};
 }
+LineSpec Connect(std::string host, uint16_t port, bool telnet) {
+  return {Kind::kConnect, "", -1, telnet, std::move(host), port};
+}
 
 struct SpecCase {
   const char* text;
@@ -44,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SpecCase{"stdio:telnet", Stdio(true)},
                       SpecCase{"listen:127.0.0.1:2323", Listen("127.0.0.1", 2323)},
                       SpecCase{"listen:[::1]:23", Listen("::1", 23)},
-                      SpecCase{"listen::65535", Listen("", 65535)}));
+                      SpecCase{"listen::65535", Listen("", 65535)},
+                      SpecCase{"connect:127.0.0.1:4711", Connect("127.0.0.1", 4711, true)},
+                      SpecCase{"connect:bbs.example:23:raw", Connect("bbs.example", 23, false)},
+                      SpecCase{"connect:[::1]:23:raw", Connect("::1", 23, false)}));
 
 INSTANTIATE_TEST_SUITE_P(
     Malformed, ParseLineSpecTest,
@@ -58,7 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SpecCase{"listen:127.0.0.1:65536", std::nullopt},
                       SpecCase{"listen:127.0.0.1:http", std::nullopt},
                       SpecCase{"listen:::1:23", std::nullopt},
-                      SpecCase{"listen:[]:23", std::nullopt}));
+                      SpecCase{"listen:[]:23", std::nullopt}, SpecCase{"connect::23", std::nullopt},
+                      SpecCase{"connect:127.0.0.1", std::nullopt},
+                      SpecCase{"connect:127.0.0.1:23:telnet", std::nullopt},
+                      SpecCase{"connect:127.0.0.1:0:raw", std::nullopt},
+                      SpecCase{"connect:127.0.0.1:raw", std::nullopt}));
 
 TEST(LineVariable, PortZeroIsComOne) {
   EXPECT_EQ(LineVariable(0), "MOKI_COM1");

@@ -1,0 +1,139 @@
+// The caller's character set at session start: the sysop's setting read,
+// and what each choice does with each kind of caller, the question put to
+// an ANSI caller's terminal and its answers among them.
+#include "runtime/serial/caller_charset.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_platform.h"
+
+namespace moki {
+namespace {
+
+using testing::FakePlatform;
+
+TEST(CharsetSetting, ReadFromTheEnvironment) {
+  struct {
+    const char* text;  // nullptr: unset
+    CharsetChoice choice;
+    std::string unknown;
+  } const cases[] = {
+      {nullptr, CharsetChoice::kCp437, ""},        {"", CharsetChoice::kCp437, ""},
+      {"cp437", CharsetChoice::kCp437, ""},        {"UTF8", CharsetChoice::kUtf8, ""},
+      {"utf-8", CharsetChoice::kUtf8, ""},         {"Auto", CharsetChoice::kAuto, ""},
+      {"latin1", CharsetChoice::kCp437, "latin1"},
+  };
+  for (const auto& c : cases) {
+    MapEnvironment env;
+    if (c.text) env.values["MOKI_CHARSET"] = c.text;
+    const CharsetSetting setting = ReadCharsetSetting(env);
+    EXPECT_EQ(setting.choice, c.choice) << (c.text ? c.text : "unset");
+    EXPECT_EQ(setting.unknown, c.unknown);
+  }
+}
+
+class CallerCharsetTest : public ::testing::Test {
+ protected:
+  CallerCharsetTest() {
+    port.SetComPort(0);
+    port.FossilInit([](std::string_view) {});
+  }
+  LineCharset Choose(CharsetChoice choice, CallerTerminal terminal) {
+    charset.Choose(CharsetSetting{choice, {}}, terminal);
+    return fake.line.charset;
+  }
+  FakePlatform fake;
+  SessionFlags flags;
+  DoorHooks hooks;
+  FossilPort port{fake.line, fake.clock, flags, hooks};
+  std::vector<std::string> logged;
+  CallerCharset charset{port, fake.clock, fake.notices,
+                        [this](std::string_view text) { logged.emplace_back(text); }};
+};
+
+TEST_F(CallerCharsetTest, SettingsThatNeedNoQuestion) {
+  using enum CharsetChoice;
+  struct {
+    CharsetChoice choice;
+    CallerTerminal terminal;
+    LineCharset expected;
+    std::string log;
+  } const cases[] = {
+      {kCp437, CallerTerminal::kAnsi, LineCharset::kCp437, ""},
+      {kUtf8, CallerTerminal::kAnsi, LineCharset::kUtf8, ""},
+      {kUtf8, CallerTerminal::kPlain, LineCharset::kUtf8, ""},
+      {kUtf8, CallerTerminal::kAvatar, LineCharset::kCp437, ""},
+      {kAuto, CallerTerminal::kPlain, LineCharset::kCp437,
+       "Caller's terminal: CP437 (plain caller)"},
+      {kAuto, CallerTerminal::kAvatar, LineCharset::kCp437,
+       "Caller's terminal: CP437 (AVATAR caller)"},
+  };
+  for (const auto& c : cases) {
+    fake.line.charset = LineCharset::kCp437;
+    logged.clear();
+    EXPECT_EQ(Choose(c.choice, c.terminal), c.expected);
+    EXPECT_EQ(logged, c.log.empty() ? std::vector<std::string>{} : std::vector{c.log});
+  }
+  EXPECT_EQ(fake.line.transmitted, "");
+  EXPECT_EQ(fake.clock.waits, 0);
+}
+
+TEST_F(CallerCharsetTest, AvatarCallerWithUtf8IsToldToTheSysop) {
+  Choose(CharsetChoice::kUtf8, CallerTerminal::kAvatar);
+  EXPECT_EQ(fake.notices.text,
+            "\xfe MOKI_CHARSET=utf8: AVATAR has no UTF-8 form, so this AVATAR caller gets "
+            "CP437\r\n");
+}
+
+TEST_F(CallerCharsetTest, UnknownSettingIsToldAndGivesCp437) {
+  charset.Choose(CharsetSetting{CharsetChoice::kCp437, "latin1"}, CallerTerminal::kAnsi);
+  EXPECT_EQ(fake.line.charset, LineCharset::kCp437);
+  EXPECT_EQ(fake.notices.text,
+            "\xfe MOKI_CHARSET=latin1 is not cp437, utf8 or auto: the caller gets CP437\r\n");
+}
+
+TEST_F(CallerCharsetTest, AnsiTerminalIsAskedAndItsAnswerDecides) {
+  struct {
+    std::optional<CursorPosition> answer;
+    LineCharset expected;
+    std::string erase;
+    std::string log;
+  } const cases[] = {
+      {CursorPosition{24, 2}, LineCharset::kUtf8, "\r \r", "Caller's terminal: UTF-8"},
+      {CursorPosition{24, 4}, LineCharset::kCp437, "\r   \r",
+       "Caller's terminal: CP437 (a column a byte)"},
+      {std::nullopt, LineCharset::kCp437, "\r   \r",
+       "Caller's terminal: CP437 (no answer to the cursor-position request)"},
+  };
+  for (const auto& c : cases) {
+    fake.line.transmitted.clear();
+    fake.line.watching = false;
+    fake.line.cursorReport.reset();
+    logged.clear();
+    const int64_t start = fake.clock.msSinceMidnight;
+    // The answer comes at the terminal's pace, after the question went out.
+    fake.clock.onWait = [&] { fake.line.cursorReport = c.answer; };
+    EXPECT_EQ(Choose(CharsetChoice::kAuto, CallerTerminal::kAnsi), c.expected);
+    EXPECT_EQ(fake.line.transmitted, "\r\xef\xbf\xae\x1b[6n" + c.erase);
+    EXPECT_EQ(logged, std::vector{c.log});
+    // No answer: given up after half a second, not before.
+    if (!c.answer) {
+      EXPECT_EQ(fake.clock.msSinceMidnight - start, CallerCharset::kAnswerMs);
+    }
+  }
+}
+
+TEST_F(CallerCharsetTest, QuestionGoesOutBeforeTheSwitchAndTheWatchOutlastsTheWait) {
+  fake.line.cursorReport = CursorPosition{1, 2};
+  Choose(CharsetChoice::kAuto, CallerTerminal::kAnsi);
+  const auto& log = fake.line.ownLog;
+  const auto watch = std::find(log.begin(), log.end(), "WatchCursorReport 3000");
+  const auto flush = std::find(watch, log.end(), "Flush");
+  const auto switched = std::find(flush, log.end(), "SetCharset utf8");
+  EXPECT_NE(switched, log.end());
+  // The probe's bytes went out raw, before the line translates.
+  EXPECT_NE(std::find(log.begin(), watch, "Transmit"), watch);
+}
+
+}  // namespace
+}  // namespace moki
