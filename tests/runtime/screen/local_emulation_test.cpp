@@ -229,5 +229,52 @@ TEST(AnsiRenderer, ColourSplitAcrossWrites) {
   EXPECT_EQ(h.At(1, 1).ch, 'A');
 }
 
+// The colour each SGR parameter leaves, worked out from the table one
+// parameter at a time; anything the table does not name changes nothing.
+uint8_t ExpectedAfterSgr(int p, uint8_t attr, uint8_t sentAttr) {
+  static constexpr uint8_t kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const auto foreground = [&](int v) { return static_cast<uint8_t>((attr & 0x70) | v); };
+  if (p >= 30 && p <= 37) return static_cast<uint8_t>((attr & 0xF8) | kMap[p - 30]);
+  if (p >= 40 && p <= 47) return static_cast<uint8_t>((attr & 0x8F) | (kMap[p - 40] << 4));
+  switch (p) {
+    case 0:
+    case 27:
+      return 0x07;
+    case 1:
+      return attr | 0x08;
+    case 2:
+    case 22:
+      return attr & 0xF7;
+    case 4:
+      return foreground(1);
+    case 5:
+      return attr | 0x80;
+    case 7:
+      return 0x70;
+    case 8:
+      return 0x00;
+    case 24:
+      return foreground(7);
+    case 25:
+      return foreground(sentAttr & 0x0F);
+    default:
+      return attr;
+  }
+}
+
+TEST(AnsiRenderer, EverySgrParameterActsAsTheTableSays) {
+  for (const uint8_t start : {uint8_t{0x9E}, uint8_t{0x4B}, uint8_t{0x00}}) {
+    for (int p = 0; p <= 255; ++p) {
+      EmulationHarness h;
+      h.console.currentAttr = start;
+      h.sentAttr = 0x5D;
+      h.Write("\x1b[" + std::to_string(p) + "m");
+      EXPECT_EQ(h.console.currentAttr, ExpectedAfterSgr(p, start, 0x5D))
+          << "parameter " << p << " on " << int{start};
+      EXPECT_EQ(h.sentAttr, h.console.currentAttr) << "parameter " << p;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace moki::testing
