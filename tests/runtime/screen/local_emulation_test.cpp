@@ -64,17 +64,20 @@ TEST(AvatarFilter, CommandsActLocallyAndReachTheCallerWhole) {
        "\x16\x19\x02"
        "ab\x03"s,
        "ababab", 16, 5},
-      {"a pattern inside a pattern is text", "\x16\x19\x05\x16\x19\x01x\x02\x02"s,
-       "\x16\x19\x01x\x02\x16\x19\x01x\x02"s, 20, 5},
+      // Given back as text it would be a command at an AVATAR caller's end
+      // only; expanded, patterns of patterns multiply.
+      {"a pattern inside a pattern is dropped at both ends",
+       "\x16\x19\x06"
+       "a\x16\x19\x01x\x02\x02"s,
+       "aa", 12, 5},
       {"pattern repeated no times",
        "\x16\x19\x02"
        "ab\x00"s,
        "", 10, 5},
-      // A pattern too long to hold whole would hold back all output.
-      {"pattern too long is text",
-       "\x16\x19\xfc"
-       "ab"s,
-       "=", 15, 5},
+      // A pattern too long to hold whole would hold back all output; it
+      // is dropped with its count, and what follows it is text again.
+      {"pattern too long is dropped at both ends",
+       "\x16\x19\xfc"s + std::string(252, 'p') + "\x05z", "z", 11, 5},
   });
 }
 

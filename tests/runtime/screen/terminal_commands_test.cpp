@@ -183,6 +183,22 @@ TEST_F(Terminal, RepeatedAvatarLeadByteIsARepeatForAnAvatarCaller) {
   EXPECT_EQ(Row(1).substr(0, 2), "\x16\x01");
 }
 
+// A pattern begun inside a repeated pattern is dropped at both ends: its
+// count of 1 reaches no code here (a ^A would wait for Enter) and no raw
+// pattern command reaches the caller.
+TEST_F(Terminal, PatternInsideAPatternActsAtNeitherEnd) {
+  Connect(Emulation::kAvatar);
+  Place(1, 1);
+  console.Type("\r");
+  rt->out.Write(
+      "\x16\x19\x06"
+      "a\x16\x19\x01x\x02\x02"
+      "z");
+  EXPECT_EQ(TakeSent(), "aaz");
+  EXPECT_EQ(Row(1).substr(0, 4), "aaz ");
+  EXPECT_EQ(console.keys.size() + rt->input.localKeys.size(), 1u);  // Enter not taken
+}
+
 TEST_F(Terminal, InactiveCommandsActLocallyOnly) {
   Connect(Emulation::kAnsi);
   rt->port.remoteMuted = true;
