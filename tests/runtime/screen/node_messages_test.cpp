@@ -263,5 +263,25 @@ TEST_F(NodeMessagesTest, OnlyColourAndCursorMovesPassFromAMessage) {
   }
 }
 
+// The start of a session clears the screen; a message there that clears it
+// again lets the door run on and end as usual, with the message gone.
+using NodeMessagesSession = NodeFixture;
+
+TEST_F(NodeMessagesSession, MessageThatClearsTheScreenAtStartEndsNormally) {
+  WriteNode();
+  node.WriteFile("NODE1.RA", "#" + std::string(1, CodeTranslator::kGrave) + "S:\r\n");
+  int shows = 0;
+  const int code = RunDoor([&] {
+    // Bounds a fault: a second showing takes the file away.
+    rt->hooks.charSentHook = [&](char ch) {
+      if (ch == '#' && ++shows == 2) std::filesystem::remove(Dir() + "NODE1.RA");
+    };
+    rt->kit.StartSession();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shows, 1);
+  EXPECT_FALSE(std::filesystem::exists(Dir() + "NODE1.RA"));
+}
+
 }  // namespace
 }  // namespace moki::testing
