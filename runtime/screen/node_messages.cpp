@@ -90,11 +90,11 @@ void NodeMessages::ShowLines(File& file) {
   uint64_t shown = 0;
   PString line;
   bool atEnd = false;
+  EscapeSieve sieve;
   while (shown < kShownLimit) {
     if (int err = reader.ReadLine(&line, &atEnd)) RunError(err, MOKI_HERE);
     if (atEnd) break;
     shown += line.size() + 2;
-    EscapeSieve sieve;
     for (char ch : line) {
       if (ch == kPauseMark) {
         WaitForEnter();
@@ -102,6 +102,8 @@ void NodeMessages::ShowLines(File& file) {
         WriteSieved(sieve.Take(ch));
       }
     }
+    // A sequence does not run on into the next line.
+    sieve.Reset();
     rt_.out.Write("\r\n");
   }
 }

@@ -251,6 +251,7 @@ TEST_F(NodeMessagesTest, OnlyColourAndCursorMovesPassFromAMessage) {
        "cz",
        "az"},
       {"character set", "a\x1b(0z", "az"},
+      {"cut by a line's end", "a\x1b[31\r\nmz", "a\r\nmz"},
       {"too long to be a colour", "a\x1b[" + std::string(40, '1') + "mz", "az"},
       {"a repeated ESC", "a" + grave + "D27,1:]0;owned\x07z", "a]0;owned\x07z"},
       {"an AVATAR repeat of ESC", "a\x19\x1b[31mz", "a\x19z"},
