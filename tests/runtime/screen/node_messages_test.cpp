@@ -242,6 +242,7 @@ TEST_F(NodeMessagesTest, OnlyColourAndCursorMovesPassFromAMessage) {
        "a\x1b[1;31mb\x1b[2;5Hc\x1b[3Cd\x1b[mz"},
       {"clipboard write", "a\x1b]52;c;ZWNobw==\x07z", "az"},
       {"title, ended by ST", "a\x1b]0;owned\x1b\\z", "az"},
+      {"a title cut short by a colour", "a\x1b]0;x\x1b[31mz", "a\x1b[31mz"},
       {"device control string", "a\x1bP1$qm\x1b\\z", "az"},
       {"device status request", "a\x1b[6nz", "az"},
       {"private mode", "a\x1b[?1049hz", "az"},
