@@ -136,9 +136,13 @@ void AnsiRenderer::Final(uint8_t ch) {
 namespace {
 
 // What one SGR parameter does to the attribute: attr & keep | set.
+// No member defaults and no value-initialised tail: gcc 12 at -O1 and above
+// emits such a constant table with its entries shifted, so every entry is
+// written out below.
 struct AttributeChange {
-  uint8_t keep = 0xFF, set = 0;
+  uint8_t keep, set;
 };
+constexpr AttributeChange kNoChange = {0xFF, 0x00};
 
 // 4, 24 and 25 set the foreground, keep the background and clear blink;
 // 25 takes the caller's colour, so its set part is filled in as it comes.
@@ -146,7 +150,8 @@ constexpr uint8_t kForegroundKeep = 0x70;
 constexpr int kSentForeground = 25;
 
 constexpr std::array<AttributeChange, 256> kAttributeChanges = [] {
-  std::array<AttributeChange, 256> t{};
+  std::array<AttributeChange, 256> t;
+  for (AttributeChange& change : t) change = kNoChange;
   for (int c = 0; c < 8; ++c) {
     t[30 + c] = {0xF8, kAnsiColourMap[c]};
     t[40 + c] = {0x8F, static_cast<uint8_t>(kAnsiColourMap[c] << 4)};

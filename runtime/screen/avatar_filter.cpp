@@ -44,25 +44,30 @@ std::size_t AvatarFilter::CommandLength() const {
 }
 
 AvatarFilter::PassOn AvatarFilter::Hold(uint8_t ch) {
+  if (skip_ > 0) {
+    --skip_;
+    return {};
+  }
   held_.push_back(static_cast<char>(ch));
   if (held_.size() == 2 && At(held_, 0) == kCommand) {
     const uint8_t kind = At(held_, 1);
-    // A pattern inside a repeated pattern is text: patterns that repeat
-    // patterns would multiply without end and nest without bound.
-    const bool nestedPattern = kind == kPattern && expanding_;
-    if (((kind < 1 || kind >= kCommandLength.size()) && kind != kPattern) || nestedPattern) {
+    if ((kind < 1 || kind >= kCommandLength.size()) && kind != kPattern) {
       PassOn out = GiveBack(held_);
       held_.clear();
       return out;
     }
+    patternInPattern_ = kind == kPattern && expanding_;
   }
-  // A pattern that could never be held whole is text, not a command that
-  // would hold back all output for good.
-  if (held_.size() == 3 && At(held_, 1) == kPattern && At(held_, 0) == kCommand &&
-      At(held_, 2) > kLongestPattern) {
-    PassOn out = GiveBack(held_);
+  // Two kinds of pattern are dropped whole, at both ends: one begun inside
+  // a repeated pattern (patterns of patterns would multiply without end),
+  // and one too long ever to be held (it would hold back all output for
+  // good). Given back as text instead, its bytes would reach the caller as
+  // a command while acting here as text and codes.
+  if (held_.size() == 3 && At(held_, 0) == kCommand && At(held_, 1) == kPattern &&
+      (patternInPattern_ || At(held_, 2) > kLongestPattern)) {
+    skip_ = At(held_, 2) + 1u;  // the pattern and its count
     held_.clear();
-    return out;
+    return {};
   }
   const std::size_t length = CommandLength();
   if (length == 0 || held_.size() < length) return {};

@@ -44,8 +44,9 @@ class AvatarFilter {
     if (PassesAtOnce(ch)) return {1, {char(ch)}};
     return Hold(ch);
   }
-  // True while part of a command waits for the rest.
-  bool Holding() const { return !held_.empty(); }
+  // True while part of a command waits for the rest, or a dropped one has
+  // bytes still to come.
+  bool Holding() const { return !held_.empty() || skip_ > 0; }
   // True when FilterAvatar would give Ch back at once, touching nothing.
   bool PassesAtOnce(uint8_t ch) const { return !Holding() && PlainByte(ch); }
   // True for a byte that starts no command.
@@ -69,8 +70,10 @@ class AvatarFilter {
   uint8_t& sentAttr_;
   TextSink send_;
   TextSink write_;
-  PString held_;            // AvatarBuffer
-  bool expanding_ = false;  // a repeated pattern is being written
+  PString held_;                   // AvatarBuffer
+  bool expanding_ = false;         // a repeated pattern is being written
+  bool patternInPattern_ = false;  // the pattern held was begun while expanding
+  std::size_t skip_ = 0;           // bytes of a dropped pattern still to come
 };
 
 }  // namespace moki

@@ -37,6 +37,7 @@ uint8_t AxisPlace(std::string_view part, int current) {
 }
 
 constexpr char kPipe = '|';
+constexpr char kEscape = '\x1b';
 
 }  // namespace
 
@@ -133,11 +134,14 @@ void CodeTranslator::RunGrave(const PString& code) {
       // Without a row the cursor keeps its row.
       actions_.MoveCursor(AxisPlace(first, x), hasSecond ? AxisPlace(second, y) : Low8(y));
       break;
-    case 'D':
-      // Without a count the character is sent once.
-      actions_.SendRepeated(static_cast<char>(Low8(TextToNumber(first))),
-                            hasSecond ? Low8(TextToNumber(second)) : 1);
+    case 'D': {
+      // Without a count the character is sent once. Untrusted text repeats
+      // no ESC: it would begin a sequence that nothing has looked at.
+      const char ch = static_cast<char>(Low8(TextToNumber(first)));
+      if (!trusted_ && ch == kEscape) break;
+      actions_.SendRepeated(ch, hasSecond ? Low8(TextToNumber(second)) : 1);
       break;
+    }
     default:  // C, the centring prefix, is the channel's
       break;
   }

@@ -3,6 +3,7 @@
 
 #include "platform/text_file.h"
 #include "runtime/runtime.h"
+#include "runtime/screen/escape_sieve.h"
 #include "support/text.h"
 
 namespace moki {
@@ -28,6 +29,18 @@ class UntrustedText {
   bool before_;
 };
 
+// Marks a showing under way for as long as it lasts, however it ends.
+class Showing {
+ public:
+  explicit Showing(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Showing() { flag_ = false; }
+  Showing(const Showing&) = delete;
+  Showing& operator=(const Showing&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 // Another node still writing its message holds a lock on it; the message
 // waits for the next clear screen.
 bool BeingWritten(File& file) {
@@ -49,37 +62,58 @@ void NodeMessages::WaitForEnter() {
   rt_.filters.WaitForKeyIn("\r");
 }
 
+// A code in a message may clear the screen, which comes back here while the
+// message is still on show: showing never re-enters itself, or the same
+// file would be shown again and again without end.
 void NodeMessages::ShowNodeMessages() {
-  if (!rt_.config.configRecord.MultiLine()) return;
+  if (showing_ || !rt_.config.configRecord.MultiLine()) return;
   const PString path = MessagePath();
   OpenResult opened =
       rt_.platform.files.Open(path, Access::kRead, Sharing::kDenyNone, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) return;
   if (BeingWritten(opened.file)) return;
   {
+    const Showing showing(showing_);
     UntrustedText untrusted(rt_.codes);
-    TextFileReader reader(opened.file);
-    uint64_t shown = 0;
-    PString line;
-    bool atEnd = false;
-    while (shown < kShownLimit) {
-      if (int err = reader.ReadLine(&line, &atEnd)) RunError(err, MOKI_HERE);
-      if (atEnd) break;
-      shown += line.size() + 2;
-      for (char ch : line) {
-        if (ch == kPauseMark) {
-          WaitForEnter();
-        } else {
-          rt_.out.Write(std::string_view(&ch, 1));
-        }
-      }
-      rt_.out.Write("\r\n");
-    }
+    ShowLines(opened.file);
   }
   opened.file.Close();
-  // A message that stayed would be shown again at every clear screen.
-  if (int err = rt_.platform.files.Delete(path)) RunError(err, MOKI_HERE);
+  // A message that stayed would be shown again at every clear screen; one
+  // already gone (a program run at a pause took it) is what was wanted.
+  const int err = rt_.platform.files.Delete(path);
+  if (err != dos::kOk && err != dos::kFileNotFound) RunError(err, MOKI_HERE);
   rt_.term.ClearScreen();
+}
+
+void NodeMessages::ShowLines(File& file) {
+  TextFileReader reader(file);
+  uint64_t shown = 0;
+  PString line;
+  bool atEnd = false;
+  EscapeSieve sieve;
+  while (shown < kShownLimit) {
+    if (int err = reader.ReadLine(&line, &atEnd)) RunError(err, MOKI_HERE);
+    if (atEnd) break;
+    shown += line.size() + 2;
+    for (char ch : line) {
+      if (ch == kPauseMark) {
+        WaitForEnter();
+      } else {
+        WriteSieved(sieve.Take(ch));
+      }
+    }
+    // A sequence does not run on into the next line.
+    sieve.Reset();
+    rt_.out.Write("\r\n");
+  }
+}
+
+// A sequence goes as one write, and only while the AVATAR filter holds
+// nothing: a command still gathering (a repeat, a pattern) would take its
+// ESC as a character of its own, and pass it on where no sieve looks.
+void NodeMessages::WriteSieved(std::string_view passed) {
+  if (passed.size() > 1 && rt_.avatar.Holding()) return;
+  if (!passed.empty()) rt_.out.Write(passed);
 }
 
 }  // namespace moki

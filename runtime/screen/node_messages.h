@@ -4,15 +4,18 @@
 // is shown once.
 //
 // The text is another user's, so while it passes the code translator is
-// told not to trust it: codes that run a program or show a file stay inert.
+// told not to trust it: codes that run a program or show a file stay inert,
+// and only colour and cursor-move escape sequences reach the caller.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "support/pstring.h"
 
 namespace moki {
 
+class File;
 class Runtime;
 
 class NodeMessages {
@@ -28,7 +31,10 @@ class NodeMessages {
  private:
   // ^A in a line waits for Enter at either end.
   void WaitForEnter();
+  void ShowLines(File& file);
+  void WriteSieved(std::string_view passed);
   Runtime& rt_;
+  bool showing_ = false;
 };
 
 }  // namespace moki

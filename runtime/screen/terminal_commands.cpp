@@ -217,15 +217,28 @@ void TerminalCommands::ClearToEol() {
   }
 }
 
+// A repeat is text: it reaches the caller and the local screen as it is and
+// is never read as codes again, or a printable code could make ^X or ^K.
+// An AVATAR caller gets the repeat command (always for a byte that would
+// start an AVATAR command, so that it is a character at both ends); the
+// filter repeats it locally.
 void TerminalCommands::SendRepeated(char ch, uint8_t count) {
-  if (EmulationMode() == Emulation::kAvatar && count >= 3) {
+  if (count == 0) return;
+  if (EmulationMode() == Emulation::kAvatar &&
+      (count >= 3 || !AvatarFilter::PlainByte(static_cast<uint8_t>(ch)))) {
     PString seq = "\x19";
     seq.push_back(ch);
     seq.push_back(static_cast<char>(count));
     rt_.out.Write(seq);
     return;
   }
-  for (int i = 0; i < count; ++i) rt_.out.Write(std::string_view(&ch, 1));
+  const PString text(count, ch);
+  if (!rt_.out.Bound()) {
+    rt_.console.WriteText(text);
+    return;
+  }
+  rt_.port.SendString(text);
+  rt_.ansi.RenderRun(text);
 }
 
 }  // namespace moki

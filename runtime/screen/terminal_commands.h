@@ -28,6 +28,7 @@ class TerminalCommands {
   void MoveCursor(uint8_t column, uint8_t row);
   void ClearScreen();
   void ClearToEol();
+  // Ch Count times, as text that no code is read from.
   void SendRepeated(char ch, uint8_t count);
 
  private:

@@ -1,7 +1,7 @@
 // Fuzz target: any text through the code translator under every setting of
 // its options. The first byte picks the options; the rest is the text, fed
 // in two writes split where the second byte says. Untrusted text must never
-// run a command or show a file.
+// run a command, show a file or repeat an ESC.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -29,7 +29,10 @@ class Actions final : public moki::CodeActions {
     column = c;
     row = r;
   }
-  void SendRepeated(char, uint8_t) override {}
+  // Untrusted text repeats no ESC: it would begin a sequence unlooked-at.
+  void SendRepeated(char ch, uint8_t) override {
+    if (!mayRun && ch == '\x1b') std::abort();
+  }
   void WaitForEnter() override {}
   void BeepCaller() override {}
   void WaitOneSecond() override {}

@@ -5,7 +5,8 @@
 // 23-row window (the status line's) are never touched, nothing is held
 // back for good (a run of NULs ends every command and sequence), and text
 // written afterwards reaches the caller as it was. The same bytes handed on
-// in runs, as the output channel hands them, leave the same screen.
+// in runs, as the output channel hands them, leave the same screen; and what
+// was sent to the caller, shown the same way, leaves it too.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -23,7 +24,7 @@ void Check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   moki::testing::EmulationHarness h;
-  // Patterns nested in patterns multiply; keep each input quick.
+  // One pattern may write 64 KiB; keep each input quick.
   h.writeBudget = 1 << 14;
   h.console.SetWindowBottom(data[0] & 1 ? 23 : 25);
   const moki::VideoMemory before = h.console.video;
@@ -38,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runs.WriteRuns(text.substr(split));
   Check(runs.console.video == h.console.video && runs.sent == h.sent);
   Check(runs.console.currentAttr == h.console.currentAttr && runs.sentAttr == h.sentAttr);
+  // What the caller was sent, shown by the same emulation on a fresh screen,
+  // is what the local screen shows: the two ends never differ.
+  moki::testing::EmulationHarness caller;
+  caller.console.SetWindowBottom(h.console.WindowBottom());
+  caller.Write(h.sent);
+  Check(caller.console.video == h.console.video);
+  Check(caller.console.WhereX() == h.console.WhereX() &&
+        caller.console.WhereY() == h.console.WhereY());
+  Check(caller.console.currentAttr == h.console.currentAttr);
   const int bottom = h.console.WindowBottom();
   Check(h.console.WhereX() >= 1 && h.console.WhereX() <= 80);
   Check(h.console.WhereY() >= 1 && h.console.WhereY() <= bottom);

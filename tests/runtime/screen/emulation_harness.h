@@ -18,7 +18,7 @@ struct EmulationHarness {
   LocalConsole console;
   uint8_t sentAttr = 7;
   std::string sent;
-  // Bounds what a pattern nested in patterns may write (for the fuzzer).
+  // Bounds what repeated patterns may write (for the fuzzer).
   std::size_t writeBudget = SIZE_MAX;
   AvatarFilter avatar{console, sentAttr, [this](std::string_view t) { sent += t; },
                       [this](std::string_view t) { Write(t); }};

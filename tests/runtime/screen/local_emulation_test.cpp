@@ -64,17 +64,20 @@ TEST(AvatarFilter, CommandsActLocallyAndReachTheCallerWhole) {
        "\x16\x19\x02"
        "ab\x03"s,
        "ababab", 16, 5},
-      {"a pattern inside a pattern is text", "\x16\x19\x05\x16\x19\x01x\x02\x02"s,
-       "\x16\x19\x01x\x02\x16\x19\x01x\x02"s, 20, 5},
+      // Given back as text it would be a command at an AVATAR caller's end
+      // only; expanded, patterns of patterns multiply.
+      {"a pattern inside a pattern is dropped at both ends",
+       "\x16\x19\x06"
+       "a\x16\x19\x01x\x02\x02"s,
+       "aa", 12, 5},
       {"pattern repeated no times",
        "\x16\x19\x02"
        "ab\x00"s,
        "", 10, 5},
-      // A pattern too long to hold whole would hold back all output.
-      {"pattern too long is text",
-       "\x16\x19\xfc"
-       "ab"s,
-       "=", 15, 5},
+      // A pattern too long to hold whole would hold back all output; it
+      // is dropped with its count, and what follows it is text again.
+      {"pattern too long is dropped at both ends",
+       "\x16\x19\xfc"s + std::string(252, 'p') + "\x05z", "z", 11, 5},
   });
 }
 
@@ -227,6 +230,53 @@ TEST(AnsiRenderer, ColourSplitAcrossWrites) {
   h.Write("4mA");
   EXPECT_EQ(h.At(1, 1).attr, 0x09);
   EXPECT_EQ(h.At(1, 1).ch, 'A');
+}
+
+// The colour each SGR parameter leaves, worked out from the table one
+// parameter at a time; anything the table does not name changes nothing.
+uint8_t ExpectedAfterSgr(int p, uint8_t attr, uint8_t sentAttr) {
+  static constexpr uint8_t kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const auto foreground = [&](int v) { return static_cast<uint8_t>((attr & 0x70) | v); };
+  if (p >= 30 && p <= 37) return static_cast<uint8_t>((attr & 0xF8) | kMap[p - 30]);
+  if (p >= 40 && p <= 47) return static_cast<uint8_t>((attr & 0x8F) | (kMap[p - 40] << 4));
+  switch (p) {
+    case 0:
+    case 27:
+      return 0x07;
+    case 1:
+      return attr | 0x08;
+    case 2:
+    case 22:
+      return attr & 0xF7;
+    case 4:
+      return foreground(1);
+    case 5:
+      return attr | 0x80;
+    case 7:
+      return 0x70;
+    case 8:
+      return 0x00;
+    case 24:
+      return foreground(7);
+    case 25:
+      return foreground(sentAttr & 0x0F);
+    default:
+      return attr;
+  }
+}
+
+TEST(AnsiRenderer, EverySgrParameterActsAsTheTableSays) {
+  for (const uint8_t start : {uint8_t{0x9E}, uint8_t{0x4B}, uint8_t{0x00}}) {
+    for (int p = 0; p <= 255; ++p) {
+      EmulationHarness h;
+      h.console.currentAttr = start;
+      h.sentAttr = 0x5D;
+      h.Write("\x1b[" + std::to_string(p) + "m");
+      EXPECT_EQ(h.console.currentAttr, ExpectedAfterSgr(p, start, 0x5D))
+          << "parameter " << p << " on " << int{start};
+      EXPECT_EQ(h.sentAttr, h.console.currentAttr) << "parameter " << p;
+    }
+  }
 }
 
 }  // namespace

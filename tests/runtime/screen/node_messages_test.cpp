@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "runtime/screen/caller_fixture.h"
@@ -167,6 +168,121 @@ TEST_F(NodeMessagesTest, BinaryMessageIsShownAndDeleted) {
   rt->term.ClearScreen();
   EXPECT_FALSE(MessageThere());
   EXPECT_TRUE(rt->codes.Trusted());
+}
+
+// A message that clears the screen must not show itself again from inside
+// its own showing. Should it, the second showing takes the file away, so a
+// fault ends here instead of overflowing the stack.
+TEST_F(NodeMessagesTest, MessageThatClearsTheScreenIsShownOnce) {
+  for (const char* clear : {"S:", "s:"}) {
+    SCOPED_TRACE(clear);
+    node.WriteFile("NODE3.RA", std::string("#") + CodeTranslator::kGrave + clear + "x\r\n");
+    int shows = 0;
+    rt->hooks.charSentHook = [&](char ch) {
+      if (ch == '#' && ++shows == 2) std::filesystem::remove(Dir() + "NODE3.RA");
+    };
+    try {
+      rt->term.ClearScreen();
+    } catch (const ProgramEnd& end) {
+      ADD_FAILURE() << "ended with " << end.exitCode;
+    }
+    rt->hooks.charSentHook = nullptr;
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(TakeSent(), kClear + "#" + kClear + "x\r\n" + kClear);
+    EXPECT_FALSE(MessageThere());
+  }
+}
+
+// A hot key at a ^A pause that clears the screen (a function-key macro does
+// before it runs its program) shows no message; and a message that is gone
+// when the pause ends (the program took it) is no error.
+TEST_F(NodeMessagesTest, HotKeyAtAPauseNeitherShowsAgainNorFailsTheDelete) {
+  const uint8_t scan = 0x68;
+  struct Case {
+    const char* name;
+    std::function<void()> hotKey;
+    std::string sent;
+  } cases[] = {
+      {"clears the screen", [&] { rt->term.ClearScreen(); }, kClear + "ab" + kClear + "cd\r\n"},
+      {"takes the file", [&] { std::filesystem::remove(Dir() + "NODE3.RA"); }, kClear + "abcd\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    node.WriteFile("NODE3.RA",
+                   "ab\x01"
+                   "cd\r\n");
+    rt->hooks.hotKeys[scan] = c.hotKey;
+    // Pressed as the message reaches its pause.
+    rt->hooks.charSentHook = [&](char ch) {
+      if (ch == 'b') console.Type(std::string("\0\x68\r\r", 4));
+    };
+    try {
+      rt->term.ClearScreen();
+    } catch (const ProgramEnd& end) {
+      ADD_FAILURE() << "ended with " << end.exitCode;
+    }
+    rt->hooks.charSentHook = nullptr;
+    EXPECT_EQ(TakeSent(), c.sent + kClear);
+    EXPECT_FALSE(MessageThere());
+    rt->input.localKeys.clear();
+    console.keys.clear();
+  }
+}
+
+// Another user's escape sequences reach the caller only when they colour
+// or move; every other one is dropped at both ends, including one made by
+// a code or carried by an AVATAR repeat.
+TEST_F(NodeMessagesTest, OnlyColourAndCursorMovesPassFromAMessage) {
+  const std::string grave(1, CodeTranslator::kGrave);
+  struct Case {
+    const char* name;
+    std::string message, sent;
+  } cases[] = {
+      {"colour and moves", "a\x1b[1;31mb\x1b[2;5Hc\x1b[3Cd\x1b[mz",
+       "a\x1b[1;31mb\x1b[2;5Hc\x1b[3Cd\x1b[mz"},
+      {"clipboard write", "a\x1b]52;c;ZWNobw==\x07z", "az"},
+      {"title, ended by ST", "a\x1b]0;owned\x1b\\z", "az"},
+      {"a title cut short by a colour", "a\x1b]0;x\x1b[31mz", "a\x1b[31mz"},
+      {"device control string", "a\x1bP1$qm\x1b\\z", "az"},
+      {"device status request", "a\x1b[6nz", "az"},
+      {"private mode", "a\x1b[?1049hz", "az"},
+      {"erase display", "a\x1b[2Jz", "az"},
+      {"reset",
+       "a\x1b"
+       "cz",
+       "az"},
+      {"character set", "a\x1b(0z", "az"},
+      {"cut by a line's end", "a\x1b[31\r\nmz", "a\r\nmz"},
+      {"too long to be a colour", "a\x1b[" + std::string(40, '1') + "mz", "az"},
+      {"a repeated ESC", "a" + grave + "D27,1:]0;owned\x07z", "a]0;owned\x07z"},
+      {"an AVATAR repeat of ESC", "a\x19\x1b[31mz", "a\x19z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    node.WriteFile("NODE3.RA", c.message + "\r\n");
+    rt->term.ClearScreen();
+    EXPECT_EQ(TakeSent(), kClear + c.sent + "\r\n" + kClear);
+  }
+}
+
+// The start of a session clears the screen; a message there that clears it
+// again lets the door run on and end as usual, with the message gone.
+using NodeMessagesSession = NodeFixture;
+
+TEST_F(NodeMessagesSession, MessageThatClearsTheScreenAtStartEndsNormally) {
+  WriteNode();
+  node.WriteFile("NODE1.RA", "#" + std::string(1, CodeTranslator::kGrave) + "S:\r\n");
+  int shows = 0;
+  const int code = RunDoor([&] {
+    // Bounds a fault: a second showing takes the file away.
+    rt->hooks.charSentHook = [&](char ch) {
+      if (ch == '#' && ++shows == 2) std::filesystem::remove(Dir() + "NODE1.RA");
+    };
+    rt->kit.StartSession();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shows, 1);
+  EXPECT_FALSE(std::filesystem::exists(Dir() + "NODE1.RA"));
 }
 
 }  // namespace

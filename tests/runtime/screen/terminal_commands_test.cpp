@@ -135,6 +135,70 @@ TEST_F(Terminal, SendRepeatedUsesAvatarRepeatFromThree) {
   EXPECT_EQ(TakeSent(), "");
 }
 
+// A repeat is text: what it gives is never read as a code again, so a
+// printable line cannot become ^X (a command) or ^K! (a file) or a fact.
+TEST_F(Terminal, RepeatedCharactersAreTextNeverCodes) {
+  rt->config.configRecord.SetU8(ConfigRecord::kControlXEnabled, 1);
+  node.WriteFile("SECRET.ASC", "the secret\r\n");
+  node.WriteFile("EXITINFO.BBS", ExitInfo().data);
+  rt->exitInfo.exitInfoPath = Dir() + "EXITINFO.BBS";
+  rt->flags.exitInfoLoaded = true;
+  rt->kit.initialDirectory = Dir();
+  // Each text starts with a grave accent, left out here.
+  struct Case {
+    Emulation mode;
+    std::string code, sent;
+  } cases[] = {
+      {Emulation::kAnsi, "D24,1:/bin/prog X|", "\x18/bin/prog X|"},
+      {Emulation::kPlain, "D24,2:/bin/prog X|", "\x18\x18/bin/prog X|"},
+      {Emulation::kAnsi, "D11,1:!SECRET|", "\x0b!SECRET|"},
+      {Emulation::kAvatar, "D11,1:!SECRET|", "\x0b!SECRET|"},
+      {Emulation::kAnsi, "D6,1:A", std::string("\x06") + "A"},
+      {Emulation::kAnsi, "D96,2:", "\x60\x60"},
+      {Emulation::kAvatar, "D11,3:!SECRET|", "\x19\x0b\x03!SECRET|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Connect(c.mode);
+    rt->term.ClearScreen();
+    TakeSent();
+    rt->out.Write(CodeTranslator::kGrave + c.code);
+    EXPECT_EQ(TakeSent(), c.sent);
+    EXPECT_TRUE(processes.runs.empty());
+    EXPECT_EQ(Row(1).find("the secret"), std::string::npos);
+  }
+}
+
+// For an AVATAR caller a repeated AVATAR lead byte goes as a repeat, which
+// both ends show as a character, never as a raw byte that starts a command
+// at the caller's end only.
+TEST_F(Terminal, RepeatedAvatarLeadByteIsARepeatForAnAvatarCaller) {
+  Connect(Emulation::kAvatar);
+  Place(1, 1);
+  rt->out.Write(
+      "\x60"
+      "D22,1:\x60"
+      "D1,1:");
+  EXPECT_EQ(TakeSent(), "\x19\x16\x01\x01");
+  EXPECT_EQ(Row(1).substr(0, 2), "\x16\x01");
+}
+
+// A pattern begun inside a repeated pattern is dropped at both ends: its
+// count of 1 reaches no code here (a ^A would wait for Enter) and no raw
+// pattern command reaches the caller.
+TEST_F(Terminal, PatternInsideAPatternActsAtNeitherEnd) {
+  Connect(Emulation::kAvatar);
+  Place(1, 1);
+  console.Type("\r");
+  rt->out.Write(
+      "\x16\x19\x06"
+      "a\x16\x19\x01x\x02\x02"
+      "z");
+  EXPECT_EQ(TakeSent(), "aaz");
+  EXPECT_EQ(Row(1).substr(0, 4), "aaz ");
+  EXPECT_EQ(console.keys.size() + rt->input.localKeys.size(), 1u);  // Enter not taken
+}
+
 TEST_F(Terminal, InactiveCommandsActLocallyOnly) {
   Connect(Emulation::kAnsi);
   rt->port.remoteMuted = true;
