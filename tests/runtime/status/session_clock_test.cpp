@@ -91,6 +91,31 @@ TEST_F(Clocked, TimeRunningOutWarnsThenEndsTheCall) {
   EXPECT_EQ(back[ExitInfoRecord::kTimeUsedToday], 4);
 }
 
+// A door held minutes past its end (a stopped process, a long blocking
+// call): the end text's own write must not charge another minute below 0.
+TEST_F(Clocked, ADoorHeldPastItsEndHandsBackNoTimeLeft) {
+  Bytes info = ExitInfo();
+  info.U16(ExitInfoRecord::kTimeLeft, 1).U16(ExitInfoRecord::kTimeUsedToday, 20);
+  info.U16(ExitInfoRecord::kBaudRate, 38400);
+  WriteNode(SysopConfig(), info);
+  node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nAnn\r\n");
+  EXPECT_EQ(RunSession([&] {
+              AdvanceTicks(5 * 1092);
+              rt->input.PollInput();
+            }),
+            0);
+  Bytes back(2363);
+  back.data = node.ReadFile("EXITINFO.BBS");
+  ExitInfoRecord r;
+  std::copy(back.data.begin(), back.data.begin() + 2363, r.bytes.begin());
+  EXPECT_EQ(r.TimeLeft(), 0);
+  EXPECT_EQ(r.TimeUsedToday(), 21) << "the minutes after the end are nobody's";
+  const std::string sorry = "Sorry, daily time limit exceeded";
+  const std::size_t first = line.transmitted.find(sorry);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(line.transmitted.find(sorry, first + 1), std::string::npos) << "told once";
+}
+
 TEST_F(Clocked, CarrierLossEndsAtOnceWithItsLogLine) {
   Start(true);
   line.carrier = false;
@@ -106,11 +131,14 @@ TEST_F(Clocked, AdjustTimeRewritesTheMinutesEachStep) {
   EXPECT_EQ(rt->exitInfo.record.TimeUsedToday(), -3);
   EXPECT_EQ(RowText(24).substr(22, 10), "33 mins   ");
   EXPECT_TRUE(hooked.empty());
-  // Taking more than is left wraps the count; the next minute ends the call.
+  // Taking more than is left stops at 0; the next minute ends the call.
   rt->clock.AdjustTime(-34);
-  EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 65535);
+  EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 0);
+  EXPECT_EQ(rt->exitInfo.record.TimeUsedToday(), 30);
   AdvanceTicks(1092);
   EXPECT_THROW(rt->clock.ClockStep(), ProgramEnd);
+  EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 0);
+  EXPECT_EQ(rt->exitInfo.record.TimeUsedToday(), 30);
 }
 
 TEST_F(Clocked, ThePageFourClockFollowsTheMinute) {
