@@ -232,8 +232,9 @@ TEST_F(MacroDoor, SysopsShellOnTheDoorsOwnTerminal) {
   ASSERT_TRUE(terminal.WaitFor("\x1b[?1049l"));
   type("echo SHELL-$((6*7))\n");
   ASSERT_TRUE(terminal.WaitFor("SHELL-42"));
-  type("sleep 30; echo NOT-$((1+1))\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The job says when it runs; the sum shows it is its output, not the echo.
+  type("sh -c 'echo SLEEPING-$((2*2)); exec sleep 30'; echo NOT-$((1+1))\n");
+  ASSERT_TRUE(terminal.WaitFor("SLEEPING-4"));
   type("\x03");
   type("echo $$ > shell.pid; exit\n");
   ASSERT_TRUE(WaitForFile("shell.pid"));

@@ -197,12 +197,9 @@ TEST_F(PtyDrain, WaitOutputDrainedEndsWhenTheCallerHangsUp) {
   while (write(pty.slave, "f", 1) == 1) {
   }
   port.SendString("stuck");
-  std::thread caller([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pty.CloseMaster();
-  });
+  // The caller hangs up once the wait has begun.
+  clock.onSleep = [this] { pty.CloseMaster(); };
   port.WaitOutputDrained();
-  caller.join();
   EXPECT_FALSE(port.CarrierPresent());
   EXPECT_LT(clock.sleeps, 3000) << "ended by the hang-up, not by the time limit";
 }
