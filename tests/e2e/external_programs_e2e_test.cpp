@@ -191,6 +191,36 @@ TEST_F(MacroDoor, SocketCallerTalksToTheProgramThroughTheHandedOverLine) {
   close(fd);
 }
 
+// A caller on a pty who hangs up while the program runs takes the pty with
+// them: the door cannot open it again, which is the lost carrier, and the
+// BBS gets the record the program left.
+TEST_F(MacroDoor, PtyCallerHangingUpDuringTheProgramIsALostCarrier) {
+  MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "20", "--hold", "1500"});
+  SetMacro("hold.sh");
+  WriteScript("hold.sh",
+              "#!/bin/sh\n"
+              "printf '\\007' | dd of=EXITINFO.BBS bs=1 seek=1293 conv=notrunc 2>/dev/null\n"
+              ": > started\n"
+              "i=0; while [ ! -e go ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\n");
+  serial_tests::PtyPair pty;
+  auto caller = std::make_unique<Collector>(pty.master);
+  DoorProcess door(node.path(), {node / "dravik"}, Environment(pty.path));
+  ASSERT_TRUE(caller->WaitFor(firstLine)) << door.Stderr();
+  Type(kAltF1);
+  ASSERT_TRUE(WaitForFile("started")) << door.Stderr();
+  caller.reset();
+  pty.CloseMaster();
+  close(pty.slave);
+  pty.slave = -1;
+  node.WriteFile("go", "");
+  EXPECT_EQ(door.Wait(std::chrono::seconds(10)), 0) << door.Stderr();
+  EXPECT_EQ(node.ReadFile("EXITINFO.BBS")[1293], 7);
+  EXPECT_NE(node.ReadFile("RA1.LOG").find("Carrier lost."), std::string::npos)
+      << node.ReadFile("RA1.LOG");
+  EXPECT_EQ(door.Stderr().find("Unable to initialize fossil driver"), std::string::npos)
+      << door.Stderr();
+}
+
 // As a BBS starts a native door: the caller on the door's standard input and
 // output, a pty of the test's own. The program gets a copy of it.
 TEST_F(MacroDoor, StdioCallerReachesTheProgramThroughACopyOfStandardInput) {
