@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include "e2e/collector.h"
 #include "e2e/door_node.h"
@@ -275,6 +277,46 @@ TEST_F(MacroDoor, SysopsShellOnTheDoorsOwnTerminal) {
   // The door ended by its key, after the shell: its session went back whole.
   EXPECT_EQ(node.ReadFile("EXITINFO.BBS").size(), 2363u);
   EXPECT_FALSE(std::filesystem::exists(node / "UserDoes.1"));
+}
+
+// A job the sysop starts from an interactive shell runs in a process group
+// of its own; the door ended by a signal meanwhile leaves none behind.
+TEST_F(MacroDoor, JobsStartedFromTheShellEndWithTheDoor) {
+  struct Case {
+    const char* shell;
+    int signo;
+  } cases[] = {
+      {"/bin/dash", SIGTERM}, {"/bin/bash", SIGTERM}, {"/bin/dash", SIGINT}, {"/bin/dash", SIGHUP}};
+  MakeNode({"--step", "20", "--hold", "1500"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shell) + " " + strsignal(c.signo));
+    std::filesystem::remove(node / "UserDoes.1");
+    std::map<std::string, std::string> env = {
+        {"COMSPEC", c.shell}, {"TERM", "xterm"}, {"PATH", "/usr/bin:/bin"}};
+    PtyDoor door(node.path(), node / "dravik", env);
+    ASSERT_GT(door.pid, 0);
+    Collector terminal(door.master);
+    ASSERT_TRUE(WaitForSession());
+    ASSERT_EQ(write(door.master, "\x1bj", 2), 2);  // Alt-J
+    ASSERT_TRUE(terminal.WaitFor("\x1b[?1049l"));
+    const std::string start = "sleep 100 & echo JOB-$!\n";
+    ASSERT_EQ(write(door.master, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    std::smatch found;
+    const std::regex jobLine("JOB-([0-9]+)");
+    std::string text;
+    for (int i = 0; i < 1000 && !std::regex_search(text, found, jobLine); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      text = terminal.Text();
+    }
+    ASSERT_FALSE(found.empty()) << text;
+    const pid_t job = std::stoi(found[1]);
+    kill(door.pid, c.signo);
+    EXPECT_EQ(door.Wait(), 0);
+    terminal.Stop();
+    const bool alive = kill(job, 0) == 0;
+    if (alive) kill(job, SIGKILL);
+    EXPECT_FALSE(alive) << "the job outlived the door";
+  }
 }
 
 }  // namespace
