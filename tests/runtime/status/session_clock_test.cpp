@@ -16,6 +16,12 @@ class Clocked : public SysopFixture {
   void RecordTimeHook() {
     rt->hooks.timeHook = [this](uint16_t left) { hooked.push_back(left); };
   }
+  // A node whose caller is on COM1 at 38400 bps, with this session record.
+  void WriteRemoteNode(Bytes info) {
+    info.U16(ExitInfoRecord::kBaudRate, 38400);
+    WriteNode(SysopConfig(), info);
+    node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nAnn\r\n");
+  }
 };
 
 TEST_F(Clocked, AMinuteIsChargedAtExactly1092Ticks) {
@@ -70,9 +76,7 @@ TEST_F(Clocked, FrozenTimeAndIdleWatchOffStopTheirCounts) {
 TEST_F(Clocked, TimeRunningOutWarnsThenEndsTheCall) {
   Bytes info = ExitInfo();
   info.U16(ExitInfoRecord::kTimeLeft, 4).U8(ExitInfoRecord::kStatusPage, 1);
-  info.U16(ExitInfoRecord::kBaudRate, 38400);
-  WriteNode(SysopConfig(), info);
-  node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nAnn\r\n");
+  WriteRemoteNode(info);
   EXPECT_EQ(RunSession([&] {
               for (;;) rt->input.DoorDelay(30000);
             }),
@@ -96,18 +100,15 @@ TEST_F(Clocked, TimeRunningOutWarnsThenEndsTheCall) {
 TEST_F(Clocked, ADoorHeldPastItsEndHandsBackNoTimeLeft) {
   Bytes info = ExitInfo();
   info.U16(ExitInfoRecord::kTimeLeft, 1).U16(ExitInfoRecord::kTimeUsedToday, 20);
-  info.U16(ExitInfoRecord::kBaudRate, 38400);
-  WriteNode(SysopConfig(), info);
-  node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nAnn\r\n");
+  WriteRemoteNode(info);
   EXPECT_EQ(RunSession([&] {
               AdvanceTicks(5 * 1092);
               rt->input.PollInput();
             }),
             0);
-  Bytes back(2363);
-  back.data = node.ReadFile("EXITINFO.BBS");
+  const std::string back = node.ReadFile("EXITINFO.BBS");
   ExitInfoRecord r;
-  std::copy(back.data.begin(), back.data.begin() + 2363, r.bytes.begin());
+  std::copy_n(back.begin(), r.bytes.size(), r.bytes.begin());
   EXPECT_EQ(r.TimeLeft(), 0);
   EXPECT_EQ(r.TimeUsedToday(), 21) << "the minutes after the end are nobody's";
   const std::string sorry = "Sorry, daily time limit exceeded";
