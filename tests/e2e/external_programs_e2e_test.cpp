@@ -302,7 +302,7 @@ TEST_F(MacroDoor, JobsStartedFromTheShellEndWithTheDoor) {
     const std::string start = "sleep 100 & echo JOB-$!\n";
     ASSERT_EQ(write(door.master, start.data(), start.size()), static_cast<ssize_t>(start.size()));
     std::smatch found;
-    const std::regex jobLine("JOB-([0-9]+)");
+    const std::regex jobLine("JOB-([0-9]+)\\r?\\n");  // the whole number
     std::string text;
     for (int i = 0; i < 1000 && !std::regex_search(text, found, jobLine); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
