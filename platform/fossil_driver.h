@@ -101,6 +101,9 @@ class FossilDriver {
   virtual void SetCallerWait(CallerWait* wait) { (void)wait; }
   // Why the last Init failed, for the sysop; empty when the driver cannot say.
   virtual std::string InitFailure() const { return {}; }
+  // True when the last Init failed because the line it had open before has
+  // gone away with its caller (a pty whose other side hung up).
+  virtual bool LineGone() const { return false; }
   // A socket the BBS handed over for the port in its drop file. Used when
   // the sysop names no line for that port: telnet framing, none of our own
   // option negotiation, and left open for the BBS at the end.

@@ -17,6 +17,8 @@
 #include <ctime>
 #include <map>
 
+#include "platform/process_tree.h"
+
 extern char** environ;
 
 namespace moki {
@@ -133,6 +135,12 @@ void GiveTerminal(int fd, pid_t group) {
   _exit(127);
 }
 
+// The program's group, and whatever it has left behind already.
+void EndAll(pid_t program, const ProgramTree& tree, int signo) {
+  kill(-program, signo);
+  tree.Signal(signo);
+}
+
 int OpenPidFd(pid_t pid) {
 #ifdef SYS_pidfd_open
   return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -166,6 +174,7 @@ ChildOutcome PosixProcessRunner::Run(const ChildRequest& request) {
 
   const long openMax = sysconf(_SC_OPEN_MAX);
   const int descriptorLimit = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536;
+  ProgramTree tree;
   const pid_t pid = fork();
   if (pid == 0) ExecChild(request, image, foreground, input, output, report[1], descriptorLimit);
   close(report[1]);
@@ -201,18 +210,20 @@ ChildOutcome PosixProcessRunner::Run(const ChildRequest& request) {
     if (done == pid || (done < 0 && errno != EINTR)) break;
     if (!outcome.ended && (signals_.EndRequested() || signals_.HangupReceived())) {
       outcome.ended = true;
-      kill(-pid, SIGHUP);
-      kill(-pid, SIGCONT);
+      EndAll(pid, tree, SIGHUP);
+      EndAll(pid, tree, SIGCONT);
       killAt = MonotonicMs() + kHangupGraceMs;
     }
     if (killAt >= 0 && MonotonicMs() >= killAt) {
-      kill(-pid, SIGKILL);
+      EndAll(pid, tree, SIGKILL);
       killAt = -1;
     }
     pollfd watch{pidFd, POLLIN, 0};
     poll(&watch, pidFd >= 0 ? 1 : 0, kWaitSliceMs);
   }
   if (pidFd >= 0) close(pidFd);
+  // Nothing the program started outlives it: a job of a shell's, a daemon.
+  tree.EndLeftovers(kHangupGraceMs);
   if (foreground) GiveTerminal(request.terminal, getpgrp());
 
   if (got == static_cast<ssize_t>(sizeof execError)) {

@@ -7,7 +7,9 @@
 // group of its own that owns the terminal's keys while it runs, and
 // inherits exactly the descriptors named here besides. An end request to
 // the door (SIGTERM, SIGINT, SIGHUP) while it runs ends the child's whole
-// group: SIGHUP first, SIGKILL a few seconds later.
+// group: SIGHUP first, SIGKILL a few seconds later. Whatever the program
+// leaves behind (a shell's jobs, each in a group of its own, a daemon) is
+// ended the same way when the program ends, however it ends.
 #pragma once
 
 #include <string>

@@ -81,6 +81,10 @@ uint16_t LineDriver::Init(uint16_t port) {
   bool negotiate = false;
   OpenedLine opened = OpenFor(*wanted, negotiate);
   error_ = opened.error;
+  // A pty's device goes when its other side closes: the caller hung up
+  // while the line was let go (around a program).
+  gone_ = !opened.line && lastSpec_ == wanted && wanted->kind == LineSpec::Kind::kDevice &&
+          error_ == LineError::kNoSuchDevice;
   if (!opened.line) return 0;
 
   line_ = std::move(opened.line);

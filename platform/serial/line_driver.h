@@ -71,6 +71,7 @@ class LineDriver final : public FossilDriver {
   void OfferSocket(uint16_t port, int descriptor) override;
   void SetCallerWait(CallerWait* wait) override { callerWait_ = wait; }
   std::string InitFailure() const override;
+  bool LineGone() const override { return gone_; }
   void SetCharset(LineCharset charset) override;
   void WatchCursorReport(uint32_t milliseconds) override;
   std::optional<CursorPosition> CursorReport() override;
@@ -107,6 +108,7 @@ class LineDriver final : public FossilDriver {
   const EndSignals& signals_;
   Microseconds now_;
   LineError error_ = LineError::kNone;
+  bool gone_ = false;      // the last Init found the device it had open before gone
   std::string triedLine_;  // the line the last Init tried, as the sysop would name it
   CallerWait* callerWait_ = nullptr;
   uint16_t port_ = 0;  // of the last Init

@@ -12,6 +12,7 @@ namespace moki {
 namespace {
 
 constexpr char kBackspace = 8, kEnter = 13, kEscape = 27;
+constexpr uint8_t kCommandCode = 24;   // ^X
 constexpr int kLocalKeyWaitMs = 1000;  // the longest a prompt sleeps between end checks
 
 // Characters the line noise leaves out: flow control, the keys that stop or
@@ -140,10 +141,11 @@ void SysopHotKeys::LineNoiseHotKey() {
     uint8_t r = randomByte();
     if (r > 32) r = randomByte();
     if (r > 32) r = randomByte();
-    if (!IsQuietNoise(r)) noise.push_back(static_cast<char>(r));
+    // ^X would open a command line in the translator and swallow the rest.
+    if (!IsQuietNoise(r) && r != kCommandCode) noise.push_back(static_cast<char>(r));
   }
-  // Straight to the caller's line: the noise is the caller's alone.
-  rt_.port.SendString(noise);
+  // Through the channel like any text, so the sysop sees what the caller got.
+  rt_.WriteOutput(noise);
 }
 
 void SysopHotKeys::LockOutHotKey() {

@@ -40,6 +40,11 @@ class FossilPort {
   // console (through notice) and ends the program with exit code 0.
   template <typename Notice>
   void FossilInit(Notice&& notice);
+  // Opens the port again after a program ran. A line that went away with
+  // its caller meanwhile stays closed: no carrier, so the carrier watch
+  // ends the call as for any hang-up. Any other failure is FossilInit's.
+  template <typename Notice>
+  void FossilReopen(Notice&& notice);
   void FossilDeinit();
   uint16_t FossilStatus();
   void SendChar(char ch);
@@ -96,6 +101,8 @@ class FossilPort {
   }
   void SendNow(std::string_view text);
   bool InitDriver();
+  template <typename Notice>
+  [[noreturn]] void InitFailed(Notice&& notice);
   // Hands the gathered text to the driver.
   void PushPending();
   FossilDriver& driver_;
@@ -112,7 +119,16 @@ class FossilPort {
 
 template <typename Notice>
 void FossilPort::FossilInit(Notice&& notice) {
-  if (InitDriver()) return;
+  if (!InitDriver()) InitFailed(notice);
+}
+
+template <typename Notice>
+void FossilPort::FossilReopen(Notice&& notice) {
+  if (!InitDriver() && !driver_.LineGone()) InitFailed(notice);
+}
+
+template <typename Notice>
+void FossilPort::InitFailed(Notice&& notice) {
   notice("Unable to initialize fossil driver!!\r\n\a\a\a");
   const std::string why = driver_.InitFailure();
   if (!why.empty()) notice(why + "\r\n");

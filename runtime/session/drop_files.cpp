@@ -101,11 +101,16 @@ void DropFiles::TellUnusedLine() {
   }
 }
 
-void DropFiles::OpenRemotePort() {
+void DropFiles::OpenRemotePort(bool again) {
   if (rt_.flags.localMode) TellUnusedLine();
   if (rt_.flags.localMode || rt_.exitInfo.record.UserName().empty()) return;
   rt_.port.SetComPort(static_cast<uint16_t>(dorInfoComPort - 1));
-  rt_.port.FossilInit([this](std::string_view text) { rt_.ConsoleMessage(text); });
+  auto notice = [this](std::string_view text) { rt_.ConsoleMessage(text); };
+  if (again) {
+    rt_.port.FossilReopen(notice);
+  } else {
+    rt_.port.FossilInit(notice);
+  }
 }
 
 }  // namespace moki

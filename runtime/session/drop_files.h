@@ -22,7 +22,9 @@ class DropFiles {
 
   void ReadDropFiles();
   void WriteUserOn();
-  void OpenRemotePort();
+  // Again after a program ran (again): a line gone with its caller is a
+  // lost carrier, not a driver that no longer answers.
+  void OpenRemotePort(bool again = false);
 
  private:
   void ReadDorInfo();

@@ -73,14 +73,16 @@ void ExternalPrograms::RunExternal(const PString& commandLine) {
     Spawn(split, command.keepPort);
   }
 
-  rt_.drop.OpenRemotePort();
+  // The record first: whatever ends the door from here on hands the BBS
+  // what the program left in it, not the door's older copy.
+  ChangeDirectory(directory);
+  rt_.exitInfo.ReadExitInfo();
+  rt_.drop.OpenRemotePort(true);
   // The ticks that went by meanwhile are taken up while the clock is still
   // frozen: neither the time limit nor the idle count is charged for them.
   clock.CountTicks();
   clock.idleTicks = 0;
   rt_.input.idleMark = 0;
-  ChangeDirectory(directory);
-  rt_.exitInfo.ReadExitInfo();
   ExitInfoRecord& rec = rt_.exitInfo.record;
   if (!command.keepWantsChat) rec.SetU8(ExitInfoRecord::kWantsChat, 0);
   rt_.status.ShowStatusPage(static_cast<uint8_t>(rec.StatusPage() + 10));

@@ -35,6 +35,10 @@ void SessionClock::WatchCarrier() {
 void SessionClock::ChargeMinutes() {
   ExitInfoRecord& rec = rt_.exitInfo.record;
   while (limitTicks >= kTicksPerMinute) {
+    // The time is already up (a door held past its end, or the end text's
+    // own write inside the hook): the call ends as it stands, with nothing
+    // more charged, so the time left never wraps below 0.
+    if (rec.TimeLeft() == 0) Halt(0);
     // Taken before the hook runs: its output polls, and that inner step
     // must only charge ticks that are new.
     limitTicks = static_cast<uint16_t>(limitTicks - kTicksPerMinute);
@@ -105,7 +109,8 @@ uint32_t SessionClock::TicksUntilDue() {
 
 void SessionClock::AdjustTime(int16_t minutes) {
   ExitInfoRecord& rec = rt_.exitInfo.record;
-  while (minutes != 0) {
+  // Taking more than is left stops at 0.
+  while (minutes > 0 || (minutes < 0 && rec.TimeLeft() > 0)) {
     const int step = minutes < 0 ? 1 : -1;
     rec.SetTimeUsedToday(static_cast<int16_t>(rec.TimeUsedToday() + step));
     rec.SetTimeLeft(static_cast<uint16_t>(rec.TimeLeft() - step));

@@ -1,5 +1,5 @@
 // Connecting a test caller to a door's listen line on the loopback address,
-// trying again until the door listens.
+// trying again until the door listens; or only waiting until it does.
 #pragma once
 
 #include <arpa/inet.h>
@@ -9,6 +9,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <string>
 #include <thread>
 
 namespace moki::e2e {
@@ -26,6 +30,25 @@ inline int ConnectTo(uint16_t port) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return -1;
+}
+
+// True once a socket listens on the port (looked up in the kernel's table,
+// so the look cannot take the port from the door); false after the guard.
+inline bool WaitUntilListening(uint16_t port, int guardMs = 10'000) {
+  char wanted[16];
+  std::snprintf(wanted, sizeof wanted, ":%04X ", port);
+  for (int waited = 0; waited < guardMs; waited += 10) {
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+      std::ifstream in(table);
+      std::string local, remote, state;
+      for (std::string entry; in >> entry >> local >> remote >> state;) {
+        if (state == "0A" && (local + " ").find(wanted) != std::string::npos) return true;
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 }  // namespace moki::e2e

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include "e2e/collector.h"
 #include "e2e/door_node.h"
@@ -191,6 +193,36 @@ TEST_F(MacroDoor, SocketCallerTalksToTheProgramThroughTheHandedOverLine) {
   close(fd);
 }
 
+// A caller on a pty who hangs up while the program runs takes the pty with
+// them: the door cannot open it again, which is the lost carrier, and the
+// BBS gets the record the program left.
+TEST_F(MacroDoor, PtyCallerHangingUpDuringTheProgramIsALostCarrier) {
+  MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "20", "--hold", "1500"});
+  SetMacro("hold.sh");
+  WriteScript("hold.sh",
+              "#!/bin/sh\n"
+              "printf '\\007' | dd of=EXITINFO.BBS bs=1 seek=1293 conv=notrunc 2>/dev/null\n"
+              ": > started\n"
+              "i=0; while [ ! -e go ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\n");
+  serial_tests::PtyPair pty;
+  auto caller = std::make_unique<Collector>(pty.master);
+  DoorProcess door(node.path(), {node / "dravik"}, Environment(pty.path));
+  ASSERT_TRUE(caller->WaitFor(firstLine)) << door.Stderr();
+  Type(kAltF1);
+  ASSERT_TRUE(WaitForFile("started")) << door.Stderr();
+  caller.reset();
+  pty.CloseMaster();
+  close(pty.slave);
+  pty.slave = -1;
+  node.WriteFile("go", "");
+  EXPECT_EQ(door.Wait(std::chrono::seconds(10)), 0) << door.Stderr();
+  EXPECT_EQ(node.ReadFile("EXITINFO.BBS")[1293], 7);
+  EXPECT_NE(node.ReadFile("RA1.LOG").find("Carrier lost."), std::string::npos)
+      << node.ReadFile("RA1.LOG");
+  EXPECT_EQ(door.Stderr().find("Unable to initialize fossil driver"), std::string::npos)
+      << door.Stderr();
+}
+
 // As a BBS starts a native door: the caller on the door's standard input and
 // output, a pty of the test's own. The program gets a copy of it.
 TEST_F(MacroDoor, StdioCallerReachesTheProgramThroughACopyOfStandardInput) {
@@ -232,8 +264,9 @@ TEST_F(MacroDoor, SysopsShellOnTheDoorsOwnTerminal) {
   ASSERT_TRUE(terminal.WaitFor("\x1b[?1049l"));
   type("echo SHELL-$((6*7))\n");
   ASSERT_TRUE(terminal.WaitFor("SHELL-42"));
-  type("sleep 30; echo NOT-$((1+1))\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The job says when it runs; the sum shows it is its output, not the echo.
+  type("sh -c 'echo SLEEPING-$((2*2)); exec sleep 30'; echo NOT-$((1+1))\n");
+  ASSERT_TRUE(terminal.WaitFor("SLEEPING-4"));
   type("\x03");
   type("echo $$ > shell.pid; exit\n");
   ASSERT_TRUE(WaitForFile("shell.pid"));
@@ -244,6 +277,46 @@ TEST_F(MacroDoor, SysopsShellOnTheDoorsOwnTerminal) {
   // The door ended by its key, after the shell: its session went back whole.
   EXPECT_EQ(node.ReadFile("EXITINFO.BBS").size(), 2363u);
   EXPECT_FALSE(std::filesystem::exists(node / "UserDoes.1"));
+}
+
+// A job the sysop starts from an interactive shell runs in a process group
+// of its own; the door ended by a signal meanwhile leaves none behind.
+TEST_F(MacroDoor, JobsStartedFromTheShellEndWithTheDoor) {
+  struct Case {
+    const char* shell;
+    int signo;
+  } cases[] = {
+      {"/bin/dash", SIGTERM}, {"/bin/bash", SIGTERM}, {"/bin/dash", SIGINT}, {"/bin/dash", SIGHUP}};
+  MakeNode({"--step", "20", "--hold", "1500"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shell) + " " + strsignal(c.signo));
+    std::filesystem::remove(node / "UserDoes.1");
+    std::map<std::string, std::string> env = {
+        {"COMSPEC", c.shell}, {"TERM", "xterm"}, {"PATH", "/usr/bin:/bin"}};
+    PtyDoor door(node.path(), node / "dravik", env);
+    ASSERT_GT(door.pid, 0);
+    Collector terminal(door.master);
+    ASSERT_TRUE(WaitForSession());
+    ASSERT_EQ(write(door.master, "\x1bj", 2), 2);  // Alt-J
+    ASSERT_TRUE(terminal.WaitFor("\x1b[?1049l"));
+    const std::string start = "sleep 100 & echo JOB-$!\n";
+    ASSERT_EQ(write(door.master, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    std::smatch found;
+    const std::regex jobLine("JOB-([0-9]+)\\r?\\n");  // the whole number
+    std::string text;
+    for (int i = 0; i < 1000 && !std::regex_search(text, found, jobLine); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      text = terminal.Text();
+    }
+    ASSERT_FALSE(found.empty()) << text;
+    const pid_t job = std::stoi(found[1]);
+    kill(door.pid, c.signo);
+    EXPECT_EQ(door.Wait(), 0);
+    terminal.Stop();
+    const bool alive = kill(job, 0) == 0;
+    if (alive) kill(job, SIGKILL);
+    EXPECT_FALSE(alive) << "the job outlived the door";
+  }
 }
 
 }  // namespace

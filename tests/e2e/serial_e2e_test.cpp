@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "e2e/collector.h"
+#include "e2e/connect.h"
 #include "e2e/door_node.h"
 #include "platform/serial/line_fixture.h"
 
@@ -275,9 +276,10 @@ TEST_F(SerialDoor, FloodingCallerIsAbsorbed) {
 
 TEST_F(SerialDoor, EndSignalWhileWaitingForACallerHandsTheSessionBack) {
   MakeNode({});
+  const uint16_t port = FreeTcpPort();
   DoorProcess door(node.path(), {node / "dravik"},
-                   Environment("listen:127.0.0.1:" + std::to_string(FreeTcpPort())));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                   Environment("listen:127.0.0.1:" + std::to_string(port)));
+  ASSERT_TRUE(WaitUntilListening(port)) << door.Stderr();
   door.Signal(SIGTERM);
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_NE(door.Stderr().find("Unable to initialize fossil driver!!"), std::string::npos)

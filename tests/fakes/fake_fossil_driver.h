@@ -26,6 +26,7 @@ class FakeFossilDriver final : public FossilDriver {
   std::string transmitted;
   int waitHandle = -1;
   std::string initFailure;  // what InitFailure says
+  bool lineGone = false;    // what LineGone says
   // Shared with anything else that logs, so a test sees one sequence.
   std::vector<std::string>* log = &ownLog;
   std::vector<std::string> ownLog;
@@ -65,6 +66,7 @@ class FakeFossilDriver final : public FossilDriver {
   void SetCallerWait(CallerWait* wait) override { callerWait = wait; }
   CallerWait* callerWait = nullptr;
   std::string InitFailure() const override { return initFailure; }
+  bool LineGone() const override { return lineGone; }
   void OfferSocket(uint16_t port, int descriptor) override {
     Log("OfferSocket " + std::to_string(port) + " " + std::to_string(descriptor));
   }

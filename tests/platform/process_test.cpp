@@ -4,9 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <fstream>
 
@@ -39,6 +43,14 @@ class Process : public ::testing::Test {
   NoSignals signals;
   PosixProcessRunner runner{signals};
 };
+
+// Neither gone nor a zombie waiting for whoever adopted it.
+bool Alive(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t paren = text.rfind(')');
+  return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
+}
 
 TEST_F(Process, ArgumentsArriveAsSplitWithTheEnvironmentChanged) {
   setenv("MOKI_TEST_GONE", "x", 1);
@@ -127,16 +139,59 @@ TEST_F(Process, EndRequestEndsTheChildsWholeGroup) {
   EXPECT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.kind, ChildOutcome::Kind::kSignalled);
   EXPECT_EQ(outcome.code, SIGHUP);
-  // Gone, or a zombie waiting for whoever adopted it.
-  const std::string stat = "/proc/" + std::to_string(std::stoi(dir.ReadFile("pid"))) + "/stat";
-  auto alive = [&] {
-    std::ifstream in(stat);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t paren = text.rfind(')');
-    return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
-  };
-  for (int i = 0; i < 100 && alive(); ++i) usleep(10'000);
-  EXPECT_FALSE(alive());
+  EXPECT_FALSE(Alive(std::stoi(dir.ReadFile("pid"))));
+}
+
+// A shell with job control gives each job a group of its own, which ending
+// the shell's group misses; nothing it started may outlive it, whichever
+// way it ends, and the door's own other children are left alone.
+TEST_F(Process, JobsOfAShellWithJobControlEndWithIt) {
+  struct Case {
+    const char* shell;
+    bool endRequested;  // or the shell leaves its job behind and exits
+  } cases[] = {
+      {"/bin/dash", false}, {"/bin/dash", true}, {"/bin/bash", false}, {"/bin/bash", true}};
+  // A child of the door's own from before, that must stay.
+  struct Unrelated {
+    pid_t pid = fork();
+    Unrelated() {
+      if (pid == 0) {
+        pause();
+        _exit(0);
+      }
+    }
+    ~Unrelated() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } unrelated;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shell) + (c.endRequested ? ", ended" : ", exits"));
+    const std::string jobFile = dir / "job";
+    std::filesystem::remove(jobFile);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    EndWhenFileExists ending(c.endRequested ? jobFile : dir / "never");
+    PosixProcessRunner ended(ending);
+    ChildRequest request;
+    request.program = c.shell;
+    request.arguments = {
+        "-m", "-c",
+        std::string("sleep 100 & echo $! > \"$OUT.new\"; mv \"$OUT.new\" \"$OUT\"") +
+            (c.endRequested ? "; wait" : "")};
+    request.environment = {{"OUT", jobFile}};
+    request.terminal = slave;  // job control needs a terminal
+    ChildOutcome outcome = ended.Run(request);
+    close(master);
+    close(slave);
+    EXPECT_EQ(outcome.ended, c.endRequested);
+    ASSERT_TRUE(std::filesystem::exists(jobFile));
+    const pid_t job = std::stoi(dir.ReadFile("job"));
+    const bool jobAlive = Alive(job);
+    if (jobAlive) kill(job, SIGKILL);
+    EXPECT_FALSE(jobAlive);
+    EXPECT_TRUE(Alive(unrelated.pid));
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -197,11 +198,13 @@ inline void TransmitAll(LineDriver& driver, std::string_view bytes) {
 // A clock that really sleeps, for waits on a real line.
 struct SleepingClock final : Clock {
   int sleeps = 0;
+  std::function<void()> onSleep;  // runs as each sleep begins
   LocalTime Now() override { return {}; }
   uint32_t BiosTicks() override { return 0; }
   int MillisecondsToNextTick() override { return 55; }
   void Sleep(uint32_t ms) override {
     ++sleeps;
+    if (onSleep) onSleep();
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
   void WaitForInput(std::span<const int>, int timeoutMs) override { Sleep(timeoutMs); }

@@ -197,14 +197,30 @@ TEST_F(PtyDrain, WaitOutputDrainedEndsWhenTheCallerHangsUp) {
   while (write(pty.slave, "f", 1) == 1) {
   }
   port.SendString("stuck");
-  std::thread caller([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pty.CloseMaster();
-  });
+  // The caller hangs up once the wait has begun.
+  clock.onSleep = [this] { pty.CloseMaster(); };
   port.WaitOutputDrained();
-  caller.join();
   EXPECT_FALSE(port.CarrierPresent());
   EXPECT_LT(clock.sleeps, 3000) << "ended by the hang-up, not by the time limit";
+}
+
+// Let go around a program, the pty goes with a caller who hangs up
+// meanwhile: opening it again says the line is gone, which a device that
+// was never there does not.
+TEST_F(PtyLine, ReopenAfterTheCallerHungUpFindsTheLineGone) {
+  Open();
+  driver.Deinit();
+  pty.CloseMaster();
+  close(pty.slave);
+  pty.slave = -1;
+  EXPECT_EQ(driver.Init(0), 0);
+  EXPECT_EQ(driver.LastError(), LineError::kNoSuchDevice);
+  EXPECT_TRUE(driver.LineGone());
+  EXPECT_EQ(driver.Status() & fossil::kCarrier, 0);
+
+  env.values["MOKI_COM1"] = "/dev/no-such-pty";
+  EXPECT_EQ(driver.Init(0), 0);
+  EXPECT_FALSE(driver.LineGone()) << "not the line it had";
 }
 
 TEST_F(PtyLine, TwoDoorsCannotShareAPort) {

@@ -231,12 +231,12 @@ TEST_F(SocketLine, DrainWaitsUntilTheCallerHasReadIt) {
 TEST_F(SocketLine, CallerFloodingWithoutReadingCannotDeadlockTheDoor) {
   Open();
   std::string flood(8 << 20, 'f');
+  const std::string text(2 << 20, 's');
   std::string got;
   std::thread caller([&] {
     WriteAll(sockets.theirs, flood);  // only then does it read
-    got = ReadUntilQuiet(sockets.theirs, 500);
+    got = ReadBytes(sockets.theirs, text.size());
   });
-  std::string text(2 << 20, 's');
   TransmitAll(driver, text);
   driver.Flush();
   caller.join();

@@ -166,20 +166,27 @@ TEST_F(HotKey, LockOutTakesEverythingAndHangsUp) {
   EXPECT_EQ(r.TimeUsedToday(), 30);
 }
 
-TEST_F(HotKey, LineNoiseIsFiftyOneCharactersForTheCallerOnly) {
+TEST_F(HotKey, LineNoiseIsFiftyOneCharactersOnBothScreens) {
   Start(true);
-  // Excluded values, big ones that draw again, and small ones that count.
-  const uint8_t draws[] = {1, 6, 11, 12, 17, 19, 22, 23, 25, 26, 96, 200, 100, 0, 27, 200, 201, 96};
+  rt->config.configRecord.SetU8(ConfigRecord::kControlXEnabled, 1);
+  // Excluded values (^X among them), big ones that draw again, small ones
+  // that count; then a printable one after three big draws, for the rest.
+  const uint8_t draws[] = {1,  6,  11,  12,  17, 19, 22,  23,  24, 25,
+                           26, 96, 200, 100, 0,  27, 200, 201, 96};
   std::size_t next = 0;
-  rt->sysopKeys.randomByte = [&] { return draws[next++ % std::size(draws)]; };
-  const VideoMemory before = rt->console.video;
+  rt->sysopKeys.randomByte = [&]() -> uint8_t {
+    if (next < std::size(draws)) return draws[next++];
+    return (next++ - std::size(draws)) % 3 == 2 ? 'Z' : 200;
+  };
   Press(scan::kAltG);
   ASSERT_EQ(line.transmitted.size(), 51u);
-  EXPECT_EQ(
-      line.transmitted.find_first_of(std::string("\x01\x06\x0b\x0c\x11\x13\x16\x17\x19\x1a\x60")),
-      std::string::npos);
+  EXPECT_EQ(line.transmitted.find_first_of(
+                std::string("\x01\x06\x0b\x0c\x11\x13\x16\x17\x18\x19\x1a\x60")),
+            std::string::npos);
   EXPECT_NE(line.transmitted.find('\0'), std::string::npos);
-  EXPECT_TRUE(rt->console.video == before);
+  std::string screen;
+  for (int row = 0; row < 23; ++row) screen += RowText(row);
+  EXPECT_NE(screen.find("ZZZ"), std::string::npos) << "the sysop sees the noise too";
 }
 
 TEST_F(HotKey, HangUpDropsTheLineOrEndsALocalCall) {

@@ -28,6 +28,24 @@ class ExternalPrograms : public NodeFixture {
     info.replace(at, bytes.size(), bytes);
     node.WriteFile("EXITINFO.BBS", info);
   }
+  // A program that leaves 12 minutes in the record, after which the port
+  // cannot be opened again (gone: its line went with the caller).
+  void EndWithThePortNotOpenedAgain(bool gone) {
+    WriteRemoteNode();
+    processes.program = [&, gone](const ChildRequest&) {
+      ChangeExitInfo(1293, "\x0c\x00");
+      line.initAnswer = 0;
+      line.lineGone = gone;
+      line.carrier = false;
+      return Exited();
+    };
+    EXPECT_EQ(RunSession([&] {
+                rt->shell.RunExternal("/doors/prog.sh");
+                rt->input.PollInput();
+                FAIL() << "the door must end";
+              }),
+              0);
+  }
   ChildOutcome Exited(int code = 0) {
     ChildOutcome outcome;
     outcome.kind = ChildOutcome::Kind::kExited;
@@ -196,7 +214,7 @@ TEST_F(ExternalPrograms, UnmappedDriveIsNotRun) {
   EXPECT_EQ(notices.text, "Q:\\DOORS\\X.EXE cannot be run: no such drive\r\n");
 }
 
-TEST_F(ExternalPrograms, ProgramThatRemovesTheSessionRecordEndsTheDoorAfterTheLineIsBack) {
+TEST_F(ExternalPrograms, ProgramThatRemovesTheSessionRecordEndsTheDoor) {
   WriteRemoteNode();
   processes.log = line.log;
   processes.program = [&](const ChildRequest&) {
@@ -208,9 +226,25 @@ TEST_F(ExternalPrograms, ProgramThatRemovesTheSessionRecordEndsTheDoorAfterTheLi
               FAIL() << "the door must end";
             }),
             0);
-  // The caller is told too: the line was taken back before the record was read.
-  EXPECT_NE(line.transmitted.find("Error opening EXITINFO.BBS! (READ)"), std::string::npos);
+  EXPECT_NE(rt->console.video.RowText(0).find("Error opening EXITINFO.BBS! (READ)"),
+            std::string::npos);
+  EXPECT_EQ(LineCalls("Init 0"), 1) << "ended before the line was taken back";
   EXPECT_FALSE(std::filesystem::exists(node / "EXITINFO.BBS"));  // not made up anew
+}
+
+// The port cannot be opened again after the program: the BBS gets the
+// record as the program left it whichever way the door ends.
+TEST_F(ExternalPrograms, LineGoneWithItsCallerIsALostCarrierAndKeepsTheProgramsRecord) {
+  EndWithThePortNotOpenedAgain(true);
+  EXPECT_EQ(static_cast<uint8_t>(ExitInfoFile()[1293]), 12);
+  EXPECT_NE(node.ReadFile("RA2.LOG").find("Carrier lost."), std::string::npos);
+  EXPECT_EQ(notices.text.find("Unable to initialize fossil driver!!"), std::string::npos);
+}
+
+TEST_F(ExternalPrograms, PortThatNoLongerAnswersKeepsTheProgramsRecord) {
+  EndWithThePortNotOpenedAgain(false);
+  EXPECT_EQ(static_cast<uint8_t>(ExitInfoFile()[1293]), 12);
+  EXPECT_NE(notices.text.find("Unable to initialize fossil driver!!"), std::string::npos);
 }
 
 TEST_F(ExternalPrograms, ProgramThatCutsTheSessionRecordShortChangesOnlyItsStart) {

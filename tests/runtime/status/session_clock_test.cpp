@@ -16,6 +16,12 @@ class Clocked : public SysopFixture {
   void RecordTimeHook() {
     rt->hooks.timeHook = [this](uint16_t left) { hooked.push_back(left); };
   }
+  // A node whose caller is on COM1 at 38400 bps, with this session record.
+  void WriteRemoteNode(Bytes info) {
+    info.U16(ExitInfoRecord::kBaudRate, 38400);
+    WriteNode(SysopConfig(), info);
+    node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nAnn\r\n");
+  }
 };
 
 TEST_F(Clocked, AMinuteIsChargedAtExactly1092Ticks) {
@@ -70,9 +76,7 @@ TEST_F(Clocked, FrozenTimeAndIdleWatchOffStopTheirCounts) {
 TEST_F(Clocked, TimeRunningOutWarnsThenEndsTheCall) {
   Bytes info = ExitInfo();
   info.U16(ExitInfoRecord::kTimeLeft, 4).U8(ExitInfoRecord::kStatusPage, 1);
-  info.U16(ExitInfoRecord::kBaudRate, 38400);
-  WriteNode(SysopConfig(), info);
-  node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nAnn\r\n");
+  WriteRemoteNode(info);
   EXPECT_EQ(RunSession([&] {
               for (;;) rt->input.DoorDelay(30000);
             }),
@@ -91,6 +95,28 @@ TEST_F(Clocked, TimeRunningOutWarnsThenEndsTheCall) {
   EXPECT_EQ(back[ExitInfoRecord::kTimeUsedToday], 4);
 }
 
+// A door held minutes past its end (a stopped process, a long blocking
+// call): the end text's own write must not charge another minute below 0.
+TEST_F(Clocked, ADoorHeldPastItsEndHandsBackNoTimeLeft) {
+  Bytes info = ExitInfo();
+  info.U16(ExitInfoRecord::kTimeLeft, 1).U16(ExitInfoRecord::kTimeUsedToday, 20);
+  WriteRemoteNode(info);
+  EXPECT_EQ(RunSession([&] {
+              AdvanceTicks(5 * 1092);
+              rt->input.PollInput();
+            }),
+            0);
+  const std::string back = node.ReadFile("EXITINFO.BBS");
+  ExitInfoRecord r;
+  std::copy_n(back.begin(), r.bytes.size(), r.bytes.begin());
+  EXPECT_EQ(r.TimeLeft(), 0);
+  EXPECT_EQ(r.TimeUsedToday(), 21) << "the minutes after the end are nobody's";
+  const std::string sorry = "Sorry, daily time limit exceeded";
+  const std::size_t first = line.transmitted.find(sorry);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(line.transmitted.find(sorry, first + 1), std::string::npos) << "told once";
+}
+
 TEST_F(Clocked, CarrierLossEndsAtOnceWithItsLogLine) {
   Start(true);
   line.carrier = false;
@@ -106,11 +132,14 @@ TEST_F(Clocked, AdjustTimeRewritesTheMinutesEachStep) {
   EXPECT_EQ(rt->exitInfo.record.TimeUsedToday(), -3);
   EXPECT_EQ(RowText(24).substr(22, 10), "33 mins   ");
   EXPECT_TRUE(hooked.empty());
-  // Taking more than is left wraps the count; the next minute ends the call.
+  // Taking more than is left stops at 0; the next minute ends the call.
   rt->clock.AdjustTime(-34);
-  EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 65535);
+  EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 0);
+  EXPECT_EQ(rt->exitInfo.record.TimeUsedToday(), 30);
   AdvanceTicks(1092);
   EXPECT_THROW(rt->clock.ClockStep(), ProgramEnd);
+  EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 0);
+  EXPECT_EQ(rt->exitInfo.record.TimeUsedToday(), 30);
 }
 
 TEST_F(Clocked, ThePageFourClockFollowsTheMinute) {
