@@ -101,6 +101,12 @@ const WaitCase kCases[] = {
        t.TypeExtended(scan::kAltH);
        EXPECT_TRUE(t.Ends([](IdleWait& u) { u.rt->input.GetKey(); }));
      }},
+    {"StopKeyQueuedBehindAnotherKey",
+     [](IdleWait& t) {
+       t.rt->input.stopKeys = "sS";
+       t.rt->input.localKeys = "xS";
+       EXPECT_EQ(t.rt->filters.WaitStopKey(), 'S');
+     }},
     {"OutputLeftBetweenTwoLooks",
      [](IdleWait& t) {
        // What the display wrote is still queued at its end; the next push
