@@ -110,19 +110,15 @@ const WaitCase kCases[] = {
     {"OutputLeftBetweenTwoLooks",
      [](IdleWait& t) {
        // What the display wrote is still queued at its end; the next push
-       // sends it all.
+       // sends it all. With and without stop keys to watch meanwhile.
        t.node.WriteFile("END.ASC", "The end.\r\n");
        t.line.sendsFillTheBuffer = true;
        t.line.flushDrains = true;
-       EXPECT_EQ(t.rt->display.ShowDisplayFile("END.ASC", "", false), 0);
-       EXPECT_EQ(t.line.transmitted, "The end.\r\n");
-     }},
-    {"OutputLeftBetweenTwoLooksWithStopKeys",
-     [](IdleWait& t) {
-       t.node.WriteFile("END.ASC", "The end.\r\n");
-       t.line.sendsFillTheBuffer = true;
-       t.line.flushDrains = true;
-       EXPECT_EQ(t.rt->display.ShowDisplayFile("END.ASC", "sS", false), 0);
+       for (const char* stopKeys : {"", "sS"}) {
+         t.line.transmitted.clear();
+         EXPECT_EQ(t.rt->display.ShowDisplayFile("END.ASC", stopKeys, false), 0);
+         EXPECT_EQ(t.line.transmitted, "The end.\r\n");
+       }
      }},
 };
 
