@@ -22,6 +22,11 @@ class SysopConsole {
   virtual uint8_t ReadKey() = 0;
   // Descriptor to wait on for keys, -1 when none.
   virtual int WaitHandle() const = 0;
+  // What the descriptor cannot show: 0 when a key is ready without another
+  // read (several came in one), the milliseconds until an Esc held back
+  // for the rest of a sequence becomes a key, -1 when only the descriptor
+  // can tell. A wait sleeps no longer than this.
+  virtual int64_t KeyDueInMs() const { return -1; }
   // Hands the terminal back in its normal mode (program end, external program).
   virtual void Release() = 0;
   // Takes it back after Release.
@@ -29,6 +34,12 @@ class SysopConsole {
   // The terminal itself, for a program the sysop runs on it; -1 when none.
   virtual int TerminalHandle() const { return -1; }
 };
+
+// The longest a wait for keys may sleep, at most LongestMs.
+inline int KeyWaitMs(SysopConsole& console, int longestMs) {
+  const int64_t due = console.KeyDueInMs();
+  return due < 0 || due > longestMs ? longestMs : static_cast<int>(due);
+}
 
 // No console: runs headless.
 class NoConsole final : public SysopConsole {

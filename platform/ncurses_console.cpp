@@ -292,6 +292,14 @@ int NcursesConsole::WaitHandle() const {
   return active_ && !lost_ ? inFd_ : -1;
 }
 
+// Bytes already read wait in the decoder, or here for its room, where no
+// descriptor shows them.
+int64_t NcursesConsole::KeyDueInMs() const {
+  if (decoder_.KeyReady() || (rawStart_ < rawEnd_ && active_ && !lost_)) return 0;
+  if (!decoder_.Pending()) return -1;
+  return std::max<int64_t>(decoder_.Deadline() - NowMs(), 0);
+}
+
 void NcursesConsole::ReadTerminal(int64_t now) {
   FeedDecoder();
   if (rawStart_ < rawEnd_) return;  // the decoder is full; the rest waits

@@ -51,6 +51,7 @@ class NcursesConsole final : public SysopConsole {
   bool KeyWaiting() override;
   uint8_t ReadKey() override;
   int WaitHandle() const override;
+  int64_t KeyDueInMs() const override;
   void Release() override;
   void Resume() override;
   int TerminalHandle() const override { return lost_ ? -1 : outFd_; }

@@ -76,7 +76,7 @@ char SysopHotKeys::ReadLocalKey() {
     if (rt_.platform.signals.EndRequested()) Halt(0);
     rt_.MirrorConsole();
     const int handles[] = {keyboard.WaitHandle()};
-    rt_.platform.clock.WaitForInput(handles, kLocalKeyWaitMs);
+    rt_.platform.clock.WaitForInput(handles, KeyWaitMs(keyboard, kLocalKeyWaitMs));
   }
   const char key = static_cast<char>(keyboard.ReadKey());
   if (key == '\0' && keyboard.KeyWaiting()) keyboard.ReadKey();

@@ -214,7 +214,7 @@ char InputPoll::GetKey() {
     while (!keyboard.KeyWaiting()) {
       if (rt_.platform.signals.EndRequested()) Halt(0);
       const int handles[] = {keyboard.WaitHandle()};
-      rt_.platform.clock.WaitForInput(handles, 55);
+      rt_.platform.clock.WaitForInput(handles, KeyWaitMs(keyboard, 55));
     }
     return static_cast<char>(keyboard.ReadKey());
   }
@@ -283,29 +283,48 @@ int64_t InputPoll::NextOutputLook(bool outputOnItsWay) {
   return look;
 }
 
+// The one look at the line a wait decides on. Looking may take in what the
+// caller typed since the poll, which the descriptor then no longer shows; a
+// line that has hung up shows nothing on a descriptor either, and the next
+// poll ends the call.
+InputPoll::LineLook InputPoll::LookAtLine() {
+  if (rt_.flags.localMode) return {};
+  const uint16_t status = rt_.port.FossilStatus();
+  if ((status & fossil::kCarrier) == 0) return {.endsWait = true};
+  const bool keyTakenIn = (status & fossil::kDataReady) != 0 && !rt_.port.remoteMuted;
+  return {.endsWait = keyTakenIn && remoteKeys.size() < kQueueLimit,
+          .outputOnItsWay = (status & fossil::kOutputEmpty) == 0};
+}
+
 void InputPoll::ReleaseTimeSlice(uint32_t ticksAtMost) {
   rt_.port.Flush();
   rt_.MirrorConsole();
+  const LineLook line = LookAtLine();
+  if (!line.endsWait) Sleep(ticksAtMost, line.outputOnItsWay);
+}
+
+bool InputPoll::ReleaseWhileSending() {
+  rt_.port.Flush();
+  rt_.MirrorConsole();
+  const LineLook line = LookAtLine();
+  if (!line.outputOnItsWay) return false;
+  if (!line.endsWait) Sleep(kNoTickLimit, true);
+  return true;
+}
+
+void InputPoll::Sleep(uint32_t ticksAtMost, bool outputOnItsWay) {
   Clock& clock = rt_.platform.clock;
+  SysopConsole& keyboard = rt_.platform.console;
   // Only sources with room in their queue can wake us; a full queue's
   // descriptor would stay readable and turn the wait into a spin.
-  std::array<int, 2> handles{-1, -1};
-  if (localKeys.size() < kQueueLimit) handles[0] = rt_.platform.console.WaitHandle();
+  const bool localRoom = localKeys.size() < kQueueLimit;
   const bool remote = !rt_.flags.localMode;
+  std::array<int, 2> handles{-1, -1};
+  if (localRoom) handles[0] = keyboard.WaitHandle();
   if (remoteKeys.size() < kQueueLimit && remote) handles[1] = rt_.port.WaitHandle();
 
-  uint32_t ticks = std::min(ticksAtMost, TicksUntilDue());
-  bool outputOnItsWay = false;
-  if (remote) {
-    // Looking at the line may take in what the caller typed since the
-    // poll; the descriptor no longer shows it, so this last look decides.
-    const uint16_t status = rt_.port.FossilStatus();
-    const bool keyTakenIn = (status & fossil::kDataReady) != 0 && !rt_.port.remoteMuted;
-    outputOnItsWay = (status & fossil::kOutputEmpty) == 0;
-    if (keyTakenIn && remoteKeys.size() < kQueueLimit) return;
-    // Output still on its way is pushed again at the next tick, as before.
-    if (outputOnItsWay) ticks = 1;
-  }
+  // Output still on its way is pushed again at the next tick, as before.
+  const uint32_t ticks = outputOnItsWay ? 1 : std::min(ticksAtMost, TicksUntilDue());
   int64_t ms = clock.MillisecondsToNextTick();
   if (ms <= 0) ms = 1;
   // A later tick begins no sooner than this many whole milliseconds on.
@@ -313,6 +332,13 @@ void InputPoll::ReleaseTimeSlice(uint32_t ticksAtMost) {
   ms = std::min<int64_t>(ms, NextOutputLook(outputOnItsWay));
   // A drop of DCD wakes nobody; it is looked at every second.
   if (remote && !rt_.port.HangUpWakesWait()) ms = std::min<int64_t>(ms, kCarrierLookMs);
+  // Keys the console has already read, or a lone Esc it holds, no
+  // descriptor shows.
+  if (localRoom) {
+    const int64_t due = keyboard.KeyDueInMs();
+    if (due == 0) return;
+    if (due > 0) ms = std::min(ms, due);
+  }
   clock.WaitForInput(handles, static_cast<int>(std::min<int64_t>(ms, kLongestWaitMs)));
 }
 

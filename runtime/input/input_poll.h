@@ -39,6 +39,10 @@ class InputPoll {
   // would have given.
   void ReleaseTimeSlice(uint32_t ticksAtMost = kNoTickLimit);
   static constexpr uint32_t kNoTickLimit = 0xFFFFFFFF;
+  // One round of a wait for the caller's output to leave: false at once
+  // when it has gone (or the carrier has), otherwise as ReleaseTimeSlice,
+  // and true. Whether to wait and how long come from the same look.
+  bool ReleaseWhileSending();
 
  private:
   void TakeLocalKey();
@@ -48,6 +52,12 @@ class InputPoll {
   bool WaitRemote(int milliseconds);
   void WatchInactivity();
   uint32_t TicksUntilDue();
+  struct LineLook {
+    bool endsWait = false;  // a key came in, or the carrier has gone
+    bool outputOnItsWay = false;
+  };
+  LineLook LookAtLine();
+  void Sleep(uint32_t ticksAtMost, bool outputOnItsWay);
   int64_t NextOutputLook(bool outputOnItsWay);
   Runtime& rt_;
   int64_t outputLookMs_ = 1;

@@ -6,6 +6,12 @@
 #include "runtime/session/session_flags.h"
 
 namespace moki {
+namespace {
+
+// Both queues full, and as much again from the line and the keyboard.
+constexpr int kMostKeysPerLook = 4 * InputPoll::kQueueLimit;
+
+}  // namespace
 
 void KeyFilters::SetStopKeys(const PString& keys) {
   input_.stopKeys = keys;
@@ -27,21 +33,30 @@ bool KeyFilters::TakeStopKey() {
   return true;
 }
 
-// One poll a chunk, not one a byte: a poll costs a clock read and a push to
+// A look a chunk, not one a byte: a poll costs a clock read and a push to
 // the line, many times what sending the byte does, and a key that comes a
-// chunk later is all the caller can tell.
+// chunk later is all the caller can tell. Each look takes every key that
+// waits, so a stop key typed behind others is not a chunk late for each.
 bool KeyFilters::Watch() {
-  PString& stop = input_.stopKeys;
-  if (!input_.PollInput() || !TakeStopKey()) return false;
-  stop.insert(stop.begin(), '\0');
+  if (!TakeWaitingStopKey()) return false;
+  input_.stopKeys.insert(input_.stopKeys.begin(), '\0');
   return true;
+}
+
+// A caller who keeps the line full of other keys cannot hold the look (and
+// so the output) up for ever.
+bool KeyFilters::TakeWaitingStopKey() {
+  for (int taken = 0; taken < kMostKeysPerLook && input_.PollInput(); ++taken) {
+    if (TakeStopKey()) return true;
+  }
+  return false;
 }
 
 bool KeyFilters::StopKeyHit() {
   const PString& stop = input_.stopKeys;
   if (stop.empty()) return input_.PollInput();
   if (stop[0] == '\0') return true;
-  return input_.PollInput() && TakeStopKey();
+  return TakeWaitingStopKey();
 }
 
 char KeyFilters::WaitStopKey() {

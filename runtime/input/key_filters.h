@@ -30,9 +30,9 @@ class KeyFilters {
   char WaitStopKey();
   // Waits for a key in Allowed; an extended key counts as NUL.
   char WaitForKeyIn(const PString& allowed);
-  // The output channel's look for a stop key, once before each chunk: true
-  // when it caught one now. The chunk's first byte still goes out; the
-  // stop mark then drops the rest.
+  // The output channel's look for a stop key, once before each chunk and
+  // after a wait inside one: true when it caught one now. The chunk's first
+  // byte still goes out; the stop mark then drops the rest.
   bool WatchChunk() { return !input_.stopKeys.empty() && input_.stopKeys[0] != '\0' && Watch(); }
   // The check before each byte: true when a stop key has been hit and the
   // byte is to be dropped.
@@ -40,6 +40,7 @@ class KeyFilters {
 
  private:
   bool Watch();
+  bool TakeWaitingStopKey();
   bool TakeStopKey();
   InputPoll& input_;
   FossilPort& port_;

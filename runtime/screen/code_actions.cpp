@@ -64,8 +64,10 @@ void RuntimeCodeActions::BeepCaller() {
   rt_.port.SendChar('\a');
 }
 
+// A stop key typed during the wait stops what follows it in the chunk.
 void RuntimeCodeActions::WaitOneSecond() {
   rt_.input.DoorDelay(1000);
+  rt_.filters.WatchChunk();
 }
 
 void RuntimeCodeActions::HangUp() {

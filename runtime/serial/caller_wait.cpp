@@ -16,11 +16,13 @@ int SysopCallerWait::KeyHandle() const {
   return rt_.platform.console.WaitHandle();
 }
 
-// Every key goes, so none is left for the shell after the door.
+// Every key goes, so none is left for the shell after the door. A lone Esc
+// the console still holds counts: nothing would wake the wait for it again.
 bool SysopCallerWait::GiveUp() {
-  bool typed = false;
-  while (rt_.platform.console.KeyWaiting()) {
-    rt_.platform.console.ReadKey();
+  SysopConsole& keyboard = rt_.platform.console;
+  bool typed = keyboard.KeyDueInMs() >= 0;
+  while (keyboard.KeyWaiting()) {
+    keyboard.ReadKey();
     typed = true;
   }
   return typed;

@@ -233,6 +233,19 @@ void DisplayFiles::EndDisplay() {
   displayActive = false;
 }
 
+// Until the caller has all of it, or a stop key comes. Without stop keys
+// the wait still polls, so the keys it takes in cannot keep it awake.
+void DisplayFiles::WaitSent(const PString& stopKeys) {
+  if (rt_.flags.localMode) return;
+  while (rt_.input.ReleaseWhileSending()) {
+    if (stopKeys.empty()) {
+      rt_.input.PollInput();
+    } else if (rt_.filters.StopKeyHit()) {
+      return;
+    }
+  }
+}
+
 uint8_t DisplayFiles::ShowDisplayFile(const PString& name, const PString& stopKeys, bool paging) {
   if (depth_ >= kNestingLimit) return kNotFound;
   const bool nested = displayActive;
@@ -265,14 +278,7 @@ uint8_t DisplayFiles::ShowDisplayFile(const PString& name, const PString& stopKe
   uint8_t result = kSentToEnd;
   if (!stopKeys.empty() && filters.StopKeyHit())
     result = static_cast<uint8_t>(filters.WaitStopKey());
-  if (!rt_.flags.localMode) {
-    for (;;) {
-      const uint16_t status = rt_.port.FossilStatus();
-      if (!(status & fossil::kCarrier) || (status & fossil::kOutputEmpty)) break;
-      if (!stopKeys.empty() && filters.StopKeyHit()) break;
-      rt_.input.ReleaseTimeSlice();
-    }
-  }
+  WaitSent(stopKeys);
   if (filters.StopKeyHit()) result = static_cast<uint8_t>(filters.WaitStopKey());
   EndDisplay();
   return result;

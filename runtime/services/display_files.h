@@ -43,6 +43,7 @@ class DisplayFiles {
   void TryForms(const PString& base, File* file, PString* found);
   void TryLanguageForms(const PString& base, File* file, PString* found);
   File OpenDisplayFile(const PString& name, PString* found);
+  void WaitSent(const PString& stopKeys);
   void EndDisplay();
   Runtime& rt_;
   int depth_ = 0;

@@ -2,7 +2,9 @@
 // counts how often it was asked to draw.
 #pragma once
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,12 +19,28 @@ class FakeConsole final : public SysopConsole {
   int mirrors = 0;
   bool present = true;
 
+  // A lone Esc the terminal sent, held back as a decoder holds it: it
+  // becomes the key 27 once the fake time (now) reaches escDueMs.
+  std::function<int64_t()> now = [] { return int64_t{0}; };
+  int64_t escDueMs = -1;
+
   void Type(std::string_view bytes) {
     for (char c : bytes) keys.push_back(static_cast<uint8_t>(c));
   }
+  void HoldEsc(int64_t inMs) { escDueMs = now() + inMs; }
   bool Present() const override { return present; }
   void Mirror(const VideoMemory&) override { ++mirrors; }
-  bool KeyWaiting() override { return !keys.empty(); }
+  bool KeyWaiting() override {
+    if (escDueMs >= 0 && now() >= escDueMs) {
+      keys.push_back(27);
+      escDueMs = -1;
+    }
+    return !keys.empty();
+  }
+  int64_t KeyDueInMs() const override {
+    if (!keys.empty()) return 0;
+    return escDueMs < 0 ? -1 : std::max<int64_t>(escDueMs - now(), 0);
+  }
   uint8_t ReadKey() override {
     if (keys.empty()) return 0;
     uint8_t k = keys.front();

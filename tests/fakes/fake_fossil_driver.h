@@ -22,6 +22,10 @@ class FakeFossilDriver final : public FossilDriver {
   int drainsAfterStatuses = -1;
   // When set, a byte sent leaves the output buffer not empty.
   bool sendsFillTheBuffer = false;
+  // When set, a flush sends all there is: the output buffer is empty after it.
+  bool flushDrains = false;
+  // When set, lowering DTR drops the carrier, as shutting a socket down does.
+  bool dtrHangsUp = false;
   std::deque<uint8_t> received;
   std::string transmitted;
   int waitHandle = -1;
@@ -58,10 +62,16 @@ class FakeFossilDriver final : public FossilDriver {
     received.pop_front();
     return ch;
   }
-  void SetDtr(bool raise) override { Log(raise ? "SetDtr 1" : "SetDtr 0"); }
+  void SetDtr(bool raise) override {
+    Log(raise ? "SetDtr 1" : "SetDtr 0");
+    if (!raise && dtrHangsUp) carrier = false;
+  }
   void PurgeOutput() override { Log("PurgeOutput"); }
   void Break(bool on) override { Log(on ? "Break 1" : "Break 0"); }
-  void Flush() override { Log("Flush"); }
+  void Flush() override {
+    Log("Flush");
+    if (flushDrains) outputEmpty = true;
+  }
   int WaitHandle() const override { return waitHandle; }
   void SetCallerWait(CallerWait* wait) override { callerWait = wait; }
   CallerWait* callerWait = nullptr;

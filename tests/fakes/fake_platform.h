@@ -15,6 +15,9 @@
 namespace moki::testing {
 
 struct FakePlatform {
+  FakePlatform() {
+    console.now = [this] { return clock.msSinceMidnight; };
+  }
   MapEnvironment env;
   FileSystem files{env};
   FakeClock clock;

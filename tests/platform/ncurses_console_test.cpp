@@ -364,6 +364,33 @@ TEST_F(NcursesConsoleTest, LoneEscArrivesAfterItsTimeout) {
   EXPECT_EQ(ReadKeys(*console_, 1), "\033");
 }
 
+// Until the terminal's bytes are there to read, or a second has passed.
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 1000) == 1;
+}
+
+TEST_F(NcursesConsoleTest, TellsAWaitWhatTheDescriptorCannotShow) {
+  pty_.Type("ab");
+  ASSERT_TRUE(Readable(console_->WaitHandle()));
+  ASSERT_TRUE(console_->KeyWaiting());
+  EXPECT_EQ(console_->ReadKey(), 'a');
+  // The b was read with the a: due now, though the descriptor is quiet.
+  pollfd p{console_->WaitHandle(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0);
+  EXPECT_EQ(console_->KeyDueInMs(), 0);
+  EXPECT_EQ(console_->ReadKey(), 'b');
+  EXPECT_EQ(console_->KeyDueInMs(), -1);
+
+  pty_.Type("\033");
+  ASSERT_TRUE(Readable(console_->WaitHandle()));
+  EXPECT_FALSE(console_->KeyWaiting());
+  const int64_t due = console_->KeyDueInMs();
+  EXPECT_GE(due, 0);
+  EXPECT_LE(due, KeyDecoder::kEscTimeoutMs);
+  EXPECT_EQ(ReadKeys(*console_, 1), "\033");
+}
+
 TEST_F(NcursesConsoleTest, NoKeysWhileReleased) {
   console_->Release();
   pty_.Type("q");

@@ -29,6 +29,29 @@ TEST_F(Filters, OtherKeysAreLostAndAStopKeyEndsTheOutput) {
   EXPECT_EQ(TakeSent(), "gh");
 }
 
+TEST_F(Filters, OneLookTakesEveryWaitingKey) {
+  rt->filters.SetStopKeys("sS");
+  CallerSends(std::string("ab\0Hc", 5));
+  console.Type("xy");
+  rt->out.Write("d");
+  EXPECT_EQ(TakeSent(), "d");
+  // None of them outlives the output.
+  EXPECT_TRUE(line.received.empty());
+  EXPECT_TRUE(console.keys.empty());
+  EXPECT_FALSE(rt->input.PollInput());
+}
+
+TEST_F(Filters, StopKeyTypedDuringAWaitCodeStopsTheDisplay) {
+  node.WriteFile("WAITS.ASC",
+                 "Before\r\n\x17\x17"
+                 "After\r\n");
+  clock.onWait = [&] {
+    if (clock.waits == 1) CallerSends("s");
+  };
+  EXPECT_EQ(rt->display.ShowDisplayFile("WAITS.ASC", "sS", false), 's');
+  EXPECT_EQ(TakeSent(), "Before\r\n");
+}
+
 TEST_F(Filters, ExtendedKeysAreDroppedWhole) {
   rt->filters.SetStopKeys("sS");
   CallerSends(std::string("\0H", 2));

@@ -93,10 +93,13 @@ TEST_F(Channel, CentringOnlyAtTheStartOfAWrite) {
 TEST_F(Channel, StopKeyShowsTheByteItCameWithAndDropsTheRest) {
   Connect(Emulation::kAnsi);
   rt->input.stopKeys = "sS";
-  CallerSends("xs");  // x is no stop key: dropped, output goes on
+  CallerSends("x");  // no stop key: dropped, output goes on
   rt->out.Write("abcdef");
   EXPECT_EQ(TakeSent(), "abcdef");
-  rt->out.Write(std::string(200, 'g'));  // the s is caught before this write
+  EXPECT_TRUE(rt->input.remoteKeys.empty());
+  // Caught at the first chunk's look, however many keys came before it.
+  CallerSends("0123456789s");
+  rt->out.Write(std::string(200, 'g'));
   EXPECT_EQ(TakeSent(), "g");
   EXPECT_EQ(Row(1).substr(0, 8), "abcdefg ");
   EXPECT_EQ(rt->input.stopKeys, std::string("\0sS", 3));

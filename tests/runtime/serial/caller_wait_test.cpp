@@ -23,6 +23,10 @@ TEST_F(CallerWaitTest, ShowsTheWaitAndGivesUpOnAnyKey) {
   console.Type("ab\x1b");
   EXPECT_TRUE(line.callerWait->GiveUp());
   EXPECT_TRUE(console.keys.empty());
+  // A lone Esc the console still holds for the rest of a sequence: the
+  // descriptor will not wake the wait again for it.
+  console.HoldEsc(50);
+  EXPECT_TRUE(line.callerWait->GiveUp());
 }
 
 TEST_F(CallerWaitTest, AGoneRuntimeIsNoLongerAsked) {
