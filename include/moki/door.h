@@ -304,6 +304,9 @@ class MOKI_API Door {
   TextFile OpenTextFile(std::string_view path, ErrorAddress at);
   TimeOfDay Now() const;
   uint32_t BiosTicks() const;  // 18.2 a second since midnight
+  // Text to write as it stands: a grave accent doubled and control bytes
+  // dropped, so that what a caller typed shows as typed and acts as no code.
+  static std::string Verbatim(std::string_view text);
   // A directory with a separator after it (none after a drive or an
   // empty text; a host path gets "/", a DOS path "\\").
   static std::string AddBackslash(std::string_view path);

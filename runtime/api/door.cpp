@@ -293,6 +293,16 @@ uint32_t Door::BiosTicks() const {
   return impl_->rt.platform.clock.BiosTicks();
 }
 
+std::string Door::Verbatim(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    shown += c;
+    if (c == '\x60') shown += c;
+  }
+  return shown;
+}
+
 std::string Door::AddBackslash(std::string_view path) {
   return moki::AddBackslash(path);
 }

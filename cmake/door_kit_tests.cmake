@@ -1,0 +1,7 @@
+# The door kit's tests in moki_tests: the examples run through the test kit,
+# and doors built against an installed tree.
+target_link_libraries(moki_tests PRIVATE moki_testing)
+target_compile_definitions(moki_tests PRIVATE
+  HELLO_BINARY="$<TARGET_FILE:hello>"
+  EXAMPLES_DIRECTORY="${CMAKE_CURRENT_SOURCE_DIR}/examples")
+add_dependencies(moki_tests hello)
