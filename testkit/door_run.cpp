@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -150,6 +151,9 @@ struct DoorRun::Impl {
   int exitCode = -1;
   int caller = -1;
   int consoleMaster = -1;
+  // Held open while the door runs: a pty whose other side no one has open
+  // reads as hung up, and the reader would stop before the door opens it.
+  int consoleSlave = -1;
   bool local = false;
   TerminalScreen callerScreen{TerminalScreen::Feed::kTelnetCp437};
   TerminalScreen sysopScreen{TerminalScreen::Feed::kUtf8};
@@ -164,7 +168,7 @@ DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOpti
   std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}, {"MOKI_CONSOLE", "none"}};
   const uint16_t port = FreeLoopbackPort();
   if (!m.local) env["MOKI_COM1"] = "listen:127.0.0.1:" + std::to_string(port);
-  int consoleSlave = -1;
+  int& consoleSlave = m.consoleSlave;
   if (options.sysopConsole) {
     winsize size{25, 80, 0, 0};
     if (openpty(&m.consoleMaster, &consoleSlave, nullptr, nullptr, &size) == 0) {
@@ -176,11 +180,13 @@ DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOpti
     }
   }
   for (const auto& [k, v] : options.environment) env[k] = v;
-  std::vector<std::string> argv = {program};
+  // The door starts in the node: a program named from here is found first.
+  std::vector<std::string> argv = {program.find('/') == std::string::npos
+                                       ? program
+                                       : std::filesystem::absolute(program).string()};
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
   m.pid = fork();
   if (m.pid == 0) ExecDoor(node.Path(), m.stderrPath, argv, env);
-  if (consoleSlave >= 0) close(consoleSlave);
   if (m.local || m.pid < 0) return;
   m.caller = ConnectTo(port, m.pid, 20s);
   if (m.caller >= 0) m.callerReader = std::make_unique<Reader>(m.caller, m.callerScreen);
@@ -196,6 +202,7 @@ DoorRun::~DoorRun() {
   m.sysopReader.reset();
   if (m.caller >= 0) close(m.caller);
   if (m.consoleMaster >= 0) close(m.consoleMaster);
+  if (m.consoleSlave >= 0) close(m.consoleSlave);
 }
 
 bool DoorRun::Connected() const {
