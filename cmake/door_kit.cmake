@@ -87,7 +87,7 @@ endif()
 # The example doors, each built on the shared library alone, the way a door
 # author outside this tree builds them.
 if(NOT MOKI_FUZZ)
-  foreach(example hello menu)
+  foreach(example hello menu chat)
     add_subdirectory(examples/${example})
   endforeach()
 endif()
