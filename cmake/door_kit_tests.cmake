@@ -4,6 +4,5 @@ target_link_libraries(moki_tests PRIVATE moki_testing)
 target_compile_definitions(moki_tests PRIVATE
   HELLO_BINARY="$<TARGET_FILE:hello>"
   MENU_BINARY="$<TARGET_FILE:menu>"
-  CHAT_BINARY="$<TARGET_FILE:chat>"
-  EXAMPLES_DIRECTORY="${CMAKE_CURRENT_SOURCE_DIR}/examples")
+  CHAT_BINARY="$<TARGET_FILE:chat>")
 add_dependencies(moki_tests hello menu chat)

@@ -1,5 +1,5 @@
 // Doors built outside the tree against an installed MOKI: cmake --install
-// into a scratch prefix, then the hello example copied out and built once
+// into a scratch prefix, then the installed hello example copied out and built once
 // with CMake's find_package and once with a bare compiler and pkg-config;
 // each runs with a caller on a socket and greets, asks and ends.
 #include <gtest/gtest.h>
@@ -32,10 +32,10 @@ class InstalledKit : public ::testing::Test {
   }
   static std::string LogText() { return scratch->ReadFile("log"); }
 
-  // A copy of the hello example, as a door author starts from it.
+  // A copy of the installed hello example, as a door author starts from it.
   std::string CopyHello(const std::string& name) {
     const std::string dir = *scratch / name;
-    fs::copy(EXAMPLES_DIRECTORY "/hello", dir, fs::copy_options::recursive);
+    fs::copy(prefix + "/share/doc/dravik/examples/hello", dir, fs::copy_options::recursive);
     return dir;
   }
 
@@ -62,13 +62,15 @@ platform_tests::ScratchDir* InstalledKit::scratch = nullptr;
 std::string InstalledKit::prefix;
 bool InstalledKit::installed = false;
 
-TEST_F(InstalledKit, LibrariesHeadersPackageAndPagesUnderThePrefix) {
+TEST_F(InstalledKit, LibrariesHeadersPackageDocsAndExamplesUnderThePrefix) {
   ASSERT_TRUE(installed) << LogText();
   for (const char* file :
        {"include/moki/door.h", "include/moki/export.h", "include/moki/testing.h", "lib/libmoki.a",
         "lib/libmoki.so", "lib/libmoki.so.3", "lib/libmoki.so.3.0.0", "lib/libmoki_testing.so.3",
         "lib/cmake/moki/mokiConfig.cmake", "lib/cmake/moki/mokiConfigVersion.cmake",
-        "lib/pkgconfig/moki.pc", "lib/pkgconfig/moki-testing.pc"})
+        "lib/pkgconfig/moki.pc", "lib/pkgconfig/moki-testing.pc", "share/man/man3/moki.3",
+        "share/doc/dravik/door-authors-guide.md", "share/doc/dravik/examples/hello/hello.cpp",
+        "share/doc/dravik/examples/menu/menu.cpp", "share/doc/dravik/examples/chat/chat.cpp"})
     EXPECT_TRUE(fs::exists(prefix + "/" + file)) << file;
   // The shared library exports the API and nothing of the runtime behind it.
   ASSERT_EQ(Sh("nm -DC --defined-only '" + prefix + "/lib/libmoki.so.3'", "symbols"), 0);
