@@ -9,6 +9,19 @@ target_link_libraries(moki_demo_node PUBLIC moki_support)
 set_target_properties(moki_demo_node PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(make-demo-node PRIVATE moki_demo_node)
 
+# The test kit's terminal, read through libvterm (the test kit and its fuzz
+# target), where libvterm is installed.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(MOKI_VTERM QUIET IMPORTED_TARGET vterm)
+endif()
+if(MOKI_VTERM_FOUND)
+  add_library(moki_terminal_screen STATIC testkit/terminal_screen.cpp)
+  target_include_directories(moki_terminal_screen PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(moki_terminal_screen PUBLIC moki_support PkgConfig::MOKI_VTERM)
+  set_target_properties(moki_terminal_screen PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endif()
+
 # The runtime as a library for doors built outside this tree: libmoki.so.3
 # (only what carries MOKI_API exported) and libmoki.a, from the same
 # position-independent objects the in-tree libraries are made of.
@@ -41,13 +54,9 @@ if(NOT MOKI_FUZZ)
   # The test kit for doors, moki::testing: throw-away nodes, a door run with a scripted caller, screens read
   # through libvterm. Built where libvterm is installed.
   set(MOKI_EXPORTED moki moki_static)
-  find_package(PkgConfig QUIET)
-  if(PkgConfig_FOUND)
-    pkg_check_modules(MOKI_VTERM QUIET IMPORTED_TARGET vterm)
-  endif()
   if(MOKI_VTERM_FOUND)
     add_library(moki_testing SHARED testkit/test_node.cpp testkit/door_run.cpp
-                testkit/terminal_screen.cpp platform/cp437.cpp)
+                platform/cp437.cpp)
     set_target_properties(moki_testing PROPERTIES VERSION ${MOKI_VERSION} SOVERSION ${MOKI_SOVERSION}
       EXPORT_NAME testing CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     target_include_directories(moki_testing PUBLIC
@@ -55,7 +64,7 @@ if(NOT MOKI_FUZZ)
     target_include_directories(moki_testing PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_features(moki_testing PUBLIC cxx_std_20)
     target_link_libraries(moki_testing PRIVATE $<BUILD_INTERFACE:moki_demo_node>
-                          PkgConfig::MOKI_VTERM Threads::Threads util)
+                          $<BUILD_INTERFACE:moki_terminal_screen> Threads::Threads util)
     add_library(moki::testing ALIAS moki_testing)
     list(APPEND MOKI_EXPORTED moki_testing)
   endif()
