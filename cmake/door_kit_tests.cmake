@@ -6,3 +6,6 @@ target_compile_definitions(moki_tests PRIVATE
   MENU_BINARY="$<TARGET_FILE:menu>"
   CHAT_BINARY="$<TARGET_FILE:chat>")
 add_dependencies(moki_tests hello menu chat)
+add_test(NAME scripts.doors_include_only_the_api
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/door_includes_test.sh
+                 ${CMAKE_CURRENT_SOURCE_DIR})
