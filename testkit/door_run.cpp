@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "moki/testing.h"
+#include "testkit/child_tools.h"
 #include "testkit/terminal_screen.h"
 
 namespace moki::testing {
@@ -28,36 +29,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kLook = 10ms;
 
-uint16_t FreeLoopbackPort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), length);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
-}
+using testkit::ConnectToLoopback;
+using testkit::ExecWith;
+using testkit::FreeLoopbackPort;
 
-// The connected socket, or -1 when the door never listened in time or ended.
-int ConnectTo(uint16_t port, pid_t door, std::chrono::milliseconds deadline) {
-  const auto end = Clock::now() + deadline;
-  while (Clock::now() < end) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-    close(fd);
-    siginfo_t ended{};
-    if (waitid(P_PID, static_cast<id_t>(door), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        ended.si_pid != 0)
-      return -1;
-    std::this_thread::sleep_for(25ms);
-  }
-  return -1;
+// True once the door has ended (it is left to be waited for).
+bool Ended(pid_t door) {
+  siginfo_t ended{};
+  return waitid(P_PID, static_cast<id_t>(door), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         ended.si_pid != 0;
 }
 
 void WriteAll(int fd, std::string_view bytes) {
@@ -95,7 +75,7 @@ class Reader {
 };
 
 [[noreturn]] void ExecDoor(const std::string& dir, const std::string& stderrPath,
-                           std::vector<std::string> argv,
+                           const std::vector<std::string>& argv,
                            const std::map<std::string, std::string>& env) {
   if (chdir(dir.c_str()) != 0) _exit(126);
   const int devnull = open("/dev/null", O_RDWR);
@@ -104,15 +84,7 @@ class Reader {
   dup2(devnull, 1);
   dup2(err, 2);
   setsid();  // no controlling terminal: the door must not find one
-  std::vector<std::string> envText;
-  for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
-  std::vector<char*> envp, args;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  execve(args[0], args.data(), envp.data());
-  _exit(127);
+  ExecWith(argv, env);
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
@@ -188,7 +160,8 @@ DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOpti
   m.pid = fork();
   if (m.pid == 0) ExecDoor(node.Path(), m.stderrPath, argv, env);
   if (m.local || m.pid < 0) return;
-  m.caller = ConnectTo(port, m.pid, 20s);
+  const pid_t pid = m.pid;
+  m.caller = ConnectToLoopback(port, 20s, [pid] { return Ended(pid); });
   if (m.caller >= 0) m.callerReader = std::make_unique<Reader>(m.caller, m.callerScreen);
 }
 

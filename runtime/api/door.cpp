@@ -318,6 +318,24 @@ struct HookScope {
   ~HookScope() { --depth; }
 };
 
+// Sets a flag for a scope and puts back what it was, however it is left.
+struct FlagScope {
+  bool& flag;
+  bool outer;
+  explicit FlagScope(bool& f) : flag(f), outer(f) { flag = true; }
+  ~FlagScope() { flag = outer; }
+};
+
+// A door's hook procedure, counted as running in a hook while it runs.
+template <typename R, typename... Args>
+std::function<R(Args...)> Counted(int* depth, std::function<R(Args...)> proc) {
+  if (!proc) return {};
+  return [depth, proc = std::move(proc)](Args... args) {
+    HookScope scope(*depth);
+    return proc(args...);
+  };
+}
+
 }  // namespace
 
 Door::HotKeyProc Door::HotKey(uint8_t scanCode) const {
@@ -334,14 +352,7 @@ Door::TimeHookProc Door::TimeHook() const {
 }
 
 void Door::SetTimeHook(TimeHookProc proc) {
-  if (!proc) {
-    impl_->rt.hooks.timeHook = nullptr;
-    return;
-  }
-  impl_->rt.hooks.timeHook = [impl = impl_.get(), proc = std::move(proc)](uint16_t minutes) {
-    HookScope scope(impl->hookDepth);
-    proc(minutes);
-  };
+  impl_->rt.hooks.timeHook = Counted(&impl_->hookDepth, std::move(proc));
 }
 
 Door::InactivityHookProc Door::InactivityHook() const {
@@ -349,34 +360,15 @@ Door::InactivityHookProc Door::InactivityHook() const {
 }
 
 void Door::SetInactivityHook(InactivityHookProc proc) {
-  if (!proc) {
-    impl_->rt.hooks.inactivityHook = nullptr;
-    return;
-  }
-  impl_->rt.hooks.inactivityHook = [impl = impl_.get(), proc = std::move(proc)](uint16_t minutes) {
-    HookScope scope(impl->hookDepth);
-    return proc(minutes);
-  };
+  impl_->rt.hooks.inactivityHook = Counted(&impl_->hookDepth, std::move(proc));
 }
 
 Door::ExternalRunHookProc Door::ExternalRunHook() const {
-  const auto& hook = impl_->rt.hooks.externalRunHook;
-  if (!hook) return {};
-  return [hook](const std::string& program, const std::string& parameters) {
-    hook(program, parameters);
-  };
+  return impl_->rt.hooks.externalRunHook;
 }
 
 void Door::SetExternalRunHook(ExternalRunHookProc proc) {
-  if (!proc) {
-    impl_->rt.hooks.externalRunHook = nullptr;
-    return;
-  }
-  impl_->rt.hooks.externalRunHook = [impl = impl_.get(), proc = std::move(proc)](
-                                        const PString& program, const PString& parameters) {
-    HookScope scope(impl->hookDepth);
-    proc(program, parameters);
-  };
+  impl_->rt.hooks.externalRunHook = Counted(&impl_->hookDepth, std::move(proc));
 }
 
 Door::CharSentHookProc Door::CharSentHook() const {
@@ -388,18 +380,11 @@ void Door::SetCharSentHook(CharSentHookProc proc) {
     impl_->rt.hooks.charSentHook = nullptr;
     return;
   }
-  impl_->rt.hooks.charSentHook = [impl = impl_.get(), proc = std::move(proc)](char ch) {
-    HookScope scope(impl->hookDepth);
-    const bool outer = impl->inCharSent;
-    impl->inCharSent = true;
-    try {
-      proc(ch);
-    } catch (...) {
-      impl->inCharSent = outer;
-      throw;
-    }
-    impl->inCharSent = outer;
+  CharSentHookProc marked = [impl = impl_.get(), proc = std::move(proc)](char ch) {
+    FlagScope sending(impl->inCharSent);
+    proc(ch);
   };
+  impl_->rt.hooks.charSentHook = Counted(&impl_->hookDepth, std::move(marked));
 }
 
 // --- BbsTypes --------------------------------------------------------------

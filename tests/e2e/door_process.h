@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/child_tools.h"
+
 namespace moki::e2e {
 
 // Waits for a child to end; kills it once the time limit has passed.
@@ -34,20 +36,7 @@ inline int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// In a forked child: runs `program args...` with exactly `env` as its
-// environment; ends the child with 127 when that fails.
-[[noreturn]] inline void ExecWith(std::vector<std::string> argv,
-                                  const std::map<std::string, std::string>& env) {
-  std::vector<std::string> envText;
-  for (auto& [k, v] : env) envText.push_back(k + "=" + v);
-  std::vector<char*> envp, args;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  execve(args[0], args.data(), envp.data());
-  _exit(127);
-}
+using testkit::ExecWith;
 
 class DoorProcess {
  public:
