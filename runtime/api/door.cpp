@@ -100,8 +100,10 @@ bool Door::RunsInHook() const {
 
 // --- Life cycle ------------------------------------------------------------
 
+// A second start would read the BBS's files into a cleared session record
+// again and lose what the session has changed; it does nothing instead.
 void Door::StartSession() {
-  impl_->rt.kit.StartSession();
+  if (!SessionStarted()) impl_->rt.kit.StartSession();
 }
 
 bool Door::SessionStarted() const {

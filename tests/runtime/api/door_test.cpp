@@ -127,9 +127,12 @@ TEST_F(DoorApi, ExceptionOfNoKnownTypeBeforeTheSessionIsStillTold) {
       << notices.text;
 }
 
-TEST_F(DoorApi, KitOptionsAndSessionFactsReadBack) {
+TEST_F(DoorApi, KitOptionsAndSessionFactsReadBackASecondStartChangesNothing) {
   Run([&](Door& d) {
     d.StartSession();
+    d.LoadLimits(500);  // no LIMITS.RA: only the security changes
+    d.StartSession();
+    EXPECT_EQ(d.Facts().security, 500);
     KitOptions options = d.Options();
     EXPECT_TRUE(options.forceClear);
     EXPECT_EQ(options.displayStopKeysDefault, "sS");
