@@ -54,7 +54,11 @@ if(NOT MOKI_FUZZ)
   # The test kit for doors, moki::testing: throw-away nodes, a door run with a scripted caller, screens read
   # through libvterm. Built where libvterm is installed.
   set(MOKI_EXPORTED moki moki_static)
-  if(MOKI_VTERM_FOUND)
+  set(MOKI_HEADERS include/moki/door.h include/moki/export.h)
+  set(MOKI_PC_FILES moki)
+  # Left out of a build without the tests (scripts/build --door), which
+  # needs no test tools.
+  if(MOKI_VTERM_FOUND AND NOT (DEFINED MOKI_TESTS AND NOT MOKI_TESTS))
     add_library(moki_testing SHARED testkit/test_node.cpp testkit/door_run.cpp
                 platform/cp437.cpp)
     set_target_properties(moki_testing PROPERTIES VERSION ${MOKI_VERSION} SOVERSION ${MOKI_SOVERSION}
@@ -67,12 +71,14 @@ if(NOT MOKI_FUZZ)
                           $<BUILD_INTERFACE:moki_terminal_screen> Threads::Threads util)
     add_library(moki::testing ALIAS moki_testing)
     list(APPEND MOKI_EXPORTED moki_testing)
+    list(APPEND MOKI_HEADERS include/moki/testing.h)
+    list(APPEND MOKI_PC_FILES moki-testing)
   endif()
 
   install(TARGETS ${MOKI_EXPORTED} EXPORT mokiTargets
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(DIRECTORY include/moki DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES ${MOKI_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/moki)
   install(EXPORT mokiTargets NAMESPACE moki:: DESTINATION ${MOKI_CMAKE_DIR})
   configure_package_config_file(cmake/mokiConfig.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/mokiConfig.cmake INSTALL_DESTINATION ${MOKI_CMAKE_DIR})
@@ -91,7 +97,7 @@ if(NOT MOKI_FUZZ)
   install(FILES docs/door-authors-guide.md docs/external-programs.md
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(DIRECTORY examples DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  foreach(pc moki moki-testing)
+  foreach(pc ${MOKI_PC_FILES})
     configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
   endforeach()
