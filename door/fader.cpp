@@ -3,10 +3,6 @@
 
 #include <random>
 
-#include "platform/text_file.h"
-#include "runtime/session/drop_file_bbs.h"
-#include "support/text.h"
-
 namespace moki {
 namespace {
 
@@ -32,22 +28,8 @@ int HexValue(char c) {
   return -1;
 }
 
-// Opens a file of the door's own; one that cannot be opened ends the program
-// through the run-time error path with the system's error number, at the
-// caller's own site so the log tells the files apart.
-File OpenDoorFile(Runtime& rt, const PString& directory, std::string_view name, ErrorSite site) {
-  OpenResult opened = rt.platform.files.Open(directory + PString(name), Access::kRead,
-                                             Sharing::kDenyWrite, Disposition::kOpenExisting);
-  if (opened.error != dos::kOk) RunError(opened.error, site, rt.platform.files.LastFailure());
-  return std::move(opened.file);
-}
-
-// Reads the next line, or ends the program on a read error.
-bool NextLine(Runtime& rt, TextFileReader& reader, PString* line, ErrorSite site) {
-  bool atEnd = false;
-  if (int err = reader.ReadLine(line, &atEnd)) RunError(err, site, rt.platform.files.LastFailure());
-  return !atEnd;
-}
+// The address of a run-time error in this file, for the line it is on.
+#define HERE MOKI_ERROR_ADDRESS(kModuleId)
 
 }  // namespace
 
@@ -70,15 +52,15 @@ int16_t ParseConfigNumber(std::string_view line) {
   return static_cast<int16_t>(value);
 }
 
-Fader::Fader(Runtime& rt) : rt_(rt) {
+Fader::Fader(Door& door) : door_(door) {
   rollDie = [this] {
-    const LocalTime now = rt_.platform.clock.Now();
-    std::minstd_rand generator(rt_.platform.clock.BiosTicks() * 100u + now.hundredths + 1u);
+    const TimeOfDay now = door_.Now();
+    std::minstd_rand generator(door_.BiosTicks() * 100u + now.hundredths + 1u);
     return static_cast<int>(std::uniform_int_distribution<int>(0, 4)(generator));
   };
 }
 
-void Fader::TakeConfigLine(int dataLine, const PString& line) {
+void Fader::TakeConfigLine(int dataLine, const std::string& line) {
   switch (dataLine) {
     case 1:
       stepDelay = ParseConfigNumber(line);
@@ -96,18 +78,17 @@ void Fader::TakeConfigLine(int dataLine, const PString& line) {
 }
 
 void Fader::ReadConfig() {
-  File file = OpenDoorFile(rt_, DoorDirectory(), "dravik.cfg", MOKI_HERE);
-  TextFileReader reader(file);
-  PString line;
+  TextFile file = door_.OpenTextFile(DoorDirectory() + "dravik.cfg", HERE);
+  std::string line;
   int dataLine = 0;
-  while (NextLine(rt_, reader, &line, MOKI_HERE)) {
+  while (file.ReadLine(&line, HERE)) {
     if (!line.empty() && line[0] == ';') continue;
     TakeConfigLine(++dataLine, line);
   }
 }
 
 void Fader::Delay(int16_t milliseconds) {
-  rt_.input.DoorDelay(static_cast<uint16_t>(milliseconds));
+  door_.DoorDelay(static_cast<uint16_t>(milliseconds));
 }
 
 void Fader::FadeLine(std::string_view text) {
@@ -116,38 +97,37 @@ void Fader::FadeLine(std::string_view text) {
   const int half = static_cast<int>((text.size() + 1) / 2);
   const auto column = static_cast<uint8_t>(40 - half >= 1 ? 40 - half : 1);
   for (const FadeStep& step : kFadeSteps) {
-    rt_.term.SetForeground(step.colour);
-    rt_.term.MoveCursor(column, kCentreRow);
-    rt_.out.Write(text);
+    door_.SetForeground(step.colour);
+    door_.MoveCursor(column, kCentreRow);
+    door_.Write(text);
     Delay(step.hold ? holdDelay : stepDelay);
   }
 }
 
 bool Fader::ExitKeyPressed() {
-  if (!rt_.input.PollInput()) return false;
-  return rt_.input.GetKey() == exitKey;
+  if (!door_.PollInput()) return false;
+  return door_.GetKey() == exitKey;
 }
 
-PString Fader::DoorDirectory() const {
-  std::optional<std::string> dir = rt_.platform.env.Get("DRAVIK_DIR");
-  if (dir && !dir->empty()) return AddBackslash(*dir);
-  return rt_.kit.programDirectory;
+std::string Fader::DoorDirectory() const {
+  std::optional<std::string> dir = door_.Environment("DRAVIK_DIR");
+  if (dir && !dir->empty()) return Door::AddBackslash(*dir);
+  return door_.ProgramDirectory();
 }
 
 void Fader::Main() {
-  RegisterDropFileTypes(rt_, dropFile);
-  rt_.kit.StartSession();
+  door_.AddDropFileTypes(dropFile);
+  door_.StartSession();
   ReadConfig();
-  File file = OpenDoorFile(rt_, DoorDirectory(), "dravik.txt", MOKI_HERE);
-  TextFileReader reader(file);
-  PString line;
-  while (NextLine(rt_, reader, &line, MOKI_HERE)) {
-    rt_.term.SetForeground(8);
-    rt_.term.SetBackground(0);
-    rt_.term.MoveCursor(1, 1);
-    rt_.out.Write(kHeaderCredit);
+  TextFile file = door_.OpenTextFile(DoorDirectory() + "dravik.txt", HERE);
+  std::string line;
+  while (file.ReadLine(&line, HERE)) {
+    door_.SetForeground(8);
+    door_.SetBackground(0);
+    door_.MoveCursor(1, 1);
+    door_.Write(kHeaderCredit);
     FadeLine(line);
-    if (ExitKeyPressed()) Halt(0);
+    if (ExitKeyPressed()) door_.Halt(0);
   }
   if (rollDie() == 2) {
     holdDelay = 2500;

@@ -9,8 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/runtime.h"
-#include "support/pstring.h"
+#include <moki/door.h>
 
 namespace moki {
 
@@ -25,14 +24,15 @@ class Fader {
   static constexpr std::string_view kClosingCredit = "Faded in by the Dravik door.";
   static_assert(kHeaderCredit.size() == 17 && kClosingCredit.size() == 28);
 
-  explicit Fader(Runtime& rt);
+  explicit Fader(Door& door);
 
   int16_t stepDelay = 0;  // StepDelay
   int16_t holdDelay = 0;  // HoldDelay
   char exitKey = '\0';    // ExitKey
   // The drop file the BBS named on the command line; empty for none.
   std::string dropFile;
-  // Draws 0 to 4; the closing credit shows on a 2. Seeded from the clock.
+  // Draws 0 to 4; the closing credit shows on a 2. Seeded from the clock;
+  // a test pins it here.
   std::function<int()> rollDie;
 
   // The door program: session start, the show, a normal end.
@@ -41,11 +41,13 @@ class Fader {
   void FadeLine(std::string_view text);
 
  private:
-  PString DoorDirectory() const;
-  void TakeConfigLine(int dataLine, const PString& line);
+  // Where dravik.cfg and dravik.txt are read: DRAVIK_DIR, else beside
+  // the program.
+  std::string DoorDirectory() const;
+  void TakeConfigLine(int dataLine, const std::string& line);
   bool ExitKeyPressed();
   void Delay(int16_t milliseconds);
-  Runtime& rt_;
+  Door& door_;
 };
 
 }  // namespace moki

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/node_fixture.h"
+#include "runtime/api/door_access.h"
 
 namespace moki::testing {
 namespace {
@@ -33,12 +34,18 @@ class FaderTest : public NodeFixture {
     node.WriteFile("dravik.cfg", cfg);
     node.WriteFile("dravik.txt", txt);
   }
+  // The door's handle on the fixture's runtime as it is now.
+  Door& DoorNow() {
+    door = std::make_unique<Door>(DoorAccess::On(*rt));
+    return *door;
+  }
   // Runs the door with the closing credit decided by `roll`.
   int RunFader(int roll = 0) {
-    fader = std::make_unique<Fader>(*rt);
+    fader = std::make_unique<Fader>(DoorNow());
     fader->rollDie = [roll] { return roll; };
     return RunDoor([&] { fader->Main(); });
   }
+  std::unique_ptr<Door> door;
   std::unique_ptr<Fader> fader;
 };
 
@@ -56,7 +63,7 @@ TEST_F(FaderTest, ConfigLinesAfterCommentsInOrder) {
   };
   for (const Case& c : cases) {
     node.WriteFile("dravik.cfg", c.cfg);
-    Fader f(*rt);
+    Fader f(DoorNow());
     rt->kit.programDirectory = Dir();
     f.ReadConfig();
     EXPECT_EQ(f.stepDelay, c.step) << c.cfg;
@@ -170,7 +177,7 @@ TEST_F(FaderTest, OwnFilesFromDravikDirAndTheCallFromItsDropFile) {
   node.WriteFile("DOOR32.SYS",
                  "0\r\n0\r\n0\r\nBBS\r\n1\r\nAnn Caller\r\nAnn\r\n10\r\n9\r\n1\r\n1\r\n");
   env.values["DRAVIK_DIR"] = node / "share";
-  fader = std::make_unique<Fader>(*rt);
+  fader = std::make_unique<Fader>(DoorNow());
   fader->rollDie = [] { return 0; };
   fader->dropFile = node / "DOOR32.SYS";
   EXPECT_EQ(RunDoor([&] { fader->Main(); }), 0);

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/child_tools.h"
+
 namespace moki::e2e {
 
 // Waits for a child to end; kills it once the time limit has passed.
@@ -43,15 +45,7 @@ inline constexpr const char* kPinnedDie = "0";
 [[noreturn]] inline void ExecWith(std::vector<std::string> argv,
                                   std::map<std::string, std::string> env) {
   env.emplace("DRAVIK_TEST_DIE", kPinnedDie);
-  std::vector<std::string> envText;
-  for (auto& [k, v] : env) envText.push_back(k + "=" + v);
-  std::vector<char*> envp, args;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  execve(args[0], args.data(), envp.data());
-  _exit(127);
+  testkit::ExecWith(std::move(argv), env);
 }
 
 class DoorProcess {

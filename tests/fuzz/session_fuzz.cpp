@@ -20,6 +20,8 @@
 
 #include "door/fader.h"
 #include "fakes/fake_platform.h"
+#include "runtime/api/door_access.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -85,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int exitCode = 0;
   {
     Runtime rt(parts.platform);
-    Fader fader(rt);
+    Door door = DoorAccess::On(rt);
+    Fader fader(door);
     exitCode = rt.Run([&] {
       rt.kit.programDirectory = Node() + "/";
       fader.Main();

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/serial/line_driver.h"
 #include "platform/signals.h"
+#include "testkit/child_tools.h"
 
 namespace moki::serial_tests {
 
@@ -121,15 +122,7 @@ struct TcpPair {
 
 // A loopback port that was free a moment ago.
 inline uint16_t FreeTcpPort() {
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), length);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
+  return testkit::FreeLoopbackPort();
 }
 
 // A socket listening on a free loopback port, as the BBS opens one.

@@ -23,6 +23,7 @@
 
 #include "door/fader.h"
 #include "platform/cp437.h"
+#include "runtime/api/door_access.h"
 #include "runtime/screen/caller_fixture.h"
 #include "runtime/screen/emulation_harness.h"
 
@@ -200,7 +201,8 @@ TEST_F(Conformance, FaderShowLooksTheSameAtEveryWait) {
     line.transmitted.clear();
     found = Differences(rt->console.video, terminal);
   };
-  Fader fader(*rt);
+  Door door = DoorAccess::On(*rt);
+  Fader fader(door);
   fader.rollDie = [] { return 2; };  // with the closing credit
   RunDoor([&] { fader.Main(); });
   EXPECT_GT(looks, 10);

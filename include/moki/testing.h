@@ -1,0 +1,155 @@
+// <moki/testing.h>: testing a door end to end, as a caller and a sysop
+// would use it. Works with GoogleTest or any other framework: nothing here
+// asserts; waits answer false when their deadline passes.
+//
+//   moki::testing::TestNode node;                      // a throw-away node
+//   moki::testing::DoorRun door(node, "./hello");      // caller on a socket
+//   ASSERT_TRUE(door.WaitFor("Hello, Demo!"));
+//   door.Type("blue\r");
+//   ASSERT_TRUE(door.WaitFor("blue it is."));
+//   door.Type(" ");
+//   EXPECT_EQ(door.Wait(), 0);                         // the exit code
+//   EXPECT_EQ(node.Record().timeLeft, 60);             // EXITINFO.BBS
+//   EXPECT_NE(node.Log().find("Hello door"), std::string::npos);
+//
+// Link with moki::testing (CMake) or `pkg-config --libs moki-testing`.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "moki/export.h"
+
+namespace moki::testing {
+
+using namespace std::chrono_literals;
+
+// The BBS that started the door, by the files it leaves: RemoteAccess's
+// Config.RA and EXITINFO.BBS, or the drop file of another BBS alone (the
+// door must then call AddDropFileTypes before StartSession).
+enum class Bbs { kRemoteAccess, kDoor32Sys, kDoorSys, kDorInfo };
+enum class Terminal { kPlain, kAnsi, kAvatar };
+
+// The choices of make-demo-node.
+struct NodeOptions {
+  Bbs bbs = Bbs::kRemoteAccess;
+  Terminal terminal = Terminal::kAnsi;
+  std::string userName = "Demo Caller";
+  uint16_t timeLeft = 60;   // minutes
+  uint16_t security = 100;  // level
+  uint16_t screenLength = 24;
+  // A .RAL prompt file for the caller's language; empty: a small one of
+  // the kit's own (the More prompt in yellow, every other prompt built in).
+  std::string languageFile = {};
+  // False: a local caller (baud rate 0), who types at the sysop's console.
+  bool remoteCaller = true;
+};
+
+// Fields of the session record as the door wrote it back.
+struct SessionRecord {
+  std::string userName;
+  uint16_t baudRate = 0;
+  uint16_t security = 0;
+  uint16_t timeLeft = 0;  // minutes
+  uint8_t statusPage = 0;
+  bool wantsChat = false;
+  std::string bytes;  // the whole record, empty when there is none
+};
+
+// A node directory in the system's temporary directory, removed with the
+// object.
+class MOKI_API TestNode {
+ public:
+  explicit TestNode(const NodeOptions& options = {});
+  ~TestNode();
+  TestNode(const TestNode&) = delete;
+  TestNode& operator=(const TestNode&) = delete;
+
+  const NodeOptions& Options() const { return options_; }
+  const std::string& Path() const { return path_; }
+  std::string PathOf(std::string_view name) const;
+  void WriteFile(std::string_view name, std::string_view content) const;
+  // The file's bytes, empty when it is not there.
+  std::string ReadFile(std::string_view name) const;
+  // The BBS's system log (RA1.LOG of a RemoteAccess node).
+  std::string Log() const;
+  // EXITINFO.BBS as it is now.
+  SessionRecord Record() const;
+
+ private:
+  NodeOptions options_;
+  std::string path_;
+};
+
+// Keys as a terminal sends them: Alt with a letter, F1 to F10, arrows.
+MOKI_API std::string Alt(char letter);
+MOKI_API std::string F(int number);
+MOKI_API std::string Up();
+MOKI_API std::string Down();
+
+// One cell of a screen: its character (UTF-8) and colours as ANSI numbers
+// (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white;
+// 8 to 15 their bright forms).
+struct Cell {
+  std::string text;
+  int foreground = 7;
+  int background = 0;
+  bool blink = false;
+};
+
+struct RunOptions {
+  std::vector<std::string> arguments = {};  // after the program's name
+  // The sysop's console on a pseudo-terminal of 80 by 25 (else none).
+  bool sysopConsole = false;
+  std::map<std::string, std::string> environment = {};  // added to the door's
+};
+
+// The door program started in the node, its caller connected on a socket
+// (MOKI_COM1=listen:...), the sysop's console on a pty when asked.
+class MOKI_API DoorRun {
+ public:
+  DoorRun(const TestNode& node, const std::string& program, const RunOptions& options = {});
+  ~DoorRun();  // a door still running is killed
+  DoorRun(const DoorRun&) = delete;
+  DoorRun& operator=(const DoorRun&) = delete;
+
+  // True when the caller got through (or the node has a local caller).
+  bool Connected() const;
+  // Keys of the caller and of the sysop.
+  void Type(std::string_view keys);
+  void SysopTypes(std::string_view keys);
+  // The caller hangs up.
+  void HangUp();
+
+  // Waits until `text` is on the caller's screen (or in what it received).
+  bool WaitFor(std::string_view text, std::chrono::milliseconds deadline = 20s);
+  // Waits until row `row` (1 to 25) of the caller's screen holds `text`.
+  bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds deadline = 20s);
+  // The same on the sysop's local screen.
+  bool WaitForSysop(std::string_view text, std::chrono::milliseconds deadline = 20s);
+
+  // The caller's 80 by 25 screen: a row without trailing blanks, a cell.
+  std::string Row(int row) const;
+  Cell CellAt(int row, int column) const;
+  // Every byte the caller received, telnet commands taken out.
+  std::string Received() const;
+  // The sysop's local screen.
+  std::string SysopRow(int row) const;
+
+  // Waits for the door to end: its exit code, or -1 when it had to be
+  // killed at the deadline or died of a signal.
+  int Wait(std::chrono::milliseconds deadline = 30s);
+  // What the door wrote on its standard error.
+  std::string Stderr() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace moki::testing

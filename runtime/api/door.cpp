@@ -1,0 +1,448 @@
+// The door handle: each service of <moki/door.h> handed to the runtime part
+// that does it, with the guards that make a call out of order safe.
+#include <exception>
+
+#include "platform/text_file.h"
+#include "runtime/api/door_access.h"
+#include "runtime/runtime.h"
+#include "runtime/services/dates.h"
+#include "runtime/session/drop_file_bbs.h"
+#include "support/text.h"
+
+namespace moki {
+namespace {
+
+constexpr uint16_t kModuleId = 0x0091;
+
+// An exception's text as one line of the log: no control bytes, cut.
+std::string LogSafe(std::string_view text) {
+  std::string line(text.substr(0, 160));
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  return line;
+}
+
+[[noreturn]] void EndByException(Runtime& rt, std::string_view what) {
+  const std::string text = "Door stopped by an exception: " + LogSafe(what);
+  rt.log.WriteLog(text);
+  RunError(kUnhandledException, MOKI_HERE, text);
+}
+
+}  // namespace
+
+struct Door::Impl {
+  explicit Impl(Runtime& r) : rt(r) {}
+  Runtime& rt;
+  std::string dropFile;
+  int hookDepth = 0;        // inside a hook that may not run a program
+  bool inCharSent = false;  // inside the CharSentHook
+};
+
+struct TextFile::Impl {
+  File file;
+  TextFileReader reader{file};
+  Runtime& rt;
+  explicit Impl(File f, Runtime& r) : file(std::move(f)), rt(r) {}
+};
+
+TextFile::TextFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+TextFile::TextFile(TextFile&&) noexcept = default;
+TextFile& TextFile::operator=(TextFile&&) noexcept = default;
+TextFile::~TextFile() = default;
+
+bool TextFile::ReadLine(std::string* line, ErrorAddress at) {
+  bool atEnd = false;
+  if (int err = impl_->reader.ReadLine(line, &atEnd))
+    moki::RunError(err, {at.module, at.line}, impl_->rt.platform.files.LastFailure());
+  return !atEnd;
+}
+
+Door DoorAccess::On(Runtime& rt, std::string dropFile) {
+  auto impl = std::make_unique<Door::Impl>(rt);
+  impl->dropFile = std::move(dropFile);
+  return Door(std::move(impl));
+}
+
+Runtime& DoorAccess::RuntimeOf(Door& door) {
+  return door.impl_->rt;
+}
+
+int DoorAccess::Run(Door& door, const DoorBody& body) {
+  Runtime& rt = door.impl_->rt;
+  return rt.Run([&] {
+    try {
+      body(door);
+    } catch (const ProgramEnd&) {
+      throw;
+    } catch (const std::exception& e) {
+      EndByException(rt, e.what());
+    } catch (...) {
+      EndByException(rt, "one of no known type");
+    }
+  });
+}
+
+Door::Door(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Door::Door(Door&&) noexcept = default;
+Door& Door::operator=(Door&&) noexcept = default;
+Door::~Door() = default;
+
+// While an end unwinds the door's stack, or inside the CharSentHook, a call
+// that writes, reads or waits would poll again and could end the program a
+// second time in the middle of the first end.
+bool Door::Inert() const {
+  return std::uncaught_exceptions() > 0 || impl_->inCharSent;
+}
+
+bool Door::RunsInHook() const {
+  return impl_->hookDepth > 0;
+}
+
+// --- Life cycle ------------------------------------------------------------
+
+// A second start would read the BBS's files into a cleared session record
+// again and lose what the session has changed; it does nothing instead.
+void Door::StartSession() {
+  if (!SessionStarted()) impl_->rt.kit.StartSession();
+}
+
+bool Door::SessionStarted() const {
+  return impl_->rt.flags.runtimeStarted;
+}
+
+const std::string& Door::DropFileArgument() const {
+  return impl_->dropFile;
+}
+
+void Door::AddDropFileTypes(std::string_view dropFile) {
+  RegisterDropFileTypes(impl_->rt, dropFile);
+}
+
+void Door::Halt(int exitCode) {
+  moki::Halt(exitCode);
+}
+
+void Door::RunError(int code, ErrorAddress at, std::string detail) {
+  moki::RunError(code, {at.module, at.line}, std::move(detail));
+}
+
+// --- Output ----------------------------------------------------------------
+
+void Door::Write(std::string_view text) {
+  if (!Inert()) impl_->rt.out.Write(text);
+}
+
+void Door::WriteLine(std::string_view text) {
+  if (!Inert()) impl_->rt.out.WriteLine(text);
+}
+
+std::string Door::ReadLine() {
+  return Inert() ? std::string() : impl_->rt.out.ReadLine();
+}
+
+void Door::SetForeground(uint8_t colour) {
+  if (!Inert()) impl_->rt.term.SetForeground(colour);
+}
+void Door::SetBackground(uint8_t colour) {
+  if (!Inert()) impl_->rt.term.SetBackground(colour);
+}
+void Door::LowIntensity() {
+  if (!Inert()) impl_->rt.term.LowIntensity();
+}
+void Door::HighIntensity() {
+  if (!Inert()) impl_->rt.term.HighIntensity();
+}
+void Door::MoveCursor(uint8_t column, uint8_t row) {
+  if (!Inert()) impl_->rt.term.MoveCursor(column, row);
+}
+void Door::ClearScreen() {
+  if (!Inert()) impl_->rt.term.ClearScreen();
+}
+void Door::ClearToEol() {
+  if (!Inert()) impl_->rt.term.ClearToEol();
+}
+void Door::SendRepeated(char ch, uint8_t count) {
+  if (!Inert()) impl_->rt.term.SendRepeated(ch, count);
+}
+
+// --- Keys and waits --------------------------------------------------------
+
+bool Door::PollInput() {
+  return !Inert() && impl_->rt.input.PollInput();
+}
+
+char Door::GetKey() {
+  return Inert() ? '\0' : impl_->rt.input.GetKey();
+}
+
+bool Door::LastKeyLocal() const {
+  return impl_->rt.input.lastKeyLocal;
+}
+
+void Door::DoorDelay(uint16_t milliseconds) {
+  if (!Inert()) impl_->rt.input.DoorDelay(milliseconds);
+}
+
+// --- Services --------------------------------------------------------------
+
+std::string Door::GetPrompt(uint16_t number) const {
+  return impl_->rt.prompts.GetPrompt(number);
+}
+
+const std::string& Door::ChatEnterText() const {
+  return impl_->rt.kit.chatEnterText;
+}
+
+const std::string& Door::ChatLeaveText() const {
+  return impl_->rt.kit.chatLeaveText;
+}
+
+uint8_t Door::ShowDisplayFile(std::string_view name, std::string_view stopKeys, bool paging) {
+  if (Inert() || !SessionStarted()) return kDisplayNotFound;
+  return impl_->rt.display.ShowDisplayFile(CutTo(name), CutTo(stopKeys), paging);
+}
+
+void Door::WriteLog(std::string_view text) {
+  impl_->rt.log.WriteLog(text);
+}
+
+void Door::SetUserDoes(std::string_view text) {
+  if (SessionStarted()) impl_->rt.log.SetUserDoes(text);
+}
+
+void Door::ClearUserDoes() {
+  if (SessionStarted()) impl_->rt.log.ClearUserDoes();
+}
+
+void Door::SetPageStatus(uint8_t mode) {
+  if (SessionStarted()) impl_->rt.paging.SetPageStatus(mode);
+}
+
+bool Door::PagingAllowed() {
+  return SessionStarted() && impl_->rt.paging.PagingAllowed();
+}
+
+void Door::LoadLimits(uint16_t security) {
+  if (SessionStarted()) impl_->rt.limits.LoadLimits(security);
+}
+
+std::string Door::FlagText(uint8_t flags) const {
+  return moki::FlagText(flags);
+}
+
+std::string Door::FormatDate(std::string_view date, uint8_t format) const {
+  Runtime& rt = impl_->rt;
+  return moki::FormatDate(date, format, rt.exitInfo.record.DateFormat(), rt.prompts);
+}
+
+void Door::RunExternal(std::string_view commandLine) {
+  Runtime& rt = impl_->rt;
+  if (!SessionStarted() || RunsInHook() || Inert()) {
+    rt.ConsoleMessage("\xfe RunExternal refused " +
+                      std::string(SessionStarted() ? "inside a hook" : "before StartSession") +
+                      ": " + LogSafe(commandLine) + "\r\n");
+    return;
+  }
+  rt.shell.RunExternal(CutTo(commandLine));
+}
+
+// --- The session -----------------------------------------------------------
+
+SessionFacts Door::Facts() const {
+  const Runtime& rt = impl_->rt;
+  const ExitInfoRecord& r = rt.exitInfo.record;
+  SessionFacts f;
+  f.userName = r.UserName();
+  f.handle = r.Handle();
+  f.location = r.Location();
+  f.security = r.Security();
+  f.timeLeft = r.TimeLeft();
+  f.baudRate = r.BaudRate();
+  f.screenLength = r.ScreenLength();
+  f.nodeNumber = rt.drop.nodeNumber;
+  f.localMode = rt.flags.localMode;
+  f.ansiCaller = rt.flags.ansiCaller;
+  f.avatarCaller = rt.flags.avatarCaller;
+  return f;
+}
+
+std::string Door::ProgramDirectory() const {
+  return impl_->rt.kit.programDirectory;
+}
+
+std::string Door::StartDirectory() const {
+  return impl_->rt.kit.startDirectory;
+}
+
+std::optional<std::string> Door::Environment(std::string_view name) const {
+  return impl_->rt.platform.env.Get(name);
+}
+
+TextFile Door::OpenTextFile(std::string_view path, ErrorAddress at) {
+  Runtime& rt = impl_->rt;
+  OpenResult opened =
+      rt.platform.files.Open(path, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
+  if (opened.error != dos::kOk) RunError(opened.error, at, rt.platform.files.LastFailure());
+  return TextFile(std::make_unique<TextFile::Impl>(std::move(opened.file), rt));
+}
+
+TimeOfDay Door::Now() const {
+  const LocalTime t = impl_->rt.platform.clock.Now();
+  return {t.year, t.month, t.day, t.weekday, t.hour, t.minute, t.second, t.hundredths};
+}
+
+uint32_t Door::BiosTicks() const {
+  return impl_->rt.platform.clock.BiosTicks();
+}
+
+std::string Door::Verbatim(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    shown += c;
+    if (c == '\x60') shown += c;
+  }
+  return shown;
+}
+
+std::string Door::AddBackslash(std::string_view path) {
+  return moki::AddBackslash(path);
+}
+
+// --- DoorHooks -------------------------------------------------------------
+
+namespace {
+
+// Counts the hook as running while it runs, also when it ends the program.
+struct HookScope {
+  int& depth;
+  explicit HookScope(int& d) : depth(d) { ++depth; }
+  ~HookScope() { --depth; }
+};
+
+// Sets a flag for a scope and puts back what it was, however it is left.
+struct FlagScope {
+  bool& flag;
+  bool outer;
+  explicit FlagScope(bool& f) : flag(f), outer(f) { flag = true; }
+  ~FlagScope() { flag = outer; }
+};
+
+// A door's hook procedure, counted as running in a hook while it runs.
+template <typename R, typename... Args>
+std::function<R(Args...)> Counted(int* depth, std::function<R(Args...)> proc) {
+  if (!proc) return {};
+  return [depth, proc = std::move(proc)](Args... args) {
+    HookScope scope(*depth);
+    return proc(args...);
+  };
+}
+
+}  // namespace
+
+Door::HotKeyProc Door::HotKey(uint8_t scanCode) const {
+  if (scanCode >= DoorHooks::kHotKeySlots) return {};
+  return impl_->rt.hooks.hotKeys[scanCode];
+}
+
+void Door::SetHotKey(uint8_t scanCode, HotKeyProc proc) {
+  if (scanCode < DoorHooks::kHotKeySlots) impl_->rt.hooks.hotKeys[scanCode] = std::move(proc);
+}
+
+Door::TimeHookProc Door::TimeHook() const {
+  return impl_->rt.hooks.timeHook;
+}
+
+void Door::SetTimeHook(TimeHookProc proc) {
+  impl_->rt.hooks.timeHook = Counted(&impl_->hookDepth, std::move(proc));
+}
+
+Door::InactivityHookProc Door::InactivityHook() const {
+  return impl_->rt.hooks.inactivityHook;
+}
+
+void Door::SetInactivityHook(InactivityHookProc proc) {
+  impl_->rt.hooks.inactivityHook = Counted(&impl_->hookDepth, std::move(proc));
+}
+
+Door::ExternalRunHookProc Door::ExternalRunHook() const {
+  return impl_->rt.hooks.externalRunHook;
+}
+
+void Door::SetExternalRunHook(ExternalRunHookProc proc) {
+  impl_->rt.hooks.externalRunHook = Counted(&impl_->hookDepth, std::move(proc));
+}
+
+Door::CharSentHookProc Door::CharSentHook() const {
+  return impl_->rt.hooks.charSentHook;
+}
+
+void Door::SetCharSentHook(CharSentHookProc proc) {
+  if (!proc) {
+    impl_->rt.hooks.charSentHook = nullptr;
+    return;
+  }
+  CharSentHookProc marked = [impl = impl_.get(), proc = std::move(proc)](char ch) {
+    FlagScope sending(impl->inCharSent);
+    proc(ch);
+  };
+  impl_->rt.hooks.charSentHook = Counted(&impl_->hookDepth, std::move(marked));
+}
+
+// --- BbsTypes --------------------------------------------------------------
+
+int Door::AddBbsType(BbsTypeEntry entry) {
+  Kit& kit = impl_->rt.kit;
+  if (kit.bbsTypeCount + 1 >= Kit::kBbsTypeSlots) return -1;
+  const int index = ++kit.bbsTypeCount;
+  kit.bbsTypes[index] = BbsType{std::move(entry.detect), std::move(entry.writeBack),
+                                CutTo(entry.name, 16), entry.languageFiles};
+  return index;
+}
+
+int Door::BbsTypeIndex() const {
+  return impl_->rt.kit.bbsTypeIndex;
+}
+
+std::string Door::BbsTypeName() const {
+  const Kit& kit = impl_->rt.kit;
+  return kit.bbsTypes[kit.bbsTypeIndex].name;
+}
+
+// --- Kit options -----------------------------------------------------------
+
+KitOptions Door::Options() const {
+  const Runtime& rt = impl_->rt;
+  KitOptions o;
+  o.showLanguageWarnings = rt.language.showLanguageWarnings;
+  o.usePromptColours = rt.prompts.usePromptColours;
+  o.defaultPromptFile = rt.language.defaultPromptFile;
+  o.displayStopKeysDefault = rt.display.displayStopKeysDefault;
+  o.displayPagingDefault = rt.display.displayPagingDefault;
+  o.forceClear = rt.term.forceClear;
+  o.graveCodesEnabled = rt.codes.graveCodesEnabled;
+  o.controlCodesEnabled = rt.codes.controlCodesEnabled;
+  o.remoteMuted = rt.port.remoteMuted;
+  o.statusLineFrozen = rt.status.statusLineFrozen;
+  o.idleWatchOn = rt.clock.idleWatchOn;
+  o.pauseKeys = rt.input.pauseKeys;
+  return o;
+}
+
+void Door::SetOptions(const KitOptions& o) {
+  Runtime& rt = impl_->rt;
+  rt.language.showLanguageWarnings = o.showLanguageWarnings;
+  rt.prompts.usePromptColours = o.usePromptColours;
+  rt.language.defaultPromptFile = CutTo(o.defaultPromptFile, 80);
+  rt.display.displayStopKeysDefault = CutTo(o.displayStopKeysDefault);
+  rt.display.displayPagingDefault = o.displayPagingDefault;
+  rt.term.forceClear = o.forceClear;
+  rt.codes.graveCodesEnabled = o.graveCodesEnabled;
+  rt.codes.controlCodesEnabled = o.controlCodesEnabled;
+  rt.port.remoteMuted = o.remoteMuted;
+  rt.status.statusLineFrozen = o.statusLineFrozen;
+  rt.clock.idleWatchOn = o.idleWatchOn;
+  rt.input.pauseKeys = CutTo(o.pauseKeys);
+}
+
+}  // namespace moki

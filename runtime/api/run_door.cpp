@@ -1,0 +1,83 @@
+// A door's whole main: its --help and --version, the real platform parts
+// (clock, sysop console, files, the caller's line) and one run of its body
+// on a runtime built on them.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console_factory.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_signals.h"
+#include "platform/process.h"
+#include "platform/serial/line_driver.h"
+#include "platform/stderr_notices.h"
+#include "runtime/api/door_access.h"
+#include "runtime/runtime.h"
+
+namespace moki {
+namespace {
+
+void PrintVersion(const DoorInfo& info) {
+  std::string text(info.name);
+  text += " ";
+  text += info.version;
+  text += " (";
+  text += kRuntimeName;
+  text += ")\n";
+  std::fputs(text.c_str(), stdout);
+}
+
+void PrintUsage(const DoorInfo& info) {
+  if (!info.usage.empty()) {
+    std::fwrite(info.usage.data(), 1, info.usage.size(), stdout);
+    return;
+  }
+  const std::string name(info.name);
+  const std::string text = "Usage: " + name + " [DROPFILE]\n       " + name +
+                           " --help | --version\n\nA door for a BBS, on " +
+                           std::string(kRuntimeName) + ". See moki(7).\n";
+  std::fputs(text.c_str(), stdout);
+}
+
+// The platform parts a door runs on, built the way the running system has
+// them, and the runtime over them.
+int RunOnRealPlatform(std::string dropFile, const DoorBody& body) {
+  ProcessEnvironment env;
+  // With the caller on standard input and output, that terminal is theirs:
+  // no sysop console on it, no notices into it, and SIGHUP is a hang-up.
+  const bool callerOnStdio = CallerOnStdio(env);
+  PosixEndSignals signals(callerOnStdio);
+  PosixClock clock;
+  FileSystem files(env, &signals);
+  StderrNotices notices(callerOnStdio);
+  std::unique_ptr<SysopConsole> console = OpenSysopConsole(env, callerOnStdio, &notices);
+  notices.HoldWhileDrawnOn(console->TerminalHandle());
+  std::unique_ptr<FossilDriver> line = MakeLineDriver(env, signals);
+  PosixProcessRunner processes(signals);
+  Platform platform{clock, *console, env, files, *line, notices, signals, processes};
+  int exitCode = 0;
+  {
+    Runtime rt(platform);
+    Door door = DoorAccess::On(rt, std::move(dropFile));
+    exitCode = DoorAccess::Run(door, body);
+  }
+  // The console's screen goes with it; what the sysop was told comes after.
+  console.reset();
+  notices.WriteHeld();
+  return exitCode;
+}
+
+}  // namespace
+
+int RunDoor(const DoorInfo& info, int argc, char** argv, const DoorBody& body) {
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    PrintUsage(info);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    PrintVersion(info);
+    return 0;
+  }
+  return RunOnRealPlatform(argc > 1 ? argv[1] : "", body);
+}
+
+}  // namespace moki

@@ -1,0 +1,41 @@
+// A small node directory for one caller, for demos and tests: the BBS's
+// files as the chosen kind of BBS leaves them (RemoteAccess: Config.RA,
+// Modem.RA, EXITINFO.BBS, DORINFO1.DEF, USERON.BBS, Language.Ra and
+// ENGLISH.RAL; otherwise DOOR32.SYS, DOOR.SYS or a lone DORINFO1.DEF), and
+// the fader's own dravik.cfg and dravik.txt. make-demo-node and the door
+// authors' test kit both write nodes with it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace moki::demo {
+
+enum class Bbs { kRemoteAccess, kDoor32Sys, kDoorSys, kDorInfo };
+enum class Emulation { kPlain, kAnsi, kAvatar };
+
+struct NodeChoices {
+  std::string nodeDir;
+  Bbs bbs = Bbs::kRemoteAccess;
+  unsigned baud = 0;  // 0: the caller at the local keyboard
+  unsigned com = 0;   // the caller's COM port; 1 when a baud rate is given
+  std::string user = "Demo Caller";
+  Emulation emulation = Emulation::kAnsi;
+  bool multiLine = true;
+  unsigned timeLeft = 60;   // minutes
+  unsigned security = 100;  // level
+  unsigned lines = 24;      // the caller's screen length
+  // A .RAL prompt file to use as ENGLISH.RAL instead of the demo's own.
+  std::string languageFile;
+  // The fader's files.
+  int step = 120;
+  int hold = 1500;
+  std::string exitKey = "q";
+  std::string textFile;  // dravik.txt's content from here; empty: the demo text
+};
+
+// Checks the choices (throws std::runtime_error naming the one that is
+// wrong) and writes the node; the directory is made when it is not there.
+void WriteDemoNode(NodeChoices choices);
+
+}  // namespace moki::demo

@@ -1,0 +1,41 @@
+// A terminal of 80 by 25 for the test kit, through libvterm: fed what a
+// door sent, read back as rows and coloured cells. A caller's screen takes
+// CP437 bytes inside telnet; the sysop's takes what ncurses sends, UTF-8.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "moki/testing.h"
+
+struct VTerm;
+
+namespace moki::testing {
+
+class TerminalScreen {
+ public:
+  enum class Feed { kTelnetCp437, kUtf8 };
+  explicit TerminalScreen(Feed feed);
+  ~TerminalScreen();
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  void Take(std::string_view bytes);
+  std::string Row(int row) const;  // 1 to 25, trailing blanks removed
+  Cell CellAt(int row, int column) const;
+  bool Shows(std::string_view text) const;
+  // What came in, telnet commands taken out.
+  std::string Received() const;
+
+ private:
+  void TakeByte(unsigned char byte);
+  std::string RowLocked(int row) const;
+  Feed feed_;
+  VTerm* vt_;
+  mutable std::mutex mutex_;
+  std::string received_;
+  int telnet_ = 0;  // where in a telnet command the stream is
+};
+
+}  // namespace moki::testing

@@ -1,0 +1,43 @@
+// The hello example door with a caller on a socket, through the test kit:
+// the greeting by name, the question, the display file with its More
+// prompt, the log line and the who's-online text, and the record written
+// back.
+#include <gtest/gtest.h>
+
+#include <moki/testing.h>
+
+namespace moki::examples {
+namespace {
+
+using namespace moki::testing;
+
+TEST(HelloExample, GreetsAsksShowsTheFileAndLogs) {
+  TestNode node({.screenLength = 5});
+  std::string news;
+  for (int i = 1; i <= 6; ++i) news += "hello line " + std::to_string(i) + "\r\n";
+  node.WriteFile("HELLO.ASC", news);
+  DoorRun door(node, HELLO_BINARY);
+  ASSERT_TRUE(door.Connected()) << door.Stderr();
+  ASSERT_TRUE(door.WaitFor("Hello, Demo! Welcome to the hello door.")) << door.Received();
+  EXPECT_EQ(door.CellAt(1, 1).foreground, 11);  // yellow: bright "3" in ANSI terms
+  // While the door waits for an answer, the who's-online text is up.
+  EXPECT_EQ(node.ReadFile("UserDoes.1"), "Saying hello\r\n");
+  door.Type("te`al\r");
+  ASSERT_TRUE(door.WaitFor("te`al it is.")) << door.Received();
+  // Five rows a screen: four lines, then the More prompt.
+  ASSERT_TRUE(door.WaitFor("Continue? [Yes/no/=]")) << door.Received();
+  EXPECT_EQ(door.Received().find("hello line 5"), std::string::npos);
+  door.Type("\r");
+  ASSERT_TRUE(door.WaitFor("hello line 6"));
+  ASSERT_TRUE(door.WaitFor("Press any key to go back to the BBS."));
+  door.Type(" ");
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+  EXPECT_NE(node.Log().find("Hello door: favourite colour te`al"), std::string::npos) << node.Log();
+  EXPECT_EQ(node.ReadFile("UserDoes.1"), "");  // gone with the door
+  const SessionRecord record = node.Record();
+  EXPECT_EQ(record.userName, "Demo Caller");
+  EXPECT_EQ(record.timeLeft, 60);
+}
+
+}  // namespace
+}  // namespace moki::examples

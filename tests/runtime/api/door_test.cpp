@@ -1,0 +1,154 @@
+// The door handle used out of order: calls before the session, programs run
+// from hooks, writes while an end unwinds, and a door's own exception.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "fakes/node_fixture.h"
+#include "runtime/api/door_access.h"
+
+namespace moki::testing {
+namespace {
+
+class DoorApi : public NodeFixture {
+ protected:
+  void SetUp() override { WriteNode(); }
+  // Runs a body as RunDoor does, with the door's files in the node.
+  int Run(const DoorBody& body) {
+    door = std::make_unique<Door>(DoorAccess::On(*rt));
+    return DoorAccess::Run(*door, [&](Door& d) {
+      rt->kit.programDirectory = Dir();
+      body(d);
+    });
+  }
+  std::string Log() { return node.ReadFile("RA1.LOG"); }
+  std::unique_ptr<Door> door;
+};
+
+TEST_F(DoorApi, BeforeTheSessionOnlyTheLocalConsoleAnswersAndNothingIsTouched) {
+  console.Type("k");
+  EXPECT_EQ(Run([&](Door& d) {
+              d.Write("early text");
+              EXPECT_EQ(d.GetKey(), 'k');
+              EXPECT_EQ(d.ShowDisplayFile("NEWS"), Door::kDisplayNotFound);
+              EXPECT_FALSE(d.PagingAllowed());
+              d.SetPageStatus(3);
+              d.LoadLimits(999);
+              d.RunExternal("/bin/true");
+              EXPECT_FALSE(d.SessionStarted());
+            }),
+            0);
+  EXPECT_EQ(rt->console.video.RowText(0).substr(0, 10), "early text");
+  EXPECT_TRUE(line.log->empty());  // the line was never opened
+  EXPECT_TRUE(processes.runs.empty());
+  EXPECT_FALSE(std::filesystem::exists(node / "PageStat.RA"));
+  EXPECT_NE(notices.text.find("RunExternal refused before StartSession: /bin/true"),
+            std::string::npos)
+      << notices.text;
+}
+
+// Inside the ExternalRunHook a program is already being run; inside the
+// CharSentHook a character is on its way out. Neither starts another
+// program, and a write from the CharSentHook would send without end.
+TEST_F(DoorApi, HooksThatRunMidWayRefuseProgramsAndWritesHotKeysRunThem) {
+  int sent = 0;
+  EXPECT_EQ(Run([&](Door& d) {
+              d.StartSession();
+              d.SetExternalRunHook([&](const std::string& program, const std::string&) {
+                EXPECT_EQ(program, "inner");
+                d.RunExternal("/bin/nested");
+              });
+              d.RunExternal("*Minner");
+              d.SetCharSentHook([&](char) {
+                ++sent;
+                d.Write("again");
+                d.RunExternal("/bin/from-send");
+              });
+              d.Write("ab");
+              d.SetCharSentHook(nullptr);
+              d.SetHotKey(scan::kAltC, [&] { d.RunExternal("/bin/from-key"); });
+              console.Type(std::string("\0\x2e", 2));
+              d.PollInput();
+            }),
+            0);
+  EXPECT_EQ(sent, 2);
+  ASSERT_EQ(processes.runs.size(), 1u);
+  EXPECT_EQ(processes.runs[0].request.program, "/bin/from-key");
+  EXPECT_NE(notices.text.find("refused inside a hook: /bin/nested"), std::string::npos);
+  EXPECT_NE(notices.text.find("refused inside a hook: /bin/from-send"), std::string::npos);
+}
+
+// A destructor that writes while the sysop's end unwinds the body neither
+// reaches anyone nor ends the program a second time.
+TEST_F(DoorApi, DestructorsRunWhileTheEndUnwindsAndTheirCallsDoNothing) {
+  bool destroyed = false;
+  struct Farewell {
+    Door& door;
+    bool& destroyed;
+    ~Farewell() {
+      door.Write("bye");
+      door.DoorDelay(1000);
+      EXPECT_EQ(door.GetKey(), '\0');
+      destroyed = true;
+    }
+  };
+  EXPECT_EQ(Run([&](Door& d) {
+              d.StartSession();
+              Farewell farewell{d, destroyed};
+              d.Halt(4);
+            }),
+            4);
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(rt->console.video.RowText(0).find("bye"), std::string::npos);
+  EXPECT_TRUE(rt->flags.exitInfoWritten);
+}
+
+TEST_F(DoorApi, OwnExceptionEndsThroughTheExitHandlerWithItsTextLoggedAndTold) {
+  node.WriteFile("EXITINFO.BBS", ExitInfo().U16(1293, 44).data);
+  EXPECT_EQ(Run([&](Door& d) {
+              d.StartSession();
+              throw std::runtime_error("no more\r\nwidgets");
+            }),
+            kUnhandledException);
+  EXPECT_TRUE(rt->flags.exitInfoWritten);
+  EXPECT_EQ(static_cast<uint8_t>(node.ReadFile("EXITINFO.BBS")[1293]), 44);
+  const std::string log = Log();
+  EXPECT_NE(log.find("Door stopped by an exception: no more  widgets"), std::string::npos) << log;
+  EXPECT_NE(log.find("Runtime error 217 at 0091:"), std::string::npos) << log;
+  EXPECT_NE(notices.text.find("\xfe Door stopped by an exception: no more  widgets"),
+            std::string::npos)
+      << notices.text;
+}
+
+TEST_F(DoorApi, ExceptionOfNoKnownTypeBeforeTheSessionIsStillTold) {
+  EXPECT_EQ(Run([](Door&) { throw 42; }), kUnhandledException);
+  EXPECT_NE(notices.text.find("Door stopped by an exception: one of no known type"),
+            std::string::npos)
+      << notices.text;
+}
+
+TEST_F(DoorApi, KitOptionsAndSessionFactsReadBackASecondStartChangesNothing) {
+  Run([&](Door& d) {
+    d.StartSession();
+    d.LoadLimits(500);  // no LIMITS.RA: only the security changes
+    d.StartSession();
+    EXPECT_EQ(d.Facts().security, 500);
+    KitOptions options = d.Options();
+    EXPECT_TRUE(options.forceClear);
+    EXPECT_EQ(options.displayStopKeysDefault, "sS");
+    options.pauseKeys = "p";
+    options.idleWatchOn = false;
+    d.SetOptions(options);
+    EXPECT_EQ(rt->input.pauseKeys, "p");
+    EXPECT_FALSE(rt->clock.idleWatchOn);
+    const SessionFacts facts = d.Facts();
+    EXPECT_EQ(facts.userName, "Ann Caller");
+    EXPECT_EQ(facts.timeLeft, 30);
+    EXPECT_TRUE(facts.localMode);
+    EXPECT_EQ(d.FlagText(5), "X-X-----");
+    EXPECT_EQ(d.BbsTypeName(), "RA v2.00");
+  });
+}
+
+}  // namespace
+}  // namespace moki::testing
