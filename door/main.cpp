@@ -34,6 +34,9 @@ constexpr const char* kHelp =
     "a device, fd:N[:raw], stdio[:telnet], listen:HOST:PORT), MOKI_CONSOLE\n"
     "(the sysop's terminal, or none), MOKI_DRIVE_X (host directory for X:).\n"
     "\n"
+    "The sysop's keys (F1-F10, Alt-Q, Alt-H, Alt-J, ...): SYSOP KEYS in dravik(1)\n"
+    "and the table in the sysop's guide.\n"
+    "\n"
     "See dravik(1) and moki(7).\n";
 
 }  // namespace
