@@ -5,16 +5,6 @@
 #include "support/text.h"
 
 namespace moki {
-namespace {
-
-// Everything up to and including the last directory separator.
-PString DirectoryOf(std::string_view path) {
-  while (!path.empty() && !IsPathSeparator(path.back())) path.remove_suffix(1);
-  return PString(path);
-}
-
-}  // namespace
-
 PString ErrorAddressText(const ErrorSite& site) {
   auto word = [](uint16_t v) {
     return ByteToHex(static_cast<uint8_t>(v >> 8)) + ByteToHex(static_cast<uint8_t>(v));
@@ -80,6 +70,7 @@ void Kit::StartSession() {
   rt_.console.currentAttr = 7;
   rt_.out.sentAttr = 7;
   rt_.console.ClearWindow();
+  LoadKitSettings(rt_);
   if (rt_.config.detectedBbs == BbsConfig::kRemoteAccess) {
     rt_.exitInfo.ReadExitInfo();
     rt_.drop.ReadDropFiles();
@@ -96,6 +87,7 @@ void Kit::StartSession() {
   rt_.clock.ClockStep();
   rt_.status.ShowStatusPage(static_cast<uint8_t>(rt_.exitInfo.record.StatusPage() + 10));
   rt_.sysopKeys.InstallSessionHooks();
+  ApplyInactivityLimit(rt_);
   rt_.log.SetUserDoes("Using a door created with MOKI v3.00");
   flags.sharingActive = CheckSharing();
   rt_.term.ClearScreen();

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/files.h"
+#include "runtime/session/kit_settings.h"
 #include "support/program_end.h"
 #include "support/pstring.h"
 
@@ -40,6 +41,12 @@ class Kit {
   uint8_t lastLockResult = 0;
 
   PString chatEnterText, chatLeaveText, shellEnterText, shellLeaveText;
+
+  // The call's moki.ini, and where it was read from (empty: none).
+  KitSettings settings;
+  PString settingsPath;
+  // The caller's character set moki.ini names (cp437, utf8 or auto).
+  const std::optional<std::string>& Charset() const { return settings.charset; }
 
   void KitInit();
   void StartSession();
