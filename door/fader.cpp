@@ -128,6 +128,10 @@ bool Fader::ExitKeyPressed() {
   return rt_.input.GetKey() == exitKey;
 }
 
+std::vector<PString> Fader::DoorFiles() const {
+  return {DoorDirectory() + "dravik.cfg", DoorDirectory() + "dravik.txt"};
+}
+
 PString Fader::DoorDirectory() const {
   std::optional<std::string> dir = rt_.platform.env.Get("DRAVIK_DIR");
   if (dir && !dir->empty()) return AddBackslash(*dir);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/runtime.h"
 #include "support/pstring.h"
@@ -39,6 +40,8 @@ class Fader {
   void Main();
   void ReadConfig();
   void FadeLine(std::string_view text);
+  // The paths of dravik.cfg and dravik.txt, where the door reads them.
+  std::vector<PString> DoorFiles() const;
 
  private:
   PString DoorDirectory() const;

@@ -5,13 +5,16 @@
 #include <cstring>
 
 #include "door/fader.h"
+#include "platform/call_probe.h"
 #include "platform/console_factory.h"
+#include "platform/cp437.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_signals.h"
 #include "platform/process.h"
 #include "platform/serial/line_driver.h"
 #include "platform/stderr_notices.h"
 #include "runtime/runtime.h"
+#include "runtime/session/call_check.h"
 
 namespace {
 
@@ -19,6 +22,7 @@ constexpr const char* kVersion = "dravik 1.0 (MOKI v3.00)\n";
 
 constexpr const char* kHelp =
     "Usage: dravik [DROPFILE]\n"
+    "       dravik --check [DROPFILE]\n"
     "       dravik --help | --version\n"
     "\n"
     "A fader door for a BBS: shows the lines of dravik.txt one at a time,\n"
@@ -29,6 +33,10 @@ constexpr const char* kHelp =
     "from the path DROPFILE or from the node directory.\n"
     "\n"
     "dravik.cfg and dravik.txt are read beside the program, or from $DRAVIK_DIR.\n"
+    "\n"
+    "--check reads what the call would read, looks at the caller's line without\n"
+    "taking it, and prints what it found and each problem with its fix; it\n"
+    "writes nothing. Exit 0 when ready, 1 otherwise.\n"
     "\n"
     "Environment: RA, DRAVIK_DIR, MOKI_COM1..MOKI_COMn (the caller's line:\n"
     "a device, fd:N[:raw], stdio[:telnet], listen:HOST:PORT), MOKI_CONSOLE\n"
@@ -52,6 +60,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   ProcessEnvironment env;
+  if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
+    PosixClock clock;
+    FileSystem files(env);
+    PosixCallProbe probe(env);
+    const CallCheck check = CheckCall({clock, env, files, probe}, argc > 2 ? argv[2] : "",
+                                      [](Runtime& rt) { return Fader(rt).DoorFiles(); });
+    std::fputs(Cp437ToUtf8(check.report, false).c_str(), stdout);
+    return check.problems == 0 ? 0 : 1;
+  }
   // With the caller on standard input and output, that terminal is theirs:
   // no sysop console on it, no notices into it, and SIGHUP is a hang-up.
   const bool callerOnStdio = CallerOnStdio(env);

@@ -59,10 +59,7 @@ void Kit::StartSession() {
   flags.configLoaded = false;
   flags.exitInfoLoaded = false;
   rt_.status.statusLineFrozen = false;
-  rt_.exitInfo.exitInfoPath = FullPath(startDirectory + "EXITINFO.BBS");
-  ResetSessionRecords();
-  flags.ansiCaller = true;
-  rt_.config.DetectBbs();
+  FindBbs();
   rt_.port.sendBreak = rt_.config.modemRecord.SendBreak();
   if (flags.runtimeStarted) return;
   flags.runtimeStarted = true;
@@ -78,8 +75,7 @@ void Kit::StartSession() {
   // Known before the first status page, which shows them.
   flags.ansiCaller = rt_.exitInfo.record.Attributes1() & 0x08;
   flags.avatarCaller = rt_.exitInfo.record.Attributes2() & 0x02;
-  rt_.language.OpenPromptFile(rt_.config.detectedBbs != BbsConfig::kRegisteredType ||
-                              bbsTypes[bbsTypeIndex].languageFiles);
+  rt_.language.OpenPromptFile(ExpectsLanguageFiles());
   FetchSessionTexts();
   flags.localMode = rt_.exitInfo.record.BaudRate() == 0;
   rt_.drop.OpenRemotePort();
@@ -91,6 +87,18 @@ void Kit::StartSession() {
   rt_.log.SetUserDoes("Using a door created with MOKI v3.00");
   flags.sharingActive = CheckSharing();
   rt_.term.ClearScreen();
+}
+
+void Kit::FindBbs() {
+  rt_.exitInfo.exitInfoPath = FullPath(startDirectory + "EXITINFO.BBS");
+  ResetSessionRecords();
+  rt_.flags.ansiCaller = true;
+  rt_.config.DetectBbs();
+}
+
+bool Kit::ExpectsLanguageFiles() const {
+  return rt_.config.detectedBbs != BbsConfig::kRegisteredType ||
+         bbsTypes[bbsTypeIndex].languageFiles;
 }
 
 void Kit::EndSession(const ProgramEnd& end) {

@@ -50,6 +50,11 @@ class Kit {
 
   void KitInit();
   void StartSession();
+  // StartSession's first step: the session's records reset to their
+  // defaults and the BBS detected (ending the program when there is none).
+  void FindBbs();
+  // Whether the call's BBS keeps Language.Ra and its prompt files.
+  bool ExpectsLanguageFiles() const;
   // Runs the end of the program; answers the exit code the BBS gets.
   ProgramEnd ExitHandler(ProgramEnd end);
 
