@@ -25,16 +25,8 @@ class NoWaitClock final : public Clock {
 };
 
 // A line that is never opened; the socket a drop file hands over is kept.
-class OfferedLine final : public FossilDriver {
+class OfferedLine final : public AbsentFossilDriver {
  public:
-  uint16_t Init(uint16_t) override { return 0; }
-  void Deinit() override {}
-  uint16_t Status() override { return 0; }
-  void Transmit(uint8_t) override {}
-  uint8_t Receive() override { return 0; }
-  void SetDtr(bool) override {}
-  void PurgeOutput() override {}
-  void Break(bool) override {}
   void OfferSocket(uint16_t, int descriptor) override { socket = descriptor; }
   int socket = -1;
 };
