@@ -98,17 +98,6 @@ std::string LeaveAlternateScreen() {
   return rmcup;
 }
 
-// Whether the terminal database describes the type at all, when newterm
-// would not take it: its own description then leaves the type as it found.
-bool TypeInDatabase(const std::string& type, int fd) {
-  TERMINAL* previous = cur_term;
-  int status = 0;
-  const bool found = setupterm(type.c_str(), fd, &status) == OK;
-  if (found) del_curterm(cur_term);
-  set_curterm(previous);
-  return found;
-}
-
 }  // namespace
 
 const char* ConsoleOpenErrorName(ConsoleOpenError error) {
@@ -121,8 +110,6 @@ const char* ConsoleOpenErrorName(ConsoleOpenError error) {
       return "not a terminal";
     case ConsoleOpenError::kUnknownTerminalType:
       return "unknown terminal type";
-    case ConsoleOpenError::kUnknownSize:
-      return "the terminal reports no size (stty rows 25 cols 80 sets one)";
   }
   return "?";
 }
@@ -162,11 +149,7 @@ ConsoleOpenError NcursesConsole::Start(const std::string& devicePath,
     use_tioctl(TRUE);
     screen_ = newterm(terminalType.c_str(), outFile_.get(), outFile_.get());
   }
-  if (screen_ == nullptr) {
-    return !KernelKnowsSize() && TypeInDatabase(terminalType, outFd_)
-               ? ConsoleOpenError::kUnknownSize
-               : ConsoleOpenError::kUnknownTerminalType;
-  }
+  if (screen_ == nullptr) return ConsoleOpenError::kUnknownTerminalType;
 
   guard_ = std::make_unique<TerminalGuard>(
       outFd_, saved_, LeaveAlternateScreen() + kWholeScrollRegion + kResetAttributes);
@@ -257,11 +240,6 @@ void NcursesConsole::DrawCell(int column, int row, const Cell& cell) {
   cchar_t glyph;
   setcchar(&glyph, text, attrs, pair, nullptr);
   mvadd_wch(row, column, &glyph);
-}
-
-bool NcursesConsole::KernelKnowsSize() const {
-  winsize size{};
-  return ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
 }
 
 // The terminal may have been resized; ncurses only notices inside getch,

@@ -31,7 +31,6 @@ enum class ConsoleOpenError {
   kCannotOpen,           // the device could not be opened
   kNotATerminal,         // it is not a terminal
   kUnknownTerminalType,  // ncurses has no description of the terminal type
-  kUnknownSize,          // neither the kernel nor the terminal type knows its size
 };
 
 const char* ConsoleOpenErrorName(ConsoleOpenError error);
@@ -62,7 +61,6 @@ class NcursesConsole final : public SysopConsole {
   void SetUpColours();
   short PairNumber(int fg, int bg) const;
   void EnterProgramMode();
-  bool KernelKnowsSize() const;
   bool FollowTerminalSize();
   void WholeScrollRegion();
   void DrawCell(int column, int row, const Cell& cell);

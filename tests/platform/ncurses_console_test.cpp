@@ -392,7 +392,6 @@ TEST(NcursesConsole, HungUpTerminalStopsWaking) {
 
 TEST(NcursesConsole, OpenFailuresAreNamed) {
   Pty pty;
-  Pty unsized(0, 0);
   struct {
     const char* name;
     std::string path;
@@ -402,10 +401,6 @@ TEST(NcursesConsole, OpenFailuresAreNamed) {
       {"Missing", "/nonexistent/tty", kTerminalType, ConsoleOpenError::kCannotOpen},
       {"NotATerminal", "/dev/null", kTerminalType, ConsoleOpenError::kNotATerminal},
       {"UnknownType", pty.name, "no-such-terminal-type", ConsoleOpenError::kUnknownTerminalType},
-      {"UnknownTypeWithoutSize", unsized.name, "no-such-terminal-type",
-       ConsoleOpenError::kUnknownTerminalType},
-      // The Linux console's type has no line count of its own.
-      {"NoSizeAnywhere", unsized.name, "linux", ConsoleOpenError::kUnknownSize},
   };
   for (const auto& c : cases) {
     ConsoleOpenError error = ConsoleOpenError::kNone;
