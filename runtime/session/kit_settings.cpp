@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "platform/file_trust.h"
 #include "runtime/runtime.h"
 #include "runtime/session/drop_file_lines.h"
 #include "support/text.h"
@@ -121,6 +122,16 @@ void FillWhatConfigLacks(Runtime& rt, const KitSettings& settings) {
     config.SetU8(ConfigRecord::kStatusBackground, *settings.statusBackground);
 }
 
+// Its macros run commands and its log names a file to write: a file another
+// local user could have written is not taken.
+bool Trusted(Runtime& rt, const PString& path) {
+  const std::optional<std::string> host = rt.platform.files.HostPath(path);
+  const std::string why = host ? WhyFileNotTrusted(*host) : std::string();
+  if (why.empty()) return true;
+  rt.ConsoleMessage("\xfe " + path + " is not used: " + why + " (chmod o-w, or chown)\r\n");
+  return false;
+}
+
 }  // namespace
 
 KitSettings ParseKitSettings(std::string_view fileName, const std::vector<PString>& lines,
@@ -146,6 +157,7 @@ void LoadKitSettings(Runtime& rt) {
   kit.settings = {};
   kit.settingsPath.clear();
   for (const KitSettingsPlace& place : KitSettingsPlaces(rt)) {
+    if (!Trusted(rt, place.path)) break;
     std::vector<std::string> notices;
     const PString name = place.path.substr(DirectoryOf(place.path).size());
     std::optional<std::vector<PString>> lines =

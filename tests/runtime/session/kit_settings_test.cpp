@@ -4,6 +4,7 @@
 #include "runtime/session/kit_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fakes/node_fixture.h"
 #include "runtime/session/drop_file_bbs.h"
@@ -189,6 +190,17 @@ TEST_F(KitSettingsCall, BadLinesAreToldWithFileAndLine) {
   node.WriteFile("moki.ini", "macro1 = #NEWS\ninactivity = soon\n");
   EXPECT_EQ(Run("", [&] { EXPECT_EQ(Macro(1), "#NEWS"); }), 0);
   EXPECT_NE(notices.text.find("\xfe " + Dir() + "moki.ini line 2 (inactivity): 'soon'"),
+            std::string::npos)
+      << notices.text;
+}
+
+// Its macros run commands: a file every user can write is not taken.
+TEST_F(KitSettingsCall, AFileEveryUserCanWriteIsNotTaken) {
+  node.WriteFile("DOOR32.SYS", kDoor32);
+  node.WriteFile("moki.ini", "macro1 = /tmp/planted\n");
+  chmod((node / "moki.ini").c_str(), 0666);
+  EXPECT_EQ(Run("", [&] { EXPECT_EQ(Macro(1), ""); }), 0);
+  EXPECT_NE(notices.text.find("\xfe " + Dir() + "moki.ini is not used: every user can write it"),
             std::string::npos)
       << notices.text;
 }
