@@ -16,6 +16,11 @@ constexpr char kFileName[] = "moki.ini";
 constexpr std::size_t kMaxLines = 500;
 constexpr std::size_t kMacroSize = KitSettings::kMacroWidth + 1;
 
+std::string LowerCase(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
 class SettingsReader {
  public:
   SettingsReader(std::string_view fileName, std::vector<std::string>& notices)
@@ -29,9 +34,7 @@ class SettingsReader {
       Notice(n, "", "'" + text + "' is not KEY = VALUE, ignored");
       return;
     }
-    std::string key = StripBlanks(text.substr(0, equals));
-    for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    Take(n, key, StripBlanks(text.substr(equals + 1)));
+    Take(n, LowerCase(StripBlanks(text.substr(0, equals))), StripBlanks(text.substr(equals + 1)));
   }
 
   KitSettings settings;
@@ -74,8 +77,7 @@ class SettingsReader {
   }
 
   void TakeCharset(int n, const PString& value) {
-    std::string name = value;
-    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string name = LowerCase(value);
     if (name != "cp437" && name != "utf8" && name != "auto") {
       Notice(n, "charset", "'" + value + "' is not cp437, utf8 or auto, ignored");
       return;
