@@ -109,6 +109,10 @@ bool Fader::ExitKeyPressed() {
   return door_.GetKey() == exitKey;
 }
 
+std::vector<std::string> Fader::DoorFiles() const {
+  return {DoorDirectory() + "dravik.cfg", DoorDirectory() + "dravik.txt"};
+}
+
 std::string Fader::DoorDirectory() const {
   std::optional<std::string> dir = door_.Environment("DRAVIK_DIR");
   if (dir && !dir->empty()) return Door::AddBackslash(*dir);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <moki/door.h>
 
@@ -39,6 +40,8 @@ class Fader {
   void Main();
   void ReadConfig();
   void FadeLine(std::string_view text);
+  // The paths of dravik.cfg and dravik.txt, where the door reads them.
+  std::vector<std::string> DoorFiles() const;
 
  private:
   // Where dravik.cfg and dravik.txt are read: DRAVIK_DIR, else beside

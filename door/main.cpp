@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: dravik [DROPFILE]\n"
+    "       dravik --check [DROPFILE]\n"
     "       dravik --help | --version\n"
     "\n"
     "A fader door for a BBS: shows the lines of dravik.txt one at a time,\n"
@@ -22,9 +23,16 @@ constexpr const char* kHelp =
     "\n"
     "dravik.cfg and dravik.txt are read beside the program, or from $DRAVIK_DIR.\n"
     "\n"
+    "--check reads what the call would read, looks at the caller's line without\n"
+    "taking it, and prints what it found and each problem with its fix; it\n"
+    "writes nothing. Exit 0 when ready, 1 otherwise.\n"
+    "\n"
     "Environment: RA, DRAVIK_DIR, MOKI_COM1..MOKI_COMn (the caller's line:\n"
     "a device, fd:N[:raw], stdio[:telnet], listen:HOST:PORT), MOKI_CONSOLE\n"
     "(the sysop's terminal, or none), MOKI_DRIVE_X (host directory for X:).\n"
+    "\n"
+    "The sysop's keys (F1-F10, Alt-Q, Alt-H, Alt-J, ...): SYSOP KEYS in dravik(1)\n"
+    "and the table in the sysop's guide.\n"
     "\n"
     "See dravik(1) and moki(7).\n";
 
@@ -39,9 +47,8 @@ std::optional<int> PinnedDie(const moki::Door& door) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Options of the door's own (a dry run, say) are answered here, before
-  // the session, ahead of the one call.
-  static constexpr moki::DoorInfo kInfo{"dravik", "1.0", kHelp};
+  static constexpr moki::DoorInfo kInfo{
+      "dravik", "1.0", kHelp, [](moki::Door& door) { return moki::Fader(door).DoorFiles(); }};
   return moki::RunDoor(kInfo, argc, argv, [](moki::Door& door) {
     moki::Fader fader(door);
     fader.dropFile = door.DropFileArgument();

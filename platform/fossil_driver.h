@@ -121,7 +121,7 @@ class FossilDriver {
 };
 
 // A driver that answers nothing: every Init fails.
-class AbsentFossilDriver final : public FossilDriver {
+class AbsentFossilDriver : public FossilDriver {
  public:
   uint16_t Init(uint16_t) override { return 0; }
   void Deinit() override {}

@@ -44,6 +44,13 @@ constexpr int kLightGreyOnBlack = 0x07;
 // cursor shown.
 constexpr char kResetAttributes[] = "\033[0m\033[?25h";
 
+// ncurses sets a scroll region of the rows it knows and leaves it behind; a
+// terminal resized meanwhile, or a shell run on it, would then scroll only
+// part of its rows. A margin setting without rows is the whole screen on
+// every VT100-like terminal; it homes the cursor, so the cursor is saved
+// around it.
+constexpr char kWholeScrollRegion[] = "\0337\033[r\0338";
+
 int64_t NowMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -135,14 +142,17 @@ ConsoleOpenError NcursesConsole::Start(const std::string& devicePath,
   {
     KeepSignalActions keep;
     // The size comes from the device itself: LINES and COLUMNS in the
-    // environment may describe another terminal.
+    // environment may describe another terminal, and a terminal type's own
+    // line count (none for the Linux console, 24 for most others) is not
+    // the window the sysop has.
     use_env(FALSE);
+    use_tioctl(TRUE);
     screen_ = newterm(terminalType.c_str(), outFile_.get(), outFile_.get());
   }
   if (screen_ == nullptr) return ConsoleOpenError::kUnknownTerminalType;
 
-  guard_ =
-      std::make_unique<TerminalGuard>(outFd_, saved_, LeaveAlternateScreen() + kResetAttributes);
+  guard_ = std::make_unique<TerminalGuard>(
+      outFd_, saved_, LeaveAlternateScreen() + kWholeScrollRegion + kResetAttributes);
   EnterProgramMode();
   SetUpColours();
   active_ = true;
@@ -328,10 +338,17 @@ void NcursesConsole::Release() {
     KeepSignalActions keep;
     endwin();
   }
+  WholeScrollRegion();
   // Exactly the mode it was found in, whatever ncurses thinks it was.
   tcsetattr(outFd_, TCSADRAIN, &saved_);
   guard_->Arm(false);
   active_ = false;
+}
+
+// Through ncurses' own stream, after what endwin sent.
+void NcursesConsole::WholeScrollRegion() {
+  std::fputs(kWholeScrollRegion, outFile_.get());
+  std::fflush(outFile_.get());
 }
 
 void NcursesConsole::Resume() {

@@ -63,6 +63,7 @@ class NcursesConsole final : public SysopConsole {
   short PairNumber(int fg, int bg) const;
   void EnterProgramMode();
   bool FollowTerminalSize();
+  void WholeScrollRegion();
   void DrawCell(int column, int row, const Cell& cell);
   void PlaceCursor(const VideoMemory& screen);
   void ReadTerminal(int64_t now);

@@ -42,4 +42,11 @@ inline bool IsPathSeparator(char ch) {
   return ch == '\\' || ch == '/';
 }
 
+// Everything up to and including the last directory separator; empty when
+// there is none.
+inline PString DirectoryOf(std::string_view path) {
+  while (!path.empty() && !IsPathSeparator(path.back())) path.remove_suffix(1);
+  return PString(path);
+}
+
 }  // namespace moki

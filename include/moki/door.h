@@ -78,6 +78,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "moki/export.h"
 
@@ -95,13 +96,21 @@ struct ErrorAddress {
 // The address of the line it stands on, in the given module.
 #define MOKI_ERROR_ADDRESS(module) (::moki::ErrorAddress{(module), static_cast<uint16_t>(__LINE__)})
 
+class Door;
+
 // What --help and --version print: "NAME VERSION (MOKI v3.00)" for the
 // version; for help the door's usage text, or when empty a usage line of
-// its own ("Usage: NAME [DROPFILE]").
+// its own ("Usage: NAME [DROPFILE]"). `--check [DROPFILE]` is a dry run of
+// the call: it finds the BBS, reads every file the call would read, looks
+// at the caller's line setting without taking a caller, prints what it
+// found with a fix for each problem, and answers 0 or 1, writing nothing.
 struct DoorInfo {
   std::string_view name;
   std::string_view version;
   std::string_view usage;
+  // The paths of the door's own files, for `--check`: RunDoor's dry run reads
+  // each as the call would and says which are missing. Null: none to check.
+  std::vector<std::string> (*doorFiles)(Door& door) = nullptr;
 };
 
 // A moment of local time.

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/call_probe.h"
 #include "platform/console_factory.h"
+#include "platform/cp437.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_signals.h"
 #include "platform/process.h"
@@ -12,6 +14,7 @@
 #include "platform/stderr_notices.h"
 #include "runtime/api/door_access.h"
 #include "runtime/runtime.h"
+#include "runtime/session/call_check.h"
 
 namespace moki {
 namespace {
@@ -33,6 +36,7 @@ void PrintUsage(const DoorInfo& info) {
   }
   const std::string name(info.name);
   const std::string text = "Usage: " + name + " [DROPFILE]\n       " + name +
+                           " --check [DROPFILE]\n       " + name +
                            " --help | --version\n\nA door for a BBS, on " +
                            std::string(kRuntimeName) + ". See moki(7).\n";
   std::fputs(text.c_str(), stdout);
@@ -66,6 +70,24 @@ int RunOnRealPlatform(std::string dropFile, const DoorBody& body) {
   return exitCode;
 }
 
+// The dry run: the door's own files as the door names them, the rest as
+// the runtime would read it. Answers 0 when the call would go ahead.
+int CheckOnRealPlatform(const DoorInfo& info, std::string_view dropFile) {
+  ProcessEnvironment env;
+  PosixClock clock;
+  FileSystem files(env);
+  PosixCallProbe probe(env);
+  const CallCheck check = CheckCall({clock, env, files, probe}, dropFile, [&info](Runtime& rt) {
+    std::vector<PString> paths;
+    if (info.doorFiles == nullptr) return paths;
+    Door door = DoorAccess::On(rt);
+    for (const std::string& path : info.doorFiles(door)) paths.emplace_back(path);
+    return paths;
+  });
+  std::fputs(Cp437ToUtf8(check.report, false).c_str(), stdout);
+  return check.problems == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int RunDoor(const DoorInfo& info, int argc, char** argv, const DoorBody& body) {
@@ -76,6 +98,9 @@ int RunDoor(const DoorInfo& info, int argc, char** argv, const DoorBody& body) {
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
     PrintVersion(info);
     return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
+    return CheckOnRealPlatform(info, argc > 2 ? argv[2] : "");
   }
   return RunOnRealPlatform(argc > 1 ? argv[1] : "", body);
 }

@@ -1,5 +1,5 @@
-// Log lines and the who's-online activity file. Failures are silent: a line
-// that cannot be written is lost, the door goes on.
+// Log lines and the who's-online activity file. A log line that cannot be
+// written is lost and the door goes on; the sysop is told once.
 #include "runtime/services/system_log.h"
 
 #include "runtime/runtime.h"
@@ -9,7 +9,7 @@
 namespace moki {
 
 PString SystemLog::LogPath() const {
-  PString path = UpCaseText(rt_.config.configRecord.LogFileName());
+  PString path = logFile ? *logFile : UpCaseText(rt_.config.configRecord.LogFileName());
   if (auto at = path.find("*N"); at != PString::npos)
     path.replace(at, 2, NumberToText(rt_.drop.nodeNumber));
   return path;
@@ -38,10 +38,22 @@ void SystemLog::WriteLog(std::string_view text) {
   // several nodes never interleave.
   OpenResult opened =
       rt_.platform.files.Open(path, Access::kWrite, Sharing::kDenyNone, Disposition::kAppend);
-  if (opened.error != dos::kOk) return;
+  if (opened.error != dos::kOk) {
+    TellUnwritable();
+    return;
+  }
   const PString line = LogLine(text);
   opened.file.Write(line.data(), line.size());
   opened.file.Close();
+}
+
+// Once a run: a log that cannot be opened would otherwise lose every line
+// without a word.
+void SystemLog::TellUnwritable() {
+  if (unwritableTold_) return;
+  unwritableTold_ = true;
+  rt_.ConsoleMessage("\xfe The log cannot be written (" + rt_.platform.files.LastFailure() +
+                     "); its lines are lost\r\n");
 }
 
 PString SystemLog::UserDoesPath() const {

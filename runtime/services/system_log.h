@@ -2,6 +2,7 @@
 // node's who's-online activity file UserDoes.<node>.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "support/pstring.h"
@@ -16,6 +17,9 @@ class SystemLog {
 
   explicit SystemLog(Runtime& rt) : rt_(rt) {}
 
+  // The log moki.ini names on a call without Config.RA, used as written.
+  std::optional<PString> logFile;
+
   void WriteLog(std::string_view text);
   void SetUserDoes(std::string_view text);
   void ClearUserDoes();
@@ -26,6 +30,8 @@ class SystemLog {
   PString UserDoesPath() const;
 
  private:
+  void TellUnwritable();
+  bool unwritableTold_ = false;
   Runtime& rt_;
 };
 

@@ -19,9 +19,11 @@ std::optional<CharsetChoice> ParseCharset(std::string text) {
 
 }  // namespace
 
-CharsetSetting ReadCharsetSetting(const Environment& env) {
+CharsetSetting ReadCharsetSetting(const Environment& env,
+                                  const std::optional<std::string>& fromFile) {
   CharsetSetting setting;
-  const std::optional<std::string> text = env.Get("MOKI_CHARSET");
+  std::optional<std::string> text = env.Get("MOKI_CHARSET");
+  if (!text || text->empty()) text = fromFile;
   if (!text || text->empty()) return setting;
   if (std::optional<CharsetChoice> choice = ParseCharset(*text)) {
     setting.choice = *choice;

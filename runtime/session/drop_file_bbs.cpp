@@ -69,7 +69,10 @@ bool Detect(Runtime& rt, const FormatInfo& info, const PString& path, bool fromA
     }
   }
   ShowNotices(rt, call.notices);
-  if (found) TakeCall(rt, call);
+  if (found) {
+    TakeCall(rt, call);
+    rt.drop.dropFilePath = path;
+  }
   return found;
 }
 

@@ -20,6 +20,12 @@ namespace moki {
 
 // What a drop file says about the call.
 struct DropFileCall {
+  DropFileCall() { record.SetStatusPage(kFirstStatusPage); }
+
+  // None of these files names a status page; the call starts on the working
+  // page, as a RemoteAccess call usually does.
+  static constexpr uint8_t kFirstStatusPage = 1;
+
   ExitInfoRecord record;             // a fresh record, filled where the file says
   uint8_t comPort = 0;               // COMn of the caller's line; 0 for a local call
   int socket = -1;                   // a socket the BBS hands over for that port

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/session/bbs_records.h"
+#include "support/pstring.h"
 
 namespace moki {
 
@@ -19,6 +20,8 @@ class DropFiles {
   UserOnRecord userOnRecord;
   int32_t userOnIndex = 0;  // UserOnIndex, 0-based
   bool userOnFound = false;
+  // The drop file of another BBS the call was read from; empty on RemoteAccess.
+  PString dropFilePath;
 
   void ReadDropFiles();
   void WriteUserOn();

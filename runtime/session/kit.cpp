@@ -13,12 +13,6 @@ CallerTerminal TerminalOf(const SessionFlags& flags) {
   return flags.ansiCaller ? CallerTerminal::kAnsi : CallerTerminal::kPlain;
 }
 
-// Everything up to and including the last directory separator.
-PString DirectoryOf(std::string_view path) {
-  while (!path.empty() && !IsPathSeparator(path.back())) path.remove_suffix(1);
-  return PString(path);
-}
-
 }  // namespace
 
 PString ErrorAddressText(const ErrorSite& site) {
@@ -75,10 +69,7 @@ void Kit::StartSession() {
   flags.configLoaded = false;
   flags.exitInfoLoaded = false;
   rt_.status.statusLineFrozen = false;
-  rt_.exitInfo.exitInfoPath = FullPath(startDirectory + "EXITINFO.BBS");
-  ResetSessionRecords();
-  flags.ansiCaller = true;
-  rt_.config.DetectBbs();
+  FindBbs();
   rt_.port.sendBreak = rt_.config.modemRecord.SendBreak();
   if (flags.runtimeStarted) return;
   flags.runtimeStarted = true;
@@ -86,6 +77,7 @@ void Kit::StartSession() {
   rt_.console.currentAttr = 7;
   rt_.out.sentAttr = 7;
   rt_.console.ClearWindow();
+  LoadKitSettings(rt_);
   if (rt_.config.detectedBbs == BbsConfig::kRemoteAccess) {
     rt_.exitInfo.ReadExitInfo();
     rt_.drop.ReadDropFiles();
@@ -93,21 +85,33 @@ void Kit::StartSession() {
   // Known before the first status page, which shows them.
   flags.ansiCaller = rt_.exitInfo.record.Attributes1() & 0x08;
   flags.avatarCaller = rt_.exitInfo.record.Attributes2() & 0x02;
-  rt_.language.OpenPromptFile(rt_.config.detectedBbs != BbsConfig::kRegisteredType ||
-                              bbsTypes[bbsTypeIndex].languageFiles);
+  rt_.language.OpenPromptFile(ExpectsLanguageFiles());
   FetchSessionTexts();
   flags.localMode = rt_.exitInfo.record.BaudRate() == 0;
   rt_.drop.OpenRemotePort();
   if (!flags.localMode && rt_.port.ComPort() != FossilPort::kNoPort) {
-    rt_.callerCharset.Choose(ReadCharsetSetting(rt_.platform.env), TerminalOf(flags));
+    rt_.callerCharset.Choose(ReadCharsetSetting(rt_.platform.env, Charset()), TerminalOf(flags));
   }
   rt_.out.BindChannel();
   rt_.clock.ClockStep();
   rt_.status.ShowStatusPage(static_cast<uint8_t>(rt_.exitInfo.record.StatusPage() + 10));
   rt_.sysopKeys.InstallSessionHooks();
+  ApplyInactivityLimit(rt_);
   rt_.log.SetUserDoes("Using a door created with MOKI v3.00");
   flags.sharingActive = CheckSharing();
   rt_.term.ClearScreen();
+}
+
+void Kit::FindBbs() {
+  rt_.exitInfo.exitInfoPath = FullPath(startDirectory + "EXITINFO.BBS");
+  ResetSessionRecords();
+  rt_.flags.ansiCaller = true;
+  rt_.config.DetectBbs();
+}
+
+bool Kit::ExpectsLanguageFiles() const {
+  return rt_.config.detectedBbs != BbsConfig::kRegisteredType ||
+         bbsTypes[bbsTypeIndex].languageFiles;
 }
 
 void Kit::EndSession(const ProgramEnd& end) {

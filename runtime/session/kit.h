@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/files.h"
+#include "runtime/session/kit_settings.h"
 #include "support/program_end.h"
 #include "support/pstring.h"
 
@@ -41,8 +42,19 @@ class Kit {
 
   PString chatEnterText, chatLeaveText, shellEnterText, shellLeaveText;
 
+  // The call's moki.ini, and where it was read from (empty: none).
+  KitSettings settings;
+  PString settingsPath;
+  // The caller's character set moki.ini names (cp437, utf8 or auto).
+  const std::optional<std::string>& Charset() const { return settings.charset; }
+
   void KitInit();
   void StartSession();
+  // StartSession's first step: the session's records reset to their
+  // defaults and the BBS detected (ending the program when there is none).
+  void FindBbs();
+  // Whether the call's BBS keeps Language.Ra and its prompt files.
+  bool ExpectsLanguageFiles() const;
   // Runs the end of the program; answers the exit code the BBS gets.
   ProgramEnd ExitHandler(ProgramEnd end);
 

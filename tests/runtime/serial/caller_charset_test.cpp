@@ -32,6 +32,25 @@ TEST(CharsetSetting, ReadFromTheEnvironment) {
   }
 }
 
+// The settings file's charset applies where MOKI_CHARSET says nothing.
+TEST(CharsetSetting, TheEnvironmentWinsOverTheSettingsFile) {
+  struct {
+    const char* env;  // nullptr: unset
+    std::optional<std::string> file;
+    CharsetChoice choice;
+  } const cases[] = {
+      {nullptr, "utf8", CharsetChoice::kUtf8},        {"", "auto", CharsetChoice::kAuto},
+      {"cp437", "utf8", CharsetChoice::kCp437},       {"utf8", std::nullopt, CharsetChoice::kUtf8},
+      {nullptr, std::nullopt, CharsetChoice::kCp437},
+  };
+  for (const auto& c : cases) {
+    MapEnvironment env;
+    if (c.env) env.values["MOKI_CHARSET"] = c.env;
+    EXPECT_EQ(ReadCharsetSetting(env, c.file).choice, c.choice)
+        << (c.env ? c.env : "unset") << " / " << c.file.value_or("none");
+  }
+}
+
 class CallerCharsetTest : public ::testing::Test {
  protected:
   CallerCharsetTest() {

@@ -52,9 +52,15 @@ TEST_F(SystemLogTest, LogIsCreatedThenAppended) {
             "> 05-Mar 14:07:09 RA01 one\r\n> 05-Mar 14:07:09 RA01 two\r\n");
 }
 
-TEST_F(SystemLogTest, UnwritableLogIsSilentlyDropped) {
+// The lines are lost and the door goes on; the sysop hears of it once. No
+// log at all is no fault.
+TEST_F(SystemLogTest, UnwritableLogIsToldOnceAndNoLogIsQuiet) {
   Config().SetLogFileName(Dir() + "missing/dir/RA.LOG");
   rt->log.WriteLog("lost");
+  rt->log.WriteLog("lost again");
+  EXPECT_TRUE(notices.text.starts_with("\xfe The log cannot be written (")) << notices.text;
+  EXPECT_EQ(notices.text.find("\xfe", 1), std::string::npos) << notices.text;
+  notices.text.clear();
   Config().SetLogFileName("");
   rt->log.WriteLog("nowhere");
   EXPECT_TRUE(notices.text.empty());

@@ -109,6 +109,28 @@ TEST_F(DropFileBbs, DorInfoNamesItsNode) {
   EXPECT_EQ(notices.text.find("\xfe"), std::string::npos) << "LF-only line ends are fine";
 }
 
+// None of these files names a status page: the call starts on page 1, the
+// caller's name on the first status row, not with the status line off.
+TEST_F(DropFileBbs, EachFormatStartsOnStatusPageOne) {
+  const std::pair<const char*, std::string> files[] = {
+      {"DOOR32.SYS", kDoor32},
+      {"DOOR.SYS", DoorSysText({{1, "COM0:"}})},
+      {"DORINFO1.DEF", "BBS\nSys\nOp\nCOM0\n0 BAUD,N,8,1\n0\nCAROL\nCALLER\nCity\n1\n10\n15\n"},
+  };
+  for (const auto& [name, text] : files) {
+    SCOPED_TRACE(name);
+    node.WriteFile(name, text);
+    rt = std::make_unique<Runtime>(platform);
+    EXPECT_EQ(Run(node / name,
+                  [&] {
+                    EXPECT_EQ(rt->exitInfo.record.StatusPage(), 1);
+                    const std::string row = rt->console.video.RowText(23);
+                    EXPECT_TRUE(row.starts_with(rt->exitInfo.record.UserName())) << row;
+                  }),
+              0);
+  }
+}
+
 TEST_F(DropFileBbs, RemoteAccessIsStillFoundFirst) {
   WriteNode();
   node.WriteFile("DOOR32.SYS", kDoor32);

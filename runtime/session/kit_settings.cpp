@@ -1,0 +1,190 @@
+// moki.ini: the parser, where the file is looked for, and its settings put
+// into the session; see kit_settings.h.
+#include "runtime/session/kit_settings.h"
+
+#include <cctype>
+
+#include "platform/file_trust.h"
+#include "runtime/runtime.h"
+#include "runtime/session/drop_file_lines.h"
+#include "support/text.h"
+
+namespace moki {
+namespace {
+
+constexpr char kFileName[] = "moki.ini";
+constexpr std::size_t kMaxLines = 500;
+constexpr std::size_t kMacroSize = KitSettings::kMacroWidth + 1;
+
+std::string LowerCase(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+class SettingsReader {
+ public:
+  SettingsReader(std::string_view fileName, std::vector<std::string>& notices)
+      : fileName_(fileName), notices_(notices) {}
+
+  void TakeLine(int n, const PString& line) {
+    const PString text = StripBlanks(line);
+    if (text.empty() || text[0] == ';' || text[0] == '#') return;
+    const std::size_t equals = text.find('=');
+    if (equals == PString::npos) {
+      Notice(n, "", "'" + text + "' is not KEY = VALUE, ignored");
+      return;
+    }
+    Take(n, LowerCase(StripBlanks(text.substr(0, equals))), StripBlanks(text.substr(equals + 1)));
+  }
+
+  KitSettings settings;
+
+ private:
+  void Take(int n, const std::string& key, const PString& value) {
+    if (key == "log") {
+      settings.logFile = value;
+    } else if (key == "inactivity") {
+      if (auto minutes = Number(n, key, value, 0, KitSettings::kMostInactivityMinutes))
+        settings.inactivityMinutes = static_cast<uint16_t>(*minutes);
+    } else if (key == "status_foreground") {
+      if (auto colour = Number(n, key, value, 0, 15))
+        settings.statusForeground = static_cast<uint8_t>(*colour);
+    } else if (key == "status_background") {
+      if (auto colour = Number(n, key, value, 0, 7))
+        settings.statusBackground = static_cast<uint8_t>(*colour);
+    } else if (key == "charset") {
+      TakeCharset(n, value);
+    } else if (auto macro = MacroNumber(key)) {
+      TakeMacro(n, key, *macro, value);
+    } else {
+      Notice(n, "", "unknown setting '" + key + "', ignored");
+    }
+  }
+
+  // "macro1" to "macro10": the index 0 to 9.
+  static std::optional<std::size_t> MacroNumber(std::string_view key) {
+    if (!key.starts_with("macro")) return std::nullopt;
+    const std::optional<int64_t> n = ParseDropNumber(key.substr(5));
+    if (key.size() < 6 || !std::isdigit(static_cast<unsigned char>(key[5])) || !n || *n < 1 ||
+        *n > static_cast<int64_t>(KitSettings::kMacros))
+      return std::nullopt;
+    return static_cast<std::size_t>(*n - 1);
+  }
+
+  void TakeMacro(int n, std::string_view key, std::size_t index, const PString& value) {
+    if (value.size() > KitSettings::kMacroWidth) Notice(n, key, "longer than 60 characters, cut");
+    settings.macros[index] = value.substr(0, KitSettings::kMacroWidth);
+  }
+
+  void TakeCharset(int n, const PString& value) {
+    const std::string name = LowerCase(value);
+    if (name != "cp437" && name != "utf8" && name != "auto") {
+      Notice(n, "charset", "'" + value + "' is not cp437, utf8 or auto, ignored");
+      return;
+    }
+    settings.charset = name;
+  }
+
+  std::optional<int64_t> Number(int n, std::string_view key, const PString& value, int64_t low,
+                                int64_t high) {
+    const std::optional<int64_t> number = ParseDropNumber(value);
+    if (number && *number >= low && *number <= high) return number;
+    Notice(n, key,
+           "'" + value + "' is not a number from " + std::to_string(low) + " to " +
+               std::to_string(high) + ", ignored");
+    return std::nullopt;
+  }
+
+  void Notice(int n, std::string_view key, std::string_view text) {
+    std::string line = "\xfe " + fileName_ + " line " + std::to_string(n);
+    if (!key.empty()) line += " (" + std::string(key) + ")";
+    notices_.push_back(line + ": " + std::string(text));
+  }
+
+  std::string fileName_;
+  std::vector<std::string>& notices_;
+};
+
+void ShowNotices(Runtime& rt, const std::vector<std::string>& notices) {
+  for (const std::string& notice : notices) rt.ConsoleMessage(notice + "\r\n");
+}
+
+// The keys Config.RA has its own place for, on a call that has none.
+void FillWhatConfigLacks(Runtime& rt, const KitSettings& settings) {
+  ConfigRecord& config = rt.config.configRecord;
+  if (settings.logFile) rt.log.logFile = *settings.logFile;
+  for (std::size_t i = 0; i < KitSettings::kMacros; ++i) {
+    if (settings.macros[i])
+      config.SetStr(ConfigRecord::kFunctionKeyMacros + i * kMacroSize, KitSettings::kMacroWidth,
+                    *settings.macros[i]);
+  }
+  if (settings.statusForeground)
+    config.SetU8(ConfigRecord::kStatusForeground, *settings.statusForeground);
+  if (settings.statusBackground)
+    config.SetU8(ConfigRecord::kStatusBackground, *settings.statusBackground);
+}
+
+// Its macros run commands and its log names a file to write: a file another
+// local user could have written is not taken.
+bool Trusted(Runtime& rt, const PString& path) {
+  const std::optional<std::string> host = rt.platform.files.HostPath(path);
+  const std::string why = host ? WhyFileNotTrusted(*host) : std::string();
+  if (why.empty()) return true;
+  rt.ConsoleMessage("\xfe " + path + " is not used: " + why + " (chmod o-w, or chown)\r\n");
+  return false;
+}
+
+}  // namespace
+
+KitSettings ParseKitSettings(std::string_view fileName, const std::vector<PString>& lines,
+                             std::vector<std::string>& notices) {
+  SettingsReader reader(fileName, notices);
+  for (std::size_t i = 0; i < lines.size(); ++i) reader.TakeLine(static_cast<int>(i + 1), lines[i]);
+  return reader.settings;
+}
+
+std::vector<KitSettingsPlace> KitSettingsPlaces(const Runtime& rt) {
+  const std::optional<std::string> named = rt.platform.env.Get("MOKI_CONFIG");
+  if (named && !named->empty()) return {{PString(*named), true}};
+  std::vector<KitSettingsPlace> places;
+  const PString dropDirectory = DirectoryOf(rt.drop.dropFilePath);
+  if (!dropDirectory.empty() && rt.kit.FullPath(dropDirectory) != rt.kit.startDirectory)
+    places.push_back({rt.kit.FullPath(dropDirectory) + kFileName, false});
+  places.push_back({rt.kit.startDirectory + kFileName, false});
+  return places;
+}
+
+void LoadKitSettings(Runtime& rt) {
+  Kit& kit = rt.kit;
+  kit.settings = {};
+  kit.settingsPath.clear();
+  for (const KitSettingsPlace& place : KitSettingsPlaces(rt)) {
+    if (!Trusted(rt, place.path)) break;
+    std::vector<std::string> notices;
+    const PString name = place.path.substr(DirectoryOf(place.path).size());
+    std::optional<std::vector<PString>> lines =
+        LoadDropFile(rt.platform.files, place.path, name, kMaxLines, !place.named, notices);
+    if (lines) {
+      kit.settings = ParseKitSettings(std::string(place.path), *lines, notices);
+      kit.settingsPath = place.path;
+    }
+    ShowNotices(rt, notices);
+    if (lines || place.named || !notices.empty()) break;
+  }
+  if (rt.config.detectedBbs != BbsConfig::kRemoteAccess) FillWhatConfigLacks(rt, kit.settings);
+}
+
+void ApplyInactivityLimit(Runtime& rt) {
+  const std::optional<uint16_t> limit = rt.kit.settings.inactivityMinutes;
+  if (!limit) return;
+  // The default warnings, their last minute moved to the limit: a warning
+  // a minute before, then the disconnection.
+  rt.hooks.inactivityHook = [&rt, limit = *limit](uint16_t idleMinutes) {
+    if (limit == 0) return false;
+    if (idleMinutes + 1 == limit) return rt.sysopKeys.InactivityWarning(3);
+    if (idleMinutes >= limit) return rt.sysopKeys.InactivityWarning(4);
+    return false;
+  };
+}
+
+}  // namespace moki

@@ -1,0 +1,60 @@
+// The door kit's own small settings file, moki.ini, for what a BBS without
+// Config.RA cannot say: the log, the sysop's Alt-F1 to Alt-F10 macros, the
+// inactivity limit, the status colours and the caller's character set. One
+// "key = value" a line; ";" and "#" start comments. The file is optional;
+// MOKI_CONFIG names one, otherwise moki.ini is looked for beside the drop
+// file and then in the node directory. On a RemoteAccess call Config.RA
+// wins: only the keys it has no place for (inactivity, charset) are taken.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/pstring.h"
+
+namespace moki {
+
+class Runtime;
+
+struct KitSettings {
+  static constexpr std::size_t kMacros = 10;
+  static constexpr std::size_t kMacroWidth = 60;  // as in Config.RA
+  // The idle count is kept in 16-bit ticks, which last an hour.
+  static constexpr int kMostInactivityMinutes = 59;
+
+  std::optional<PString> logFile;  // empty: no log
+  std::array<std::optional<PString>, kMacros> macros;
+  std::optional<uint16_t> inactivityMinutes;  // 0: no limit
+  std::optional<uint8_t> statusForeground;    // 0 to 15
+  std::optional<uint8_t> statusBackground;    // 0 to 7
+  std::optional<std::string> charset;         // cp437, utf8 or auto
+
+  bool operator==(const KitSettings&) const = default;
+};
+
+// The lines of a settings file. A line that cannot be taken is left out,
+// with a notice naming the file and the line.
+KitSettings ParseKitSettings(std::string_view fileName, const std::vector<PString>& lines,
+                             std::vector<std::string>& notices);
+
+// Where the call's settings file is: MOKI_CONFIG when set (then it must be
+// there), else moki.ini beside the drop file, else in the start directory.
+struct KitSettingsPlace {
+  PString path;
+  bool named = false;  // by MOKI_CONFIG
+};
+std::vector<KitSettingsPlace> KitSettingsPlaces(const Runtime& rt);
+
+// Finds and reads the call's settings into rt.kit.settings, with notices
+// for the sysop (the file read is rt.kit.settingsPath), and on a call
+// without Config.RA puts the log, the macros and the status colours in
+// force. Called once the BBS is known.
+void LoadKitSettings(Runtime& rt);
+// The inactivity limit, once the session's default hooks are in.
+void ApplyInactivityLimit(Runtime& rt);
+
+}  // namespace moki

@@ -1,0 +1,162 @@
+// dravik --check on nodes made by make-demo-node: a good node is ready and
+// left exactly as it was; each kind of fault is told with its fix and
+// answered with exit 1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "e2e/door_node.h"
+
+namespace moki::e2e {
+namespace {
+
+const std::string kDoor32Telnet =
+    "2\r\n7\r\n38400\r\nSome BBS\r\n3\r\nAnn Caller\r\nAnnie\r\n110\r\n45\r\n1\r\n2\r\n";
+
+class CallCheckDoor : public DoorNodeTest {
+ protected:
+  // Runs `dravik --check ARGS` in the node; its output (stdout and stderr)
+  // lands in `output`. Answers the exit code.
+  int Check(const std::vector<std::string>& args = {},
+            std::map<std::string, std::string> env = {}) {
+    env.emplace("PATH", "/usr/bin:/bin");
+    env.emplace("MOKI_CONSOLE", "none");
+    const std::string out = node / "../check.out";
+    std::vector<std::string> argv = {node / "dravik", "--check"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(node.path().c_str()) != 0) _exit(126);
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      setsid();
+      ExecWith(argv, env);
+    }
+    const int code = WaitForExit(pid, std::chrono::seconds(20));
+    std::ifstream in(out, std::ios::binary);
+    output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::filesystem::remove(out);
+    return code;
+  }
+  // Every file of the node with its contents.
+  std::map<std::string, std::string> Snapshot() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(node.path()))
+      if (entry.is_regular_file())
+        files[entry.path()] = node.ReadFile(entry.path().lexically_relative(node.path()).string());
+    return files;
+  }
+  void DropFileNode(const std::string& door32) {
+    std::filesystem::remove(node / "Config.RA");
+    node.WriteFile("DOOR32.SYS", door32);
+  }
+
+  std::string output;
+};
+
+TEST_F(CallCheckDoor, AGoodNodeIsReadyAndUntouched) {
+  MakeNode({"--baud", "38400", "--com", "1"});
+  const auto before = Snapshot();
+  EXPECT_EQ(Check({}, {{"MOKI_COM1", "listen:127.0.0.1:1"}}), 0) << output;
+  EXPECT_EQ(Snapshot(), before) << "nothing written, no log line, no who's-online file";
+  for (const char* found : {"RemoteAccess 2.00", "EXITINFO.BBS", "Demo Caller", "dravik.cfg",
+                            "dravik.txt", "COM1: MOKI_COM1=listen:127.0.0.1:1", "ready"})
+    EXPECT_NE(output.find(found), std::string::npos) << found << " in\n" << output;
+  EXPECT_EQ(output.find("PROBLEM"), std::string::npos) << output;
+}
+
+TEST_F(CallCheckDoor, EachKindOfFaultIsToldWithItsFix) {
+  struct Case {
+    const char* title;
+    std::function<void()> spoil;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string problem;
+    std::string fix;
+  };
+  const Case cases[] = {
+      {"no BBS at all",
+       [&] {
+         std::filesystem::remove(node / "Config.RA");
+         std::filesystem::remove(node / "DORINFO1.DEF");
+       },
+       {},
+       {},
+       "No BBS system detected",
+       "give the drop file's path"},
+      {"a drop file of no known name",
+       [&] { std::filesystem::remove(node / "Config.RA"); },
+       {"CALLINFO.BBS"},
+       {},
+       "not a drop file",
+       "give the drop file's path"},
+      {"no session record",
+       [&] { std::filesystem::remove(node / "EXITINFO.BBS"); },
+       {},
+       {},
+       "Error opening EXITINFO.BBS",
+       "Start the door from RemoteAccess"},
+      {"the door's files missing",
+       [&] { std::filesystem::remove(node / "dravik.txt"); },
+       {},
+       {},
+       "dravik.txt: No such file or directory",
+       "DRAVIK_DIR"},
+      {"a malformed line setting",
+       [] {},
+       {},
+       {{"MOKI_COM1", "serial-port-one"}},
+       "'serial-port-one' is not a line setting",
+       "fd:N[:raw]"},
+      {"a device that is not there",
+       [] {},
+       {},
+       {{"MOKI_COM1", "/dev/ttyNOPE9"}},
+       "/dev/ttyNOPE9: No such file or directory",
+       "set MOKI_COM1"},
+      {"a socket the BBS did not pass on",
+       [&] { DropFileNode(kDoor32Telnet); },
+       {},
+       {},
+       "descriptor 7 is not open",
+       "socket inherited"},
+      {"a log that cannot be written",
+       [&] {
+         DropFileNode(kDoor32Telnet);
+         node.WriteFile("moki.ini", "log = " + node / "gone/door.log" + "\n");
+       },
+       {},
+       {{"MOKI_COM1", "stdio"}},
+       "the log cannot be written",
+       "set log in moki.ini"},
+      {"a bad line of moki.ini",
+       [&] {
+         DropFileNode(kDoor32Telnet);
+         node.WriteFile("moki.ini", "inactivity = soon\n");
+       },
+       {},
+       {{"MOKI_COM1", "stdio"}},
+       "moki.ini line 1 (inactivity): 'soon'",
+       "Mend the line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::filesystem::remove_all(node.path());
+    std::filesystem::create_directories(node.path());
+    MakeNode({"--baud", "38400", "--com", "1"});
+    c.spoil();
+    const auto before = Snapshot();
+    EXPECT_EQ(Check(c.args, c.env), 1) << output;
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_NE(output.find("PROBLEM:  "), std::string::npos) << output;
+    EXPECT_NE(output.find(c.problem), std::string::npos) << output;
+    EXPECT_NE(output.find(c.fix), std::string::npos) << output;
+    EXPECT_NE(output.find("problem(s): the call would not run as it stands"), std::string::npos)
+        << output;
+  }
+}
+
+}  // namespace
+}  // namespace moki::e2e

@@ -1,0 +1,145 @@
+// The built door on the sysop's own terminal, read back with libvterm: every
+// terminal type whose size the kernel knows is drawn on, and the terminal is
+// left whole (every row scrolls) after the door and inside the Alt-J shell.
+#ifdef HAVE_VTERM
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/collector.h"
+#include "e2e/door_node.h"
+#include "e2e/vterm_screen.h"
+#include "platform/serial/line_fixture.h"
+
+namespace moki::e2e {
+namespace {
+
+constexpr char kAltQ[] = "\x1bq";
+constexpr char kAltJ[] = "\x1bj";
+constexpr int kLinesPrinted = 60;
+constexpr std::size_t kStatusPage = 2263;  // EXITINFO.BBS
+
+bool SetSize(int fd, unsigned short rows, unsigned short columns) {
+  winsize size{rows, columns, 0, 0};
+  return ioctl(fd, TIOCSWINSZ, &size) == 0;
+}
+
+// "S1\n" to "S60\n", as a program on the terminal prints them.
+std::string NumberedLines(char tag) {
+  std::string text;
+  for (int n = 1; n <= kLinesPrinted; ++n) text += tag + std::to_string(n) + "\r\n";
+  return text;
+}
+
+// After the numbered lines on a terminal that scrolls all its rows, the last
+// is on the row above the bottom one and each row holds the next number.
+void ExpectAllRowsScrolled(const std::string& sent, char tag, int rows, int columns) {
+  const std::vector<std::string> shown = ShownRows(sent, rows, columns);
+  const int first = kLinesPrinted - (rows - 2);
+  for (int row = 0; row < rows - 1; ++row) {
+    const std::string want = tag + std::to_string(first + row);
+    EXPECT_EQ(shown[row].substr(0, shown[row].find(' ')), want) << "row " << row + 1;
+  }
+}
+
+// Waits until the terminal shows a row starting with the text, or any row
+// holding it when row is -1.
+bool WaitForShown(Collector& terminal, int rows, int columns, int row, const std::string& text) {
+  std::vector<std::string> shown;
+  for (int waited = 0; waited < 20'000; waited += 20) {
+    shown = ShownRows(terminal.Text(), rows, columns);
+    if (row >= 0 && shown[row].starts_with(text)) return true;
+    for (const std::string& any : shown)
+      if (row < 0 && any.find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ADD_FAILURE() << "[" << text << "] not shown on row " << row + 1 << ":\n"
+                << (row >= 0 ? shown[row] : "");
+  return false;
+}
+
+class SysopTerminal : public DoorNodeTest {
+ protected:
+  // A node whose call shows status page 1, on the bottom rows of the PC screen.
+  void SetUp() override {
+    MakeNode({"--hold", "30000"});
+    std::string record = node.ReadFile("EXITINFO.BBS");
+    record[kStatusPage] = 1;
+    node.WriteFile("EXITINFO.BBS", record);
+  }
+  std::map<std::string, std::string> Environment(const std::string& type,
+                                                 const std::string& device) {
+    return {{"MOKI_CONSOLE", device}, {"TERM", type}, {"PATH", "/usr/bin:/bin"}};
+  }
+};
+
+TEST_F(SysopTerminal, EveryTerminalTypeWithAKnownSizeIsDrawnOn) {
+  for (const char* type : {"linux", "xterm-256color", "screen", "tmux-256color", "vt100"}) {
+    SCOPED_TRACE(type);
+    serial_tests::PtyPair terminal;
+    Collector shown{terminal.master};
+    ASSERT_TRUE(SetSize(terminal.master, 25, 80));
+    DoorProcess door(node.path(), {node / "dravik"}, Environment(type, terminal.path));
+    EXPECT_TRUE(WaitForShown(shown, 25, 80, 23, "Demo Caller")) << door.Stderr();
+    EXPECT_TRUE(WaitForShown(shown, 25, 80, 24, "Security: 100")) << door.Stderr();
+    EXPECT_TRUE(WaitForShown(shown, 25, 80, -1, firstLine)) << door.Stderr();
+    ASSERT_EQ(write(terminal.master, kAltQ, 2), 2);
+    EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+    EXPECT_EQ(door.Stderr().find("cannot be drawn on"), std::string::npos) << door.Stderr();
+  }
+}
+
+// The sysop's window as it was when the door started, and one enlarged
+// during the call: afterwards, lines printed on it scroll every row.
+TEST_F(SysopTerminal, AfterTheDoorEveryRowScrolls) {
+  struct Case {
+    const char* title;
+    unsigned short startRows, startColumns;
+  };
+  for (const Case& c : {Case{"120x40 throughout", 40, 120}, Case{"80x25 made 120x40", 25, 80}}) {
+    SCOPED_TRACE(c.title);
+    serial_tests::PtyPair terminal;
+    Collector shown{terminal.master};
+    ASSERT_TRUE(SetSize(terminal.master, c.startRows, c.startColumns));
+    DoorProcess door(node.path(), {node / "dravik"}, Environment("xterm", terminal.path));
+    ASSERT_TRUE(shown.WaitFor("Demo Caller")) << door.Stderr();
+    ASSERT_TRUE(SetSize(terminal.master, 40, 120));
+    ASSERT_EQ(write(terminal.master, kAltQ, 2), 2);
+    ASSERT_EQ(door.Wait(), 0) << door.Stderr();
+    // What the sysop's shell prints next.
+    const std::string after = NumberedLines('L');
+    ASSERT_EQ(write(terminal.slave, after.data(), after.size()),
+              static_cast<ssize_t>(after.size()));
+    ASSERT_TRUE(shown.WaitFor("L" + std::to_string(kLinesPrinted)));
+    ExpectAllRowsScrolled(shown.Text(), 'L', 40, 120);
+  }
+}
+
+TEST_F(SysopTerminal, TheAltJShellGetsEveryRow) {
+  node.WriteFile("shell.sh",
+                 "#!/bin/sh\ni=1\nwhile [ $i -le 60 ]; do echo S$i; i=$((i+1)); done\n");
+  chmod((node / "shell.sh").c_str(), 0755);
+  serial_tests::PtyPair terminal;
+  Collector shown{terminal.master};
+  ASSERT_TRUE(SetSize(terminal.master, 40, 120));
+  auto env = Environment("xterm", terminal.path);
+  env["COMSPEC"] = node / "shell.sh";
+  DoorProcess door(node.path(), {node / "dravik"}, env);
+  ASSERT_TRUE(WaitForShown(shown, 40, 120, 23, "Demo Caller"));
+  ASSERT_EQ(write(terminal.master, kAltJ, 2), 2);
+  const std::string last = "S" + std::to_string(kLinesPrinted) + "\r\n";
+  ASSERT_TRUE(shown.WaitFor(last)) << door.Stderr();
+  const std::string text = shown.Text();
+  ExpectAllRowsScrolled(text.substr(0, text.find(last) + last.size()), 'S', 40, 120);
+  // The door takes its screen back afterwards.
+  ASSERT_TRUE(WaitForShown(shown, 40, 120, 23, "Demo Caller"));
+  ASSERT_EQ(write(terminal.master, kAltQ, 2), 2);
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+}
+
+}  // namespace
+}  // namespace moki::e2e
+#endif
