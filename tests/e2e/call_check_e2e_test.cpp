@@ -22,7 +22,12 @@ class CallCheckDoor : public DoorNodeTest {
             std::map<std::string, std::string> env = {}) {
     env.emplace("PATH", "/usr/bin:/bin");
     env.emplace("MOKI_CONSOLE", "none");
-    const std::string out = node / "../check.out";
+    // Outside the node, so the snapshot does not see it, and of this run
+    // alone: tests run side by side.
+    char outName[] = "/tmp/moki-check-XXXXXX";
+    const int outFd = mkstemp(outName);
+    if (outFd >= 0) close(outFd);
+    const std::string out = outName;
     std::vector<std::string> argv = {node / "dravik", "--check"};
     argv.insert(argv.end(), args.begin(), args.end());
     const pid_t pid = fork();
