@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "door/door_directory.h"
 #include "platform/text_file.h"
 #include "runtime/session/drop_file_bbs.h"
 #include "support/text.h"
@@ -129,9 +130,9 @@ bool Fader::ExitKeyPressed() {
 }
 
 PString Fader::DoorDirectory() const {
-  std::optional<std::string> dir = rt_.platform.env.Get("DRAVIK_DIR");
-  if (dir && !dir->empty()) return AddBackslash(*dir);
-  return rt_.kit.programDirectory;
+  return FindDoorDirectory(
+      rt_.platform.env.Get("DRAVIK_DIR"), rt_.kit.programDirectory,
+      [this](const PString& path) { return rt_.platform.files.EntryExists(path); });
 }
 
 void Fader::Main() {
