@@ -29,6 +29,6 @@ done
 
 door="$(grep -- '-c [^"]*/door/main\.cpp"' "$dir/build/compile_commands.json")" ||
   fail "door/main.cpp is not compiled"
-[[ "$door" == *" -O3 "* ]] || fail "not a Release build: $door"
+[[ "$door" == *" -O2 -DNDEBUG "* ]] || fail "not a Release build: $door"
 [[ "$door" != *" -g "* ]] || fail "built with debug information: $door"
 echo "ok"
