@@ -1,8 +1,10 @@
 // Runs the built door binary in a node directory for end-to-end tests:
-// its own environment, standard error captured, bounded in time.
+// its own environment, standard error captured, bounded in time; without a
+// terminal, or on a pty of its own.
 #pragma once
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,12 +69,29 @@ class DoorProcess {
       ExecWith(argv, env);
     }
   }
+  // The same on a new pty, as a BBS starts a door on a pty of its own: the
+  // pty is its controlling terminal, standard input and output, and
+  // Master() the BBS's side of it.
+  struct OnPty {};
+  DoorProcess(OnPty, const std::string& dir, const std::vector<std::string>& argv,
+              const std::map<std::string, std::string>& env)
+      : stderrPath_(dir + "/.stderr") {
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      dup2(open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+      ExecWith(argv, env);
+    }
+  }
   ~DoorProcess() {
     if (pid_ > 0 && !reaped_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    if (master_ >= 0) close(master_);
   }
+
+  int Master() const { return master_; }
 
   void Signal(int signo) { kill(pid_, signo); }
 
@@ -89,6 +108,7 @@ class DoorProcess {
 
  private:
   pid_t pid_ = -1;
+  int master_ = -1;
   bool reaped_ = false;
   std::string stderrPath_;
 };

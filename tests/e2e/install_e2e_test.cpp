@@ -4,7 +4,6 @@
 // are written: on a node of its own with nothing of the door's in it, it
 // reads its installed files; with DRAVIK_DIR, that directory's.
 #include <gtest/gtest.h>
-#include <pty.h>
 
 #include <filesystem>
 
@@ -15,36 +14,6 @@
 
 namespace moki::e2e {
 namespace {
-
-// A command line run by /bin/sh on a pty of its own, as a BBS starts a door
-// on its pty: standard input, output and controlling terminal.
-class ShellOnPty {
- public:
-  ShellOnPty(const std::string& commandLine, const std::string& stderrPath) {
-    pid_ = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid_ == 0) {
-      const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(err, 2);
-      ExecWith({"/bin/sh", "-c", commandLine}, {{"PATH", "/usr/bin:/bin"}});
-    }
-  }
-  ~ShellOnPty() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master >= 0) close(master);
-  }
-  int Wait() {
-    reaped_ = true;
-    return WaitForExit(pid_, std::chrono::seconds(30));
-  }
-  int master = -1;
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-};
 
 class Installed : public DoorNodeTest {
  protected:
@@ -70,10 +39,13 @@ class Installed : public DoorNodeTest {
     return node / "node1";
   }
 
-  // The caller saw the installed show begin; the exit key ends it early.
-  static void WatchAndLeave(Collector& caller, const std::string& line, int callerFd) {
-    EXPECT_TRUE(caller.WaitFor(line)) << caller.Text();
+  // The caller sees the installed show begin and leaves it with the exit
+  // key; the door ends normally.
+  void ExpectTheInstalledShow(DoorProcess& door, Collector& caller, int callerFd) {
+    EXPECT_TRUE(caller.WaitFor(installedFirstLine)) << caller.Text();
     serial_tests::WriteAll(callerFd, "q");
+    EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+    EXPECT_EQ(door.Stderr().find("Runtime error"), std::string::npos) << door.Stderr();
   }
 
   const std::string prefix = node / "prefix";
@@ -136,24 +108,21 @@ TEST_F(Installed, GuidesDoor32SysCommandShowsTheInstalledText) {
       {"/bin/sh", "-c",
        "cd " + dir + " && MOKI_CONSOLE=none exec " + prefix + "/bin/dravik " + dir + "/door32.sys"},
       {{"PATH", "/usr/bin:/bin"}});
-  WatchAndLeave(caller, installedFirstLine, connection.theirs);
-  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
-  EXPECT_EQ(door.Stderr().find("Runtime error"), std::string::npos) << door.Stderr();
+  ExpectTheInstalledShow(door, caller, connection.theirs);
 }
 
 // The guide's door command for a BBS that starts doors on its pty.
 TEST_F(Installed, GuidesDoorSysCommandShowsTheInstalledText) {
   const std::string dir = BareNode();
   node.WriteFile("node1/DOOR.SYS", testing::DoorSysText());
-  ShellOnPty door("cd " + dir + " && MOKI_COM1=stdio MOKI_CONSOLE=none " + prefix + "/bin/dravik " +
-                      dir + "/DOOR.SYS",
-                  node / "stderr");
-  ASSERT_GE(door.master, 0);
-  Collector caller(door.master);
-  WatchAndLeave(caller, installedFirstLine, door.master);
-  EXPECT_EQ(door.Wait(), 0) << node.ReadFile("stderr");
-  EXPECT_EQ(node.ReadFile("stderr").find("Runtime error"), std::string::npos)
-      << node.ReadFile("stderr");
+  DoorProcess door(DoorProcess::OnPty{}, node.path(),
+                   {"/bin/sh", "-c",
+                    "cd " + dir + " && MOKI_COM1=stdio MOKI_CONSOLE=none " + prefix +
+                        "/bin/dravik " + dir + "/DOOR.SYS"},
+                   {{"PATH", "/usr/bin:/bin"}});
+  ASSERT_GE(door.Master(), 0);
+  Collector caller(door.Master());
+  ExpectTheInstalledShow(door, caller, door.Master());
 }
 
 }  // namespace
