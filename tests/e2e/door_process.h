@@ -36,19 +36,38 @@ inline int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A program's arguments and environment, made ready for execve before the
+// fork: the child of a process with threads (a Collector) must not
+// allocate, since another thread may hold the allocator's lock at the fork.
+class ExecImage {
+ public:
+  ExecImage(std::vector<std::string> argv, const std::map<std::string, std::string>& env)
+      : args_(std::move(argv)) {
+    for (const auto& [k, v] : env) envText_.push_back(k + "=" + v);
+    for (std::string& e : envText_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+    for (std::string& a : args_) argp_.push_back(a.data());
+    argp_.push_back(nullptr);
+  }
+  ExecImage(const ExecImage&) = delete;  // the pointers point into this one
+  ExecImage& operator=(const ExecImage&) = delete;
+  // In the forked child: runs the program; ends the child with 127 when that fails.
+  [[noreturn]] void Exec() const {
+    execve(argp_[0], argp_.data(), envp_.data());
+    _exit(127);
+  }
+
+ private:
+  std::vector<std::string> args_, envText_;
+  std::vector<char*> argp_, envp_;
+};
+
 // In a forked child: runs `program args...` with exactly `env` as its
-// environment; ends the child with 127 when that fails.
+// environment; ends the child with 127 when that fails. It allocates, so
+// only where no other thread runs at the fork.
 [[noreturn]] inline void ExecWith(std::vector<std::string> argv,
                                   const std::map<std::string, std::string>& env) {
-  std::vector<std::string> envText;
-  for (auto& [k, v] : env) envText.push_back(k + "=" + v);
-  std::vector<char*> envp, args;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  execve(args[0], args.data(), envp.data());
-  _exit(127);
+  ExecImage(std::move(argv), env).Exec();
 }
 
 class DoorProcess {
@@ -57,6 +76,7 @@ class DoorProcess {
   DoorProcess(const std::string& dir, const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env)
       : stderrPath_(dir + "/.stderr") {
+    const ExecImage image(argv, env);
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
@@ -66,7 +86,7 @@ class DoorProcess {
       dup2(devnull, 1);
       dup2(err, 2);
       setsid();  // no controlling terminal: the door must not find one
-      ExecWith(argv, env);
+      image.Exec();
     }
   }
   // The same on a new pty, as a BBS starts a door on a pty of its own: the
@@ -76,11 +96,12 @@ class DoorProcess {
   DoorProcess(OnPty, const std::string& dir, const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env)
       : stderrPath_(dir + "/.stderr") {
+    const ExecImage image(argv, env);
     pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
       dup2(open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-      ExecWith(argv, env);
+      image.Exec();
     }
   }
   ~DoorProcess() {
