@@ -3,6 +3,8 @@
 
 #include <random>
 
+#include "door/door_directory.h"
+
 namespace moki {
 namespace {
 
@@ -114,9 +116,8 @@ std::vector<std::string> Fader::DoorFiles() const {
 }
 
 std::string Fader::DoorDirectory() const {
-  std::optional<std::string> dir = door_.Environment("DRAVIK_DIR");
-  if (dir && !dir->empty()) return Door::AddBackslash(*dir);
-  return door_.ProgramDirectory();
+  return FindDoorDirectory(door_.Environment("DRAVIK_DIR"), door_.ProgramDirectory(),
+                           [this](const std::string& path) { return door_.FileExists(path); });
 }
 
 void Fader::Main() {

@@ -1,7 +1,7 @@
 // The fader door: shows the lines of dravik.txt one at a time, centred,
 // each fading in from dark grey through grey to white and out again, with
 // the timings and exit key of dravik.cfg. Both files live beside the
-// program, or in the directory DRAVIK_DIR names (for a read-only install).
+// program, in the directory DRAVIK_DIR names, or in the install's share/dravik.
 #pragma once
 
 #include <cstdint>

@@ -93,7 +93,7 @@ std::string UseUtf8Locale() {
 // The terminal's own way out of the alternate screen, when ncurses entered it.
 std::string LeaveAlternateScreen() {
   char* rmcup = tigetstr(const_cast<char*>("rmcup"));
-  if (rmcup == nullptr || rmcup == reinterpret_cast<char*>(-1)) return {};
+  if (rmcup == nullptr || reinterpret_cast<std::intptr_t>(rmcup) == -1) return {};
   if (std::strlen(rmcup) > 48) return {};
   return rmcup;
 }

@@ -65,7 +65,7 @@ ExecImage BuildImage(const ChildRequest& request) {
   image.strings.push_back(request.program);
   for (const std::string& argument : request.arguments) image.strings.push_back(argument);
   const std::size_t argc = image.strings.size();
-  for (const auto& [name, value] : vars) image.strings.push_back(name + "=" + value);
+  for (const auto& [name, value] : vars) image.strings.emplace_back(name).append("=").append(value);
   for (std::size_t i = 0; i < image.strings.size(); ++i) {
     (i < argc ? image.argv : image.envp).push_back(image.strings[i].data());
   }

@@ -1,7 +1,7 @@
 // What the test kit and the project's own end-to-end tests share for
 // running a door: a free loopback port, a connection to a door's listen
 // line tried until it listens, and the exec of a program with exactly the
-// environment given.
+// environment given, made ready before the fork.
 #pragma once
 
 #include <arpa/inet.h>
@@ -51,19 +51,38 @@ inline int ConnectToLoopback(
   return -1;
 }
 
+// A program's arguments and environment, made ready for execve before the
+// fork: the child of a process with threads (a screen reader) must not
+// allocate, since another thread may hold the allocator's lock at the fork.
+class ExecImage {
+ public:
+  ExecImage(std::vector<std::string> argv, const std::map<std::string, std::string>& env)
+      : args_(std::move(argv)) {
+    for (const auto& [k, v] : env) envText_.push_back(k + "=" + v);
+    for (std::string& e : envText_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+    for (std::string& a : args_) argp_.push_back(a.data());
+    argp_.push_back(nullptr);
+  }
+  ExecImage(const ExecImage&) = delete;  // the pointers point into this one
+  ExecImage& operator=(const ExecImage&) = delete;
+  // In the forked child: runs the program; ends the child with 127 when that fails.
+  [[noreturn]] void Exec() const {
+    execve(argp_[0], argp_.data(), envp_.data());
+    _exit(127);
+  }
+
+ private:
+  std::vector<std::string> args_, envText_;
+  std::vector<char*> argp_, envp_;
+};
+
 // In a forked child: runs `program args...` with exactly `env` as its
-// environment; ends the child with 127 when that fails.
+// environment; ends the child with 127 when that fails. It allocates, so
+// only where no other thread runs at the fork.
 [[noreturn]] inline void ExecWith(std::vector<std::string> argv,
                                   const std::map<std::string, std::string>& env) {
-  std::vector<std::string> envText;
-  for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
-  std::vector<char*> envp, args;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  execve(args[0], args.data(), envp.data());
-  _exit(127);
+  ExecImage(std::move(argv), env).Exec();
 }
 
 }  // namespace moki::testkit

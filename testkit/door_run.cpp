@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLook = 10ms;
 
 using testkit::ConnectToLoopback;
-using testkit::ExecWith;
+using testkit::ExecImage;
 using testkit::FreeLoopbackPort;
 
 // True once the door has ended (it is left to be waited for).
@@ -75,8 +75,7 @@ class Reader {
 };
 
 [[noreturn]] void ExecDoor(const std::string& dir, const std::string& stderrPath,
-                           const std::vector<std::string>& argv,
-                           const std::map<std::string, std::string>& env) {
+                           const ExecImage& image) {
   if (chdir(dir.c_str()) != 0) _exit(126);
   const int devnull = open("/dev/null", O_RDWR);
   const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -84,7 +83,7 @@ class Reader {
   dup2(devnull, 1);
   dup2(err, 2);
   setsid();  // no controlling terminal: the door must not find one
-  ExecWith(argv, env);
+  image.Exec();
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
@@ -157,8 +156,9 @@ DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOpti
                                        ? program
                                        : std::filesystem::absolute(program).string()};
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+  const ExecImage image(argv, env);  // the sysop's screen reader may run already
   m.pid = fork();
-  if (m.pid == 0) ExecDoor(node.Path(), m.stderrPath, argv, env);
+  if (m.pid == 0) ExecDoor(node.Path(), m.stderrPath, image);
   if (m.local || m.pid < 0) return;
   const pid_t pid = m.pid;
   m.caller = ConnectToLoopback(port, 20s, [pid] { return Ended(pid); });

@@ -311,6 +311,9 @@ class MOKI_API Door {
   // Opens a text file of the door's own; one that cannot be opened ends the
   // program as a run-time error at `at` (2 when it is not there).
   TextFile OpenTextFile(std::string_view path, ErrorAddress at);
+  // Whether a file or directory is at the path, found as OpenTextFile would
+  // find it (a letter's case ignored where no exact match is there).
+  bool FileExists(std::string_view path) const;
   TimeOfDay Now() const;
   uint32_t BiosTicks() const;  // 18.2 a second since midnight
   // Text to write as it stands: a grave accent doubled and control bytes

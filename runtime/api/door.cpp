@@ -286,6 +286,10 @@ TextFile Door::OpenTextFile(std::string_view path, ErrorAddress at) {
   return TextFile(std::make_unique<TextFile::Impl>(std::move(opened.file), rt));
 }
 
+bool Door::FileExists(std::string_view path) const {
+  return impl_->rt.platform.files.EntryExists(path);
+}
+
 TimeOfDay Door::Now() const {
   const LocalTime t = impl_->rt.platform.clock.Now();
   return {t.year, t.month, t.day, t.weekday, t.hour, t.minute, t.second, t.hundredths};

@@ -1,8 +1,10 @@
 // Runs the built door binary in a node directory for end-to-end tests:
-// its own environment, standard error captured, bounded in time.
+// its own environment, standard error captured, bounded in time; without a
+// terminal, or on a pty of its own.
 #pragma once
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,16 +38,24 @@ inline int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+using testkit::ExecImage;
+
 // The die that decides the fader's closing credit, unless a test names
 // one: 0, no credit, so no run waits its 2.5 s at random.
 inline constexpr const char* kPinnedDie = "0";
 
+// `env` with the door's die pinned, unless it names one.
+inline std::map<std::string, std::string> WithPinnedDie(std::map<std::string, std::string> env) {
+  env.emplace("DRAVIK_TEST_DIE", kPinnedDie);
+  return env;
+}
+
 // In a forked child: runs `program args...` with `env` as its environment,
-// and the door's die pinned; ends the child with 127 when that fails.
+// and the door's die pinned; ends the child with 127 when that fails. It
+// allocates, so only where no other thread runs at the fork.
 [[noreturn]] inline void ExecWith(std::vector<std::string> argv,
                                   std::map<std::string, std::string> env) {
-  env.emplace("DRAVIK_TEST_DIE", kPinnedDie);
-  testkit::ExecWith(std::move(argv), env);
+  ExecImage(std::move(argv), WithPinnedDie(std::move(env))).Exec();
 }
 
 class DoorProcess {
@@ -55,6 +65,7 @@ class DoorProcess {
   DoorProcess(const std::string& dir, const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env)
       : stderrPath_(dir + "/.stderr") {
+    const ExecImage image(argv, WithPinnedDie(env));
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
@@ -64,7 +75,22 @@ class DoorProcess {
       dup2(devnull, 1);
       dup2(err, 2);
       setsid();  // no controlling terminal: the door must not find one
-      ExecWith(argv, env);
+      image.Exec();
+    }
+  }
+  // The same on a new pty, as a BBS starts a door on a pty of its own: the
+  // pty is its controlling terminal, standard input and output, and
+  // Master() the BBS's side of it.
+  struct OnPty {};
+  DoorProcess(OnPty, const std::string& dir, const std::vector<std::string>& argv,
+              const std::map<std::string, std::string>& env)
+      : stderrPath_(dir + "/.stderr") {
+    const ExecImage image(argv, WithPinnedDie(env));
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      dup2(open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+      image.Exec();
     }
   }
   ~DoorProcess() {
@@ -72,7 +98,10 @@ class DoorProcess {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    if (master_ >= 0) close(master_);
   }
+
+  int Master() const { return master_; }
 
   void Signal(int signo) { kill(pid_, signo); }
 
@@ -89,6 +118,7 @@ class DoorProcess {
 
  private:
   pid_t pid_ = -1;
+  int master_ = -1;
   bool reaped_ = false;
   std::string stderrPath_;
 };

@@ -1,36 +1,69 @@
-// cmake --install into a scratch prefix: the programs, manual pages, docs and
-// the door's sample files land there, --help and --version answer, and the
-// installed door runs a node with its own files read from DRAVIK_DIR.
+// cmake --install into a scratch prefix: the programs (stripped), manual
+// pages, docs and the door's sample files land there, --help and --version
+// answer, and the installed door runs the sysop's guide's commands as they
+// are written: on a node of its own with nothing of the door's in it, it
+// reads its installed files; with DRAVIK_DIR, that directory's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "e2e/collector.h"
 #include "e2e/door_node.h"
+#include "fakes/drop_file_samples.h"
+#include "platform/serial/line_fixture.h"
 
 namespace moki::e2e {
 namespace {
 
 class Installed : public DoorNodeTest {
  protected:
+  void SetUp() override {
+    ASSERT_EQ(RunTo({CMAKE_COMMAND_PATH, "--install", BUILD_DIRECTORY, "--prefix", prefix},
+                    node / "install.log"),
+              0)
+        << node.ReadFile("install.log");
+    const std::string text = node.ReadFile("prefix/share/dravik/dravik.txt");
+    installedFirstLine = text.substr(0, text.find_first_of("\r\n"));
+  }
+
   // Runs a command with its standard output into a file; answers the exit code.
   int RunTo(const std::vector<std::string>& argv, const std::string& out) {
     std::string command;
     for (const std::string& a : argv) command += "'" + a + "' ";
     return WEXITSTATUS(system((command + "> '" + out + "' 2>&1").c_str()));
   }
+
+  // A node directory of a BBS that writes drop files: nothing of the door's.
+  std::string BareNode() {
+    node.MakeDirectory("node1");
+    return node / "node1";
+  }
+
+  // The caller sees the installed show begin and leaves it with the exit
+  // key; the door ends normally.
+  void ExpectTheInstalledShow(DoorProcess& door, Collector& caller, int callerFd) {
+    EXPECT_TRUE(caller.WaitFor(installedFirstLine)) << caller.Text();
+    serial_tests::WriteAll(callerFd, "q");
+    EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+    EXPECT_EQ(door.Stderr().find("Runtime error"), std::string::npos) << door.Stderr();
+  }
+
+  const std::string prefix = node / "prefix";
+  std::string installedFirstLine;
 };
 
 TEST_F(Installed, ProgramsPagesAndDocsUnderThePrefix) {
-  const std::string prefix = node / "prefix";
-  ASSERT_EQ(RunTo({CMAKE_COMMAND_PATH, "--install", BUILD_DIRECTORY, "--prefix", prefix},
-                  node / "install.log"),
-            0)
-      << node.ReadFile("install.log");
   for (const char* file :
        {"bin/dravik", "bin/make-demo-node", "share/man/man1/dravik.1", "share/man/man7/moki.7",
         "share/doc/dravik/README.md", "share/doc/dravik/sysop-guide.md", "share/dravik/dravik.cfg",
         "share/dravik/dravik.txt"})
     EXPECT_TRUE(std::filesystem::exists(prefix + "/" + file)) << file;
+  for (const char* program : {"bin/dravik", "bin/make-demo-node"}) {
+    ASSERT_EQ(RunTo({"readelf", "-S", "-W", prefix + "/" + program}, node / "sections"), 0);
+    const std::string sections = node.ReadFile("sections");
+    EXPECT_EQ(sections.find(".symtab"), std::string::npos) << program << " is not stripped";
+    EXPECT_EQ(sections.find(".debug_"), std::string::npos) << program << " has debug information";
+  }
 
   EXPECT_EQ(RunTo({prefix + "/bin/dravik", "--version"}, node / "out"), 0);
   EXPECT_TRUE(node.ReadFile("out").starts_with("dravik ")) << node.ReadFile("out");
@@ -43,7 +76,9 @@ TEST_F(Installed, ProgramsPagesAndDocsUnderThePrefix) {
             0);
   EXPECT_NE(node.ReadFile("out").find("not a drop file"), std::string::npos)
       << node.ReadFile("out");
+}
 
+TEST_F(Installed, OwnFilesFromDravikDirWhenItIsSet) {
   // A node of its own; the door's files moved to a read-only directory.
   DoorProcess maker(node.path(),
                     {prefix + "/bin/make-demo-node", node / "n", "--step", "1", "--hold", "1"}, {});
@@ -57,6 +92,37 @@ TEST_F(Installed, ProgramsPagesAndDocsUnderThePrefix) {
                    {{"MOKI_CONSOLE", "none"}, {"DRAVIK_DIR", node / "ro"}});
   EXPECT_EQ(door.Wait(), 0) << door.Stderr();
   EXPECT_EQ(door.Stderr().find("Runtime error"), std::string::npos) << door.Stderr();
+}
+
+// The guide's door command for a BBS that hands over a telnet socket.
+TEST_F(Installed, GuidesDoor32SysCommandShowsTheInstalledText) {
+  const std::string dir = BareNode();
+  serial_tests::TcpPair connection;  // ours: the BBS's accepted socket
+  ASSERT_GE(connection.ours, 0);
+  node.WriteFile("node1/door32.sys",
+                 "2\r\n" + std::to_string(connection.ours) +
+                     "\r\n38400\r\nBBS\r\n12\r\nAnn Caller\r\nAnnie\r\n100\r\n30\r\n1\r\n1\r\n");
+  Collector caller(connection.theirs);
+  DoorProcess door(
+      node.path(),
+      {"/bin/sh", "-c",
+       "cd " + dir + " && MOKI_CONSOLE=none exec " + prefix + "/bin/dravik " + dir + "/door32.sys"},
+      {{"PATH", "/usr/bin:/bin"}});
+  ExpectTheInstalledShow(door, caller, connection.theirs);
+}
+
+// The guide's door command for a BBS that starts doors on its pty.
+TEST_F(Installed, GuidesDoorSysCommandShowsTheInstalledText) {
+  const std::string dir = BareNode();
+  node.WriteFile("node1/DOOR.SYS", testing::DoorSysText());
+  DoorProcess door(DoorProcess::OnPty{}, node.path(),
+                   {"/bin/sh", "-c",
+                    "cd " + dir + " && MOKI_COM1=stdio MOKI_CONSOLE=none " + prefix +
+                        "/bin/dravik " + dir + "/DOOR.SYS"},
+                   {{"PATH", "/usr/bin:/bin"}});
+  ASSERT_GE(door.Master(), 0);
+  Collector caller(door.Master());
+  ExpectTheInstalledShow(door, caller, door.Master());
 }
 
 }  // namespace

@@ -458,6 +458,9 @@ TEST(NcursesConsole, FatalEndsRestoreTerminal) {
     if (child == 0) {
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
+      // The default action for a segfault, as a door started by a shell has
+      // it; the sanitizer build puts its own reporter there.
+      signal(SIGSEGV, SIG_DFL);
       auto console = NcursesConsole::Open(pty.name, kTerminalType);
       if (!console) _exit(99);
       console->Mirror(SampleScreen());
