@@ -18,17 +18,18 @@
 
 namespace moki::testkit {
 
-// A port no one listens on at the moment of asking.
+// A port no one listens on at the moment of asking (0 when the loopback
+// address cannot be bound at all).
 inline uint16_t FreeLoopbackPort() {
   const int probe = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), length);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                     getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   close(probe);
-  return ntohs(address.sin_port);
+  return bound ? ntohs(address.sin_port) : 0;
 }
 
 // The connected socket, or -1 when no one listened before the deadline or
@@ -58,7 +59,12 @@ class ExecImage {
  public:
   ExecImage(std::vector<std::string> argv, const std::map<std::string, std::string>& env)
       : args_(std::move(argv)) {
-    for (const auto& [k, v] : env) envText_.push_back(k + "=" + v);
+    for (const auto& [k, v] : env) {
+      std::string entry = k;
+      entry += '=';
+      entry += v;
+      envText_.push_back(std::move(entry));
+    }
     for (std::string& e : envText_) envp_.push_back(e.data());
     envp_.push_back(nullptr);
     for (std::string& a : args_) argp_.push_back(a.data());
