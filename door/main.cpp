@@ -8,6 +8,7 @@
 
 #include "door/fader.h"
 #include "platform/console_factory.h"
+#include "platform/monitor/fanout_console.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_signals.h"
 #include "platform/process.h"
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
   PosixClock clock;
   FileSystem files(env, &signals);
   StderrNotices notices(callerOnStdio);
-  std::unique_ptr<SysopConsole> console = OpenSysopConsole(env, callerOnStdio, &notices);
+  std::unique_ptr<SysopConsole> console =
+      WithMonitor(OpenSysopConsole(env, callerOnStdio, &notices), env, clock, notices);
   notices.HoldWhileDrawnOn(console->TerminalHandle());
   std::unique_ptr<FossilDriver> line = MakeLineDriver(env, signals);
   PosixProcessRunner processes(signals);

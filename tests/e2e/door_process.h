@@ -43,6 +43,9 @@ inline constexpr const char* kPinnedDie = "0";
 [[noreturn]] inline void ExecWith(std::vector<std::string> argv,
                                   std::map<std::string, std::string> env) {
   env.emplace("DRAVIK_TEST_DIE", kPinnedDie);
+  // Tests run side by side on the same node numbers: a test that watches
+  // a door names its own monitor directory, the others publish nothing.
+  if (!env.contains("MOKI_MONITOR_DIR")) env.emplace("MOKI_MONITOR", "off");
   std::vector<std::string> envText;
   for (auto& [k, v] : env) envText.push_back(k + "=" + v);
   std::vector<char*> envp, args;

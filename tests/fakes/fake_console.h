@@ -16,6 +16,7 @@ class FakeConsole final : public SysopConsole {
   std::deque<uint8_t> keys;
   int mirrors = 0;
   bool present = true;
+  std::string programRefusal;  // what a console with only a watcher's keys says
 
   void Type(std::string_view bytes) {
     for (char c : bytes) keys.push_back(static_cast<uint8_t>(c));
@@ -32,6 +33,7 @@ class FakeConsole final : public SysopConsole {
   int WaitHandle() const override { return -1; }
   void Release() override {}
   void Resume() override {}
+  std::string ProgramRefusal() const override { return programRefusal; }
 };
 
 class RecordingNotices final : public NoticeSink {
