@@ -27,9 +27,9 @@ TEST_F(Installed, ProgramsPagesAndDocsUnderThePrefix) {
             0)
       << node.ReadFile("install.log");
   for (const char* file :
-       {"bin/dravik", "bin/make-demo-node", "share/man/man1/dravik.1", "share/man/man7/moki.7",
-        "share/doc/dravik/README.md", "share/doc/dravik/sysop-guide.md", "share/dravik/dravik.cfg",
-        "share/dravik/dravik.txt"})
+       {"bin/dravik", "bin/moki-monitor", "bin/make-demo-node", "share/man/man1/moki-monitor.1",
+        "share/man/man1/dravik.1", "share/man/man7/moki.7", "share/doc/dravik/README.md",
+        "share/doc/dravik/sysop-guide.md", "share/dravik/dravik.cfg", "share/dravik/dravik.txt"})
     EXPECT_TRUE(std::filesystem::exists(prefix + "/" + file)) << file;
 
   EXPECT_EQ(RunTo({prefix + "/bin/dravik", "--version"}, node / "out"), 0);
