@@ -4,6 +4,7 @@
 // with the session written back, and the socket goes with the door.
 #ifdef HAVE_VTERM
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -144,6 +145,18 @@ TEST_F(MonitorDoor, ADeadDoorsSocketIsReplacedAndAnotherShownStale) {
   close(caller);  // the caller hangs up
   EXPECT_NE(door->Wait(), -1) << door->Stderr();
   EXPECT_FALSE(std::filesystem::exists(Socket(1)));
+}
+
+// A crash runs no destructor; the socket goes all the same, so no dead
+// door's socket is left to be shown stale.
+TEST_F(MonitorDoor, TheSocketGoesOnAFatalSignal) {
+  StartDoor();
+  ASSERT_TRUE(WaitForList("Demo Caller"));
+  door->Signal(SIGSEGV);
+  EXPECT_NE(door->Wait(), 0);
+  EXPECT_FALSE(std::filesystem::exists(Socket(1)));
+  received->Stop();
+  close(caller);
 }
 
 }  // namespace
