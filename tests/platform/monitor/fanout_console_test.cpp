@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -256,6 +257,33 @@ TEST_F(FanOutConsoleTest, AnUnsafeDirectoryIsRefusedAndTheDoorRunsOn) {
   std::filesystem::create_symlink(dir.path(), dir / "link");
   gid_t group = 0;
   EXPECT_EQ(PrepareMonitorDirectory(dir / "link", &group), (dir / "link") + " is not a directory");
+}
+
+// Run as root, a stranger is let past the file modes on purpose to show
+// that the connection's credentials decide: refused with a reason, logged.
+TEST_F(FanOutConsoleTest, AStrangerIsRefusedByTheConnectionsCredentials) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  auto door = MakeDoor();
+  ASSERT_NE(door->Hub(), nullptr);
+  chmod((dir / "monitor").c_str(), 0755);
+  chmod(dir.path().c_str(), 0755);
+  chmod(SocketPath().c_str(), 0666);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    TestWatcher stranger(SocketPath());
+    for (int i = 0; i < 200 && stranger.Pump(); ++i) usleep(5000);
+    _exit(stranger.reason.find("uid 65534 is not the door's user") == 0 ? 0 : 1);
+  }
+  int status = -1;
+  for (int i = 0; i < 400 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+    Round(*door);
+    usleep(5000);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(notices.text.find("The monitor refused a watcher: uid 65534"), std::string::npos)
+      << notices.text;
+  EXPECT_EQ(door->Hub()->Watching(), 0);
 }
 
 TEST(MonitorPlace, DirectoryComesFromTheEnvironment) {
