@@ -18,10 +18,13 @@
 #include "e2e/door_node.h"
 #include "e2e/vterm_screen.h"
 #include "platform/monitor/node_socket.h"
+#include "platform/monitor/watcher_link.h"
 #include "platform/serial/line_fixture.h"
 
 namespace moki::e2e {
 namespace {
+
+using monitor::Role;
 
 constexpr int kDeadlineMs = 20'000;
 constexpr std::size_t kStatusPage = 2263;  // EXITINFO.BBS
@@ -145,6 +148,43 @@ TEST_F(MonitorDoor, ADeadDoorsSocketIsReplacedAndAnotherShownStale) {
   close(caller);  // the caller hangs up
   EXPECT_NE(door->Wait(), -1) << door->Stderr();
   EXPECT_FALSE(std::filesystem::exists(Socket(1)));
+}
+
+// Watchers coming and going during a show change nothing the caller gets.
+TEST_F(MonitorDoor, AttachingAndDetachingLeavesTheCallersBytesAsTheyWere) {
+  tools.WriteFile("show.txt", "One line, faded in and out while watchers come and go\r\n");
+  MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "5", "--hold", "1000", "--text",
+            tools / "show.txt"});
+  auto show = [&](bool watched) {
+    const uint16_t port = serial_tests::FreeTcpPort();
+    auto env = ListenLineEnvironment(port);
+    env["MOKI_MONITOR_DIR"] = Directory();
+    DoorProcess run(node.path(), {node / "dravik"}, env);
+    const int fd = ConnectTo(port);
+    EXPECT_GE(fd, 0);
+    int cycles = 0;
+    std::thread watchers([&] {
+      for (int waited = 0; watched && cycles < 100 && waited < kDeadlineMs; waited += 2) {
+        WatcherLink link(Socket(1), cycles % 2 ? Role::kWatch : Role::kWatchReadOnly);
+        if (link.Connected() && link.Wait(-1, 200).door) ++cycles;
+        if (!link.Connected()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    watchers.join();
+    close(fd);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    if (watched) {
+      EXPECT_EQ(cycles, 100);
+    }
+    return bytes;
+  };
+  const std::string alone = show(false);
+  EXPECT_FALSE(alone.empty());
+  EXPECT_TRUE(show(true) == alone);
 }
 
 // A crash runs no destructor; the socket goes all the same, so no dead
