@@ -14,8 +14,9 @@ struct NodeSocket {
 
 NodeSocket ListenOnNodeSocket(const std::string& path);
 
-// Connects to a node socket, non-blocking after the connect; -1 with errno
-// set when nobody answers.
+// Connects to a node socket without blocking; -1 with errno set when nobody
+// answers (ECONNREFUSED: a dead door's socket; EAGAIN: a door too busy to
+// take connections now).
 int ConnectToNodeSocket(const std::string& path);
 
 }  // namespace moki

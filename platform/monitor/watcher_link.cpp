@@ -17,7 +17,13 @@ WatcherLink::WatcherLink(const std::string& path, monitor::Role role) {
   fd_ = ConnectToNodeSocket(path);
   if (fd_ < 0) {
     stale_ = errno == ECONNREFUSED;
-    error_ = stale_ ? "no door answers" : std::strerror(errno);
+    if (stale_) {
+      error_ = "no door answers";
+    } else if (errno == EAGAIN) {
+      error_ = "the door takes no connection now (busy)";
+    } else {
+      error_ = std::strerror(errno);
+    }
     return;
   }
   std::string hello;

@@ -2,7 +2,6 @@
 #include "runtime/shell/external_programs.h"
 
 #include "runtime/runtime.h"
-#include "runtime/shell/program_terminal.h"
 #include "support/text.h"
 
 namespace moki {
@@ -52,8 +51,6 @@ void ExternalPrograms::RunExternal(const PString& commandLine) {
   const PString statusText = userOn.Str(UserOnRecord::kStatusText, kStatusTextWidth);
   const ExpandedCommand command = ExpandStarCodes(commandLine, Facts());
   const SplitCommand split = SplitCommandLine(command.line);
-  const bool throughHook = command.useHook && rt_.hooks.externalRunHook;
-  if (!throughHook && ProgramRefused(rt_)) return;
   if (command.cut) TellSysop(split.program, "command line cut to 255 characters");
 
   SessionClock& clock = rt_.clock;
@@ -70,7 +67,7 @@ void ExternalPrograms::RunExternal(const PString& commandLine) {
   if (!rt_.flags.localMode && rt_.port.CarrierPresent()) rt_.port.WaitOutputDrained();
   if (!command.keepPort) rt_.port.FossilDeinit();
 
-  if (throughHook) {
+  if (command.useHook && rt_.hooks.externalRunHook) {
     rt_.hooks.externalRunHook(split.program, split.parameters);
   } else {
     Spawn(split, command.keepPort);
