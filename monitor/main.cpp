@@ -39,29 +39,37 @@ unsigned ParseNode(const char* text) {
   return static_cast<unsigned>(value);
 }
 
+// The running doors' table.
+int ListAll(const std::string& directory) {
+  const std::vector<moki::ListedDoor> doors = moki::ListDoors(directory);
+  if (doors.empty()) {
+    std::printf("No doors are running (nothing in %s).\n", directory.c_str());
+  } else {
+    std::fputs(moki::FormatDoorList(doors).c_str(), stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace moki;
-  ProcessEnvironment env;
-  const std::string directory = MonitorDirectory(env);
-  if (argc == 1) {
-    const std::vector<ListedDoor> doors = ListDoors(directory);
-    if (doors.empty()) {
-      std::printf("No doors are running (nothing in %s).\n", directory.c_str());
-    } else {
-      std::fputs(FormatDoorList(doors).c_str(), stdout);
-    }
-    return 0;
-  }
-  if (std::strcmp(argv[1], "--help") == 0) {
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kHelp, stdout);
     return 0;
   }
-  if (std::strcmp(argv[1], "--version") == 0) {
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
     std::fputs(kVersion, stdout);
     return 0;
   }
+  ProcessEnvironment env;
+  const std::string directory = MonitorDirectory(env);
+  // Keys typed here go to whatever listens in the directory.
+  if (const std::string why = CheckWatchedDirectory(env, directory); !why.empty()) {
+    std::fprintf(stderr, "moki-monitor: %s; not used\n", why.c_str());
+    return 1;
+  }
+  if (argc == 1) return ListAll(directory);
   const bool readOnly = std::strcmp(argv[1], "--read-only") == 0;
   if (argc != (readOnly ? 3 : 2)) return Usage();
   const unsigned node = ParseNode(argv[readOnly ? 2 : 1]);

@@ -25,4 +25,11 @@ std::string NodeSocketPath(const std::string& directory, uint8_t node);
 // is, else why not; Group is the directory's group, whose members may watch.
 std::string PrepareMonitorDirectory(const std::string& directory, gid_t* group);
 
+// For moki-monitor, which sends the sysop's keys to whatever listens there:
+// empty when the directory may be trusted, else why not. Others may never
+// write to it; unless the sysop named it (MOKI_MONITOR_DIR, which may be a
+// BBS user's), it must be the sysop's own or root's. A missing directory is
+// fine: no door runs.
+std::string CheckWatchedDirectory(const Environment& env, const std::string& directory);
+
 }  // namespace moki

@@ -254,6 +254,10 @@ TEST_F(FanOutConsoleTest, AnUnsafeDirectoryIsRefusedAndTheDoorRunsOn) {
   realConsole->Type("k");
   EXPECT_EQ(Keys(*door), "k");
 
+  // moki-monitor will not send keys into it either, named or not.
+  EXPECT_EQ(CheckWatchedDirectory(env, dir / "open"), (dir / "open") + " may be written by others");
+  EXPECT_EQ(CheckWatchedDirectory(env, dir / "missing"), "");
+
   std::filesystem::create_symlink(dir.path(), dir / "link");
   gid_t group = 0;
   EXPECT_EQ(PrepareMonitorDirectory(dir / "link", &group), (dir / "link") + " is not a directory");
