@@ -1,7 +1,7 @@
 // What watchers cost a door: 1 MiB of ANSI art through the door's output
 // path to a caller on a loopback socket, with 0, 1 and 8 moki-monitor
 // watchers attached (each read by a thread of its own, as fast as it can),
-// and with 8 that never read. Prints the best MB/s of a few runs each and
+// with 8 that never read, and with the monitor off. Prints the best MB/s of a few runs each and
 // what the watchers received: frames and bytes, against the 1 MiB the
 // caller got.
 //
@@ -63,22 +63,27 @@ class BenchWatcher {
 
 struct WatchedDoor : BenchDoor {
   std::string directory;
-  WatchedDoor(const std::string& lineText, const std::string& dir) : directory(dir) {
+  WatchedDoor(const std::string& lineText, const std::string& dir, bool monitored)
+      : directory(dir) {
     env.values["MOKI_MONITOR_DIR"] = dir;
+    if (!monitored) env.values["MOKI_MONITOR"] = "off";
     console = WithMonitor(std::make_unique<NoConsole>(), env, clock, notices);
     Start(lineText);
     rt->MirrorConsole();  // the node is known: the socket opens
   }
-  const MonitorHub* Hub() const { return static_cast<const FanOutConsole*>(console.get())->Hub(); }
+  const MonitorHub* Hub() const {
+    const auto* fanOut = dynamic_cast<const FanOutConsole*>(console.get());
+    return fanOut ? fanOut->Hub() : nullptr;
+  }
   // Waits, as an idle door does, until Count watchers are in.
   bool Admit(int count) {
-    for (int i = 0; i < 400 && (!Hub() || Hub()->Watching() < count); ++i) {
+    for (int i = 0; i < 400 && count > 0 && (!Hub() || Hub()->Watching() < count); ++i) {
       const int handle = console->WaitHandle();
       clock.WaitForInput({&handle, 1}, 5);
       console->KeyWaiting();
       rt->MirrorConsole();
     }
-    return Hub() && Hub()->Watching() == count;
+    return count == 0 || (Hub() && Hub()->Watching() == count);
   }
 };
 
@@ -97,7 +102,8 @@ double Show(WatchedDoor& door, const Drain& drain, const std::string& text) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void Measure(const char* what, int watchers, bool reading, const std::string& text) {
+void Measure(const char* what, int watchers, bool reading, const std::string& text,
+             bool monitored = true) {
   std::string dir = (std::filesystem::temp_directory_path() / "monitor-bench-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr) return;
   {
@@ -105,7 +111,7 @@ void Measure(const char* what, int watchers, bool reading, const std::string& te
     int on = 1;
     setsockopt(tcp.ours, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     Drain drain(tcp.theirs);
-    WatchedDoor door("fd:" + std::to_string(tcp.ours) + ":raw", dir);
+    WatchedDoor door("fd:" + std::to_string(tcp.ours) + ":raw", dir, monitored);
     std::vector<std::unique_ptr<BenchWatcher>> attached;
     for (int i = 0; i < watchers; ++i)
       attached.push_back(
@@ -130,6 +136,7 @@ int main(int argc, char** argv) {
   const std::string text = moki::Payload(mib << 20, source);
   std::printf("%zu MiB of %s to a socket caller, best of %d runs\n", mib, source.c_str(),
               moki::kRuns);
+  moki::Measure("MOKI_MONITOR=off", 0, true, text, false);
   moki::Measure("no watcher", 0, true, text);
   moki::Measure("1 watcher", 1, true, text);
   moki::Measure("8 watchers", 8, true, text);
