@@ -3,9 +3,11 @@
 // the output channel bound, so a benchmark times only what it writes.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -50,5 +52,17 @@ struct BenchDoor {
     rt->out.BindChannel();
   }
 };
+
+// Writes Text the way a door shows a file: one write per line of at most
+// 255 bytes.
+inline void WriteAsFileLines(Runtime& rt, std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    end = std::min(end, at + 255);
+    rt.out.Write(text.substr(at, end - at));
+    at = end;
+  }
+}
 
 }  // namespace moki

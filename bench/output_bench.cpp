@@ -158,13 +158,7 @@ Figures ThroughTheDoor(Door& door, const Drain& drain, const std::string& text, 
   const uint64_t callsBefore = door.line.SystemCalls();
   const auto start = Clock::now();
   counter.Start();
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    end = end == std::string::npos ? text.size() : end + 1;
-    end = std::min(end, at + 255);
-    door.rt->out.Write(std::string_view(text).substr(at, end - at));
-    at = end;
-  }
+  WriteAsFileLines(*door.rt, text);
   door.rt->port.Flush();
   Figures f;
   f.instructions = counter.Stop();

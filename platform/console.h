@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "support/node_facts.h"
 #include "support/video_memory.h"
 
 namespace moki {
@@ -33,6 +35,10 @@ class SysopConsole {
   virtual void Resume() = 0;
   // The terminal itself, for a program the sysop runs on it; -1 when none.
   virtual int TerminalHandle() const { return -1; }
+  // The node's facts for whoever watches it, once the session knows them.
+  virtual void Describe(const monitor::NodeFacts&) {}
+  // Why a program cannot be given a terminal now; empty when it can.
+  virtual std::string ProgramRefusal() const { return {}; }
 };
 
 // The longest a wait for keys may sleep, at most LongestMs.

@@ -83,14 +83,29 @@ void PosixClock::Sleep(uint32_t milliseconds) {
 }
 
 void PosixClock::WaitForInput(std::span<const int> handles, int timeoutMs) {
-  pollfd fds[8];
+  pollfd fds[kMostHandles];
   nfds_t count = 0;
   for (int fd : handles) {
-    if (fd < 0 || count == 8) continue;
+    if (fd < 0 || count == kMostHandles) continue;
     fds[count++] = pollfd{fd, POLLIN, 0};
   }
   // A signal cuts the wait short, which is what the end flags want.
-  poll(fds, count, timeoutMs);
+  const int found = poll(fds, count, timeoutMs);
+  ++waits_;
+  watchedCount_ = static_cast<int>(count);
+  for (nfds_t i = 0; i < count; ++i) {
+    watched_[i] = fds[i].fd;
+    ready_[i] = found > 0 && fds[i].revents != 0;
+  }
+}
+
+bool PosixClock::ReadySince(int fd, uint64_t& since) const {
+  if (since == waits_) return false;
+  since = waits_;
+  for (int i = 0; i < watchedCount_; ++i) {
+    if (watched_[i] == fd) return ready_[i];
+  }
+  return true;
 }
 
 }  // namespace moki

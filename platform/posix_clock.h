@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/wait_readiness.h"
 
 namespace moki {
 
-class PosixClock final : public Clock {
+class PosixClock final : public Clock, public WaitReadiness {
  public:
   PosixClock();
   LocalTime Now() override;
@@ -17,12 +18,19 @@ class PosixClock final : public Clock {
   int MillisecondsToNextTick() override;
   void Sleep(uint32_t milliseconds) override;
   void WaitForInput(std::span<const int> handles, int timeoutMs) override;
+  bool ReadySince(int fd, uint64_t& since) const override;
 
  private:
   // Milliseconds since local midnight at start, in the monotonic time base.
   int64_t MillisecondsSinceMidnight() const;
   int64_t anchorMidnightMs_ = 0;  // wall ms since midnight at start
   int64_t anchorMonotonicMs_ = 0;
+  // The last wait: its number, what it watched and what it found readable.
+  static constexpr int kMostHandles = 8;
+  uint64_t waits_ = 0;
+  int watched_[kMostHandles]{};
+  bool ready_[kMostHandles]{};
+  int watchedCount_ = 0;
 };
 
 }  // namespace moki

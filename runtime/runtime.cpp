@@ -1,6 +1,7 @@
 // The runtime object and the program's run from start-up to exit code.
 #include "runtime/runtime.h"
 
+#include "runtime/status/node_facts.h"
 #include "support/text.h"
 
 namespace moki {
@@ -75,6 +76,8 @@ void Runtime::WriteOutput(std::string_view text) {
 
 void Runtime::MirrorConsole() {
   lastMirrorTick_ = platform.clock.BiosTicks();
+  // The node is known once the channel is bound.
+  if (flags.runtimeStarted && out.Bound()) platform.console.Describe(GatherNodeFacts(*this));
   platform.console.Mirror(console.video);
 }
 

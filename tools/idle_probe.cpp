@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/console_factory.h"
+#include "platform/monitor/fanout_console.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_signals.h"
 #include "platform/process.h"
@@ -50,8 +51,9 @@ int main(int argc, char** argv) {
   PosixEndSignals signals(callerOnStdio);
   PosixClock clock;
   FileSystem files(env);
-  std::unique_ptr<SysopConsole> console = OpenSysopConsole(env, callerOnStdio);
   StderrNotices notices(callerOnStdio);
+  std::unique_ptr<SysopConsole> console =
+      WithMonitor(OpenSysopConsole(env, callerOnStdio), env, clock, notices);
   std::unique_ptr<FossilDriver> line = MakeLineDriver(env, signals);
   PosixProcessRunner processes(signals);
   Platform platform{clock, *console, env, files, *line, notices, signals, processes};

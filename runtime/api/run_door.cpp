@@ -7,6 +7,7 @@
 #include "platform/call_probe.h"
 #include "platform/console_factory.h"
 #include "platform/cp437.h"
+#include "platform/monitor/fanout_console.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_signals.h"
 #include "platform/process.h"
@@ -53,7 +54,9 @@ int RunOnRealPlatform(std::string dropFile, const DoorBody& body) {
   PosixClock clock;
   FileSystem files(env, &signals);
   StderrNotices notices(callerOnStdio);
-  std::unique_ptr<SysopConsole> console = OpenSysopConsole(env, callerOnStdio, &notices);
+  // The sysop's own terminal, if any, and the monitor's watchers beside it.
+  std::unique_ptr<SysopConsole> console =
+      WithMonitor(OpenSysopConsole(env, callerOnStdio, &notices), env, clock, notices);
   notices.HoldWhileDrawnOn(console->TerminalHandle());
   std::unique_ptr<FossilDriver> line = MakeLineDriver(env, signals);
   PosixProcessRunner processes(signals);

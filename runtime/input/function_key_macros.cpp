@@ -2,6 +2,7 @@
 #include "runtime/input/function_key_macros.h"
 
 #include "runtime/runtime.h"
+#include "runtime/shell/program_terminal.h"
 #include "support/text.h"
 
 namespace moki {
@@ -24,6 +25,7 @@ void RunFunctionKeyMacro(Runtime& rt, uint8_t number) {
     rt.display.ShowDisplayFile(text.substr(1), "sS", true);
     return;
   }
+  if (ProgramRefused(rt)) return;
   rt.term.ClearScreen();
   rt.WriteOutput(rt.prompts.GetPrompt(kMacroPrompt) + "\r\n");
   rt.shell.RunExternal(text);

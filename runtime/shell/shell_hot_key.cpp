@@ -3,10 +3,12 @@
 
 #include "runtime/runtime.h"
 #include "runtime/screen/snapshots.h"
+#include "runtime/shell/program_terminal.h"
 
 namespace moki {
 
 void ShellHotKey(Runtime& rt) {
+  if (ProgramRefused(rt)) return;
   // The caller hears of it even when the door has muted them.
   const bool muted = rt.port.remoteMuted;
   rt.port.remoteMuted = false;

@@ -44,9 +44,12 @@ using testkit::ExecImage;
 // one: 0, no credit, so no run waits its 2.5 s at random.
 inline constexpr const char* kPinnedDie = "0";
 
-// `env` with the door's die pinned, unless it names one.
+// `env` with the door's die pinned, unless it names one. Tests run side by
+// side on the same node numbers: a test that watches a door names its own
+// monitor directory, the others publish nothing.
 inline std::map<std::string, std::string> WithPinnedDie(std::map<std::string, std::string> env) {
   env.emplace("DRAVIK_TEST_DIE", kPinnedDie);
+  if (!env.contains("MOKI_MONITOR_DIR")) env.emplace("MOKI_MONITOR", "off");
   return env;
 }
 

@@ -54,9 +54,9 @@ class Installed : public DoorNodeTest {
 
 TEST_F(Installed, ProgramsPagesAndDocsUnderThePrefix) {
   for (const char* file :
-       {"bin/dravik", "bin/make-demo-node", "share/man/man1/dravik.1", "share/man/man7/moki.7",
-        "share/doc/dravik/README.md", "share/doc/dravik/sysop-guide.md", "share/dravik/dravik.cfg",
-        "share/dravik/dravik.txt"})
+       {"bin/dravik", "bin/moki-monitor", "bin/make-demo-node", "share/man/man1/moki-monitor.1",
+        "share/man/man1/dravik.1", "share/man/man7/moki.7", "share/doc/dravik/README.md",
+        "share/doc/dravik/sysop-guide.md", "share/dravik/dravik.cfg", "share/dravik/dravik.txt"})
     EXPECT_TRUE(std::filesystem::exists(prefix + "/" + file)) << file;
   for (const char* program : {"bin/dravik", "bin/make-demo-node"}) {
     ASSERT_EQ(RunTo({"readelf", "-S", "-W", prefix + "/" + program}, node / "sections"), 0);

@@ -18,6 +18,7 @@ class FakeConsole final : public SysopConsole {
   std::deque<uint8_t> keys;
   int mirrors = 0;
   bool present = true;
+  std::string programRefusal;  // what a console with only a watcher's keys says
 
   // A lone Esc the terminal sent, held back as a decoder holds it: it
   // becomes the key 27 once the fake time (now) reaches escDueMs.
@@ -50,6 +51,7 @@ class FakeConsole final : public SysopConsole {
   int WaitHandle() const override { return -1; }
   void Release() override {}
   void Resume() override {}
+  std::string ProgramRefusal() const override { return programRefusal; }
 };
 
 class RecordingNotices final : public NoticeSink {

@@ -100,5 +100,26 @@ TEST_F(SysopPrograms, ShellGoesThroughTheHookWhenTheConfigurationSaysSo) {
   EXPECT_TRUE(processes.runs.empty());
 }
 
+// Keys from a monitor's watcher with no console of the door's own: no
+// terminal to lend, so neither the shell nor a command macro runs, the
+// caller hears nothing of it, and the sysop reads why on the status line;
+// the door's own programs run as ever.
+TEST_F(SysopPrograms, NoProgramRunsWhenOnlyAWatcherCouldShowIt) {
+  WriteNodeWithMacros({"/doors/x.sh"});
+  console.programRefusal = "Programs cannot run on a monitor's terminal; the call goes on.";
+  RunSession([&] {
+    line.transmitted.clear();
+    for (uint8_t scan : {scan::kAltJ, scan::kAltF1}) {
+      Press(scan);
+      EXPECT_EQ(rt->console.video.RowText(23).substr(0, 62), console.programRefusal);
+    }
+    EXPECT_EQ(line.transmitted, "");
+    // A program the door runs itself is none of the watcher's doing.
+    rt->shell.RunExternal("/doors/door-own.sh");
+  });
+  ASSERT_EQ(processes.runs.size(), 1u);
+  EXPECT_EQ(processes.runs[0].request.program, "/doors/door-own.sh");
+}
+
 }  // namespace
 }  // namespace moki::testing

@@ -1,0 +1,256 @@
+// Accepting and checking watchers, reading their keys, writing their frames.
+#include "platform/monitor/monitor_hub.h"
+
+#include <errno.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/monitor/peer_check.h"
+
+namespace moki {
+
+using monitor::MessageType;
+using monitor::Role;
+
+struct MonitorHub::Watcher {
+  int fd = -1;
+  Role role = Role::kList;
+  bool greeted = false;
+  bool writesWanted = false;
+  bool gone = false;  // closed; removed once nothing is using it
+  monitor::WatcherStreamDecoder decoder;
+  std::string out;  // what the socket has not taken yet
+  VideoMemory sent;
+  bool sentAny = false;
+  uint64_t sentGeneration = 0;
+};
+
+namespace {
+
+constexpr std::size_t kReadSize = 4096;
+constexpr int kEventsAtOnce = 16;
+
+bool Watches(Role role) {
+  return role == Role::kWatch || role == Role::kWatchReadOnly;
+}
+
+}  // namespace
+
+MonitorHub::MonitorHub(int listenFd, const std::string& path, gid_t group, NoticeSink& notices)
+    : listenFd_(listenFd), group_(group), notices_(notices), remover_(path) {
+  epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+  SetListening(true);
+}
+
+MonitorHub::~MonitorHub() {
+  for (const auto& watcher : watchers_) close(watcher->fd);
+  close(listenFd_);
+  if (epollFd_ >= 0) close(epollFd_);
+}
+
+void MonitorHub::SetListening(bool on) {
+  if (on == listening_ || epollFd_ < 0) return;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = listenFd_;
+  epoll_ctl(epollFd_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, listenFd_, &event);
+  listening_ = on;
+}
+
+void MonitorHub::WatchAlso(int fd) {
+  if (fd == alsoFd_ || epollFd_ < 0) return;
+  if (alsoFd_ >= 0) epoll_ctl(epollFd_, EPOLL_CTL_DEL, alsoFd_, nullptr);
+  alsoFd_ = fd;
+  if (fd < 0) return;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = fd;
+  epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event);
+}
+
+int MonitorHub::Watching() const {
+  return static_cast<int>(std::count_if(watchers_.begin(), watchers_.end(), [](const auto& w) {
+    return !w->gone && w->greeted && Watches(w->role);
+  }));
+}
+
+uint8_t MonitorHub::ReadKey() {
+  if (keys_.empty()) return 0;
+  const uint8_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+MonitorHub::Watcher* MonitorHub::Find(int fd) {
+  for (const auto& watcher : watchers_) {
+    if (watcher->fd == fd && !watcher->gone) return watcher.get();
+  }
+  return nullptr;
+}
+
+void MonitorHub::Service() {
+  if (epollFd_ < 0) return;
+  epoll_event events[kEventsAtOnce];
+  const int count = epoll_wait(epollFd_, events, kEventsAtOnce, 0);
+  for (int i = 0; i < count; ++i) {
+    const int fd = events[i].data.fd;
+    if (fd == listenFd_) {
+      Accept();
+    } else if (Watcher* watcher = Find(fd)) {
+      if (events[i].events & EPOLLOUT) Flush(*watcher);
+      if (!watcher->gone && (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) Read(*watcher);
+    }
+    // The real console's descriptor is the console's own to read.
+  }
+  Sweep();
+}
+
+void MonitorHub::Accept() {
+  for (;;) {
+    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+      Admit(fd);
+      continue;
+    }
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    // Out of descriptors, say: stop listening until a watcher leaves rather
+    // than find the socket readable at every wait.
+    if (errno != EAGAIN && errno != EWOULDBLOCK) SetListening(false);
+    return;
+  }
+}
+
+void MonitorHub::Admit(int fd) {
+  const std::optional<PeerCredentials> peer = PeerOf(fd);
+  std::string refusal = "the peer's credentials cannot be read";
+  if (peer) refusal = PeerRefusal(*peer, geteuid(), MemberOfGroup(peer->uid, peer->gid, group_));
+  if (refusal.empty() && static_cast<int>(watchers_.size()) >= kMostWatchers)
+    refusal = "too many watchers already";
+  if (!refusal.empty()) {
+    notices_.Notice("\xfe The monitor refused a watcher: " + refusal + "\r\n");
+    std::string bytes;
+    monitor::AppendRefusal(bytes, refusal);
+    SendAndClose(fd, bytes);
+    return;
+  }
+  auto watcher = std::make_unique<Watcher>();
+  watcher->fd = fd;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = fd;
+  epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event);
+  watchers_.push_back(std::move(watcher));
+}
+
+void MonitorHub::Read(Watcher& watcher) {
+  uint8_t buffer[kReadSize];
+  const ssize_t n = recv(watcher.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  bool keep = n > 0;
+  if (keep) {
+    keep = watcher.decoder.Feed({buffer, static_cast<std::size_t>(n)},
+                                [&](const monitor::WatcherMessage& m) {
+                                  if (!watcher.gone) Take(watcher, m);
+                                });
+  }
+  // Gone, or said something malformed: that watcher alone is let go.
+  if (!keep) Drop(watcher);
+}
+
+void MonitorHub::Take(Watcher& watcher, const monitor::WatcherMessage& message) {
+  if (message.type == MessageType::kHello) {
+    Greet(watcher, message);
+    return;
+  }
+  if (watcher.role != Role::kWatch || keys_.size() + message.keys.size() > kKeyRoom) return;
+  keys_.insert(keys_.end(), message.keys.begin(), message.keys.end());
+}
+
+void MonitorHub::Greet(Watcher& watcher, const monitor::WatcherMessage& hello) {
+  watcher.role = hello.role;
+  std::string bytes;
+  if (hello.version != monitor::kVersion) {
+    monitor::AppendRefusal(
+        bytes, "this door speaks monitor protocol version " + std::to_string(monitor::kVersion));
+    watcher.out += bytes;
+    watcher.role = Role::kList;  // sent what it is owed, it goes
+  } else {
+    watcher.greeted = true;
+    monitor::NodeFacts facts = facts_;
+    facts.watchers = static_cast<uint8_t>(Watching());
+    monitor::AppendDoorHello(bytes, facts.node);
+    monitor::AppendFacts(bytes, facts);
+    watcher.out += bytes;
+  }
+  Flush(watcher);
+}
+
+void MonitorHub::Flush(Watcher& watcher) {
+  while (!watcher.out.empty()) {
+    const ssize_t n =
+        send(watcher.fd, watcher.out.data(), watcher.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      Drop(watcher);
+      return;
+    }
+    watcher.out.erase(0, static_cast<std::size_t>(n));
+  }
+  // A list connection, or one refused by version, goes once it has its answer.
+  if (watcher.out.empty() && !Watches(watcher.role)) {
+    Drop(watcher);
+    return;
+  }
+  WantWrites(watcher, !watcher.out.empty());
+}
+
+void MonitorHub::WantWrites(Watcher& watcher, bool want) {
+  if (want == watcher.writesWanted) return;
+  epoll_event event{};
+  event.events = want ? EPOLLIN | EPOLLOUT : EPOLLIN;
+  event.data.fd = watcher.fd;
+  epoll_ctl(epollFd_, EPOLL_CTL_MOD, watcher.fd, &event);
+  watcher.writesWanted = want;
+}
+
+void MonitorHub::Publish(const VideoMemory& screen) {
+  for (const auto& each : watchers_) {
+    Watcher& watcher = *each;
+    if (watcher.gone || !watcher.greeted || !Watches(watcher.role) || !watcher.out.empty())
+      continue;
+    if (watcher.sentAny && watcher.sentGeneration == screen.Generation()) continue;
+    monitor::AppendScreen(watcher.out, screen, watcher.sentAny ? &watcher.sent : nullptr);
+    watcher.sent = screen;
+    watcher.sentAny = true;
+    watcher.sentGeneration = screen.Generation();
+    Flush(watcher);
+  }
+  Sweep();
+}
+
+void MonitorHub::SendAndClose(int fd, const std::string& bytes) {
+  // Best effort: a refusal is small enough for any socket buffer.
+  [[maybe_unused]] const ssize_t n =
+      send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  close(fd);
+}
+
+void MonitorHub::Drop(Watcher& watcher) {
+  if (watcher.gone) return;
+  epoll_ctl(epollFd_, EPOLL_CTL_DEL, watcher.fd, nullptr);
+  close(watcher.fd);
+  watcher.gone = true;
+}
+
+void MonitorHub::Sweep() {
+  const auto before = watchers_.size();
+  std::erase_if(watchers_, [](const auto& w) { return w->gone; });
+  if (watchers_.size() < before) SetListening(true);
+}
+
+}  // namespace moki

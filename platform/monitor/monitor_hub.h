@@ -1,0 +1,84 @@
+// The door's end of the monitor: the node socket, the watchers on it, and
+// one epoll descriptor that stands for all of them (and for the real
+// console's keys) in the door's wait, so the wait's poll set keeps its size.
+//
+// Nothing here blocks. Each watcher has one frame at most in hand beyond
+// what its socket took; while that is unsent, newer screens are not queued
+// but diffed against what it was last sent once it reads again, so a
+// watcher that stops reading costs the door nothing and gets the latest
+// screen when it comes back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/monitor/socket_remover.h"
+#include "platform/notices.h"
+#include "support/monitor_protocol.h"
+#include "support/video_memory.h"
+
+namespace moki {
+
+class MonitorHub {
+ public:
+  static constexpr int kMostWatchers = 16;
+  static constexpr std::size_t kKeyRoom = 256;
+
+  // Takes the listening descriptor of Path; Group's members may watch.
+  MonitorHub(int listenFd, const std::string& path, gid_t group, NoticeSink& notices);
+  ~MonitorHub();
+  MonitorHub(const MonitorHub&) = delete;
+  MonitorHub& operator=(const MonitorHub&) = delete;
+
+  // Readable when anything here (or the added descriptor) wants a look.
+  int WaitHandle() const { return epollFd_; }
+  // The real console's key descriptor joins (or leaves, with -1) the wait.
+  void WatchAlso(int fd);
+
+  // Takes in new watchers and what they sent, and sends what is owed.
+  void Service();
+  // Sends each watcher the screen's changes, when it has room for them.
+  void Publish(const VideoMemory& screen);
+  void SetFacts(const monitor::NodeFacts& facts) { facts_ = facts; }
+  // Connections of any kind, lists included: while there are some, the
+  // door looks at them each time it mirrors the screen.
+  bool Connected() const { return !watchers_.empty(); }
+  int Watching() const;
+
+  // Keys from watchers, whole PC keys in the order they came.
+  bool KeyWaiting() const { return !keys_.empty(); }
+  uint8_t ReadKey();
+
+ private:
+  struct Watcher;
+  void Accept();
+  void Admit(int fd);
+  void Read(Watcher& watcher);
+  void Take(Watcher& watcher, const monitor::WatcherMessage& message);
+  void Greet(Watcher& watcher, const monitor::WatcherMessage& hello);
+  void Flush(Watcher& watcher);
+  void SendAndClose(int fd, const std::string& bytes);
+  void Drop(Watcher& watcher);
+  void Sweep();
+  void WantWrites(Watcher& watcher, bool want);
+  void SetListening(bool on);
+  Watcher* Find(int fd);
+
+  int listenFd_;
+  int epollFd_ = -1;
+  int alsoFd_ = -1;
+  bool listening_ = false;
+  gid_t group_;
+  NoticeSink& notices_;
+  SocketRemover remover_;
+  monitor::NodeFacts facts_;
+  std::vector<std::unique_ptr<Watcher>> watchers_;
+  std::deque<uint8_t> keys_;
+};
+
+}  // namespace moki

@@ -1,0 +1,45 @@
+// SO_PEERCRED and the group database.
+#include "platform/monitor/peer_check.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace moki {
+
+std::optional<PeerCredentials> PeerOf(int fd) {
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return std::nullopt;
+  return PeerCredentials{credentials.pid, credentials.uid, credentials.gid};
+}
+
+bool MemberOfGroup(uid_t uid, gid_t gid, gid_t group) {
+  if (gid == group) return true;
+  std::vector<char> buffer(16384);
+  passwd user{};
+  passwd* userFound = nullptr;
+  if (getpwuid_r(uid, &user, buffer.data(), buffer.size(), &userFound) != 0 || !userFound)
+    return false;
+  const std::string name = user.pw_name;
+  ::group entry{};
+  ::group* groupFound = nullptr;
+  if (getgrgid_r(group, &entry, buffer.data(), buffer.size(), &groupFound) != 0 || !groupFound)
+    return false;
+  for (char** member = entry.gr_mem; *member != nullptr; ++member) {
+    if (name == *member) return true;
+  }
+  return false;
+}
+
+std::string PeerRefusal(const PeerCredentials& peer, uid_t owner, bool memberOfGroup) {
+  if (peer.uid == owner || peer.uid == 0 || memberOfGroup) return {};
+  return "uid " + std::to_string(peer.uid) +
+         " is not the door's user, root, or in the monitor directory's group";
+}
+
+}  // namespace moki

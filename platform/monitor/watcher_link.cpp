@@ -1,0 +1,105 @@
+// The watcher's socket: blocking sends of small frames, non-blocking reads.
+#include "platform/monitor/watcher_link.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/monitor/node_socket.h"
+
+namespace moki {
+
+WatcherLink::WatcherLink(const std::string& path, monitor::Role role) {
+  fd_ = ConnectToNodeSocket(path);
+  if (fd_ < 0) {
+    stale_ = errno == ECONNREFUSED;
+    if (stale_) {
+      error_ = "no door answers";
+    } else if (errno == EAGAIN) {
+      error_ = "the door takes no connection now (busy)";
+    } else {
+      error_ = std::strerror(errno);
+    }
+    return;
+  }
+  std::string hello;
+  monitor::AppendWatcherHello(hello, role);
+  if (!SendAll(hello)) error_ = "the door went away";
+}
+
+WatcherLink::~WatcherLink() {
+  if (fd_ >= 0) close(fd_);
+}
+
+WatcherLink::Woken WatcherLink::Wait(int other, int timeoutMs) const {
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {other, POLLIN, 0}};
+  Woken woken;
+  if (poll(fds, other >= 0 ? 2 : 1, timeoutMs) <= 0) return woken;
+  woken.door = fds[0].revents != 0;
+  woken.other = other >= 0 && fds[1].revents != 0;
+  return woken;
+}
+
+bool WatcherLink::Receive(const std::function<void(const monitor::DoorMessage&)>& each) {
+  if (fd_ < 0) return false;
+  uint8_t buffer[8192];
+  for (;;) {
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n == 0) return false;
+    if (!decoder_.Feed({buffer, static_cast<std::size_t>(n)}, each)) return false;
+  }
+}
+
+bool WatcherLink::SendKeys(std::span<const uint8_t> keys) {
+  std::string frames;
+  monitor::AppendKeys(frames, keys);
+  return SendAll(frames);
+}
+
+// Frames are small; a door that does not read them for a second is taken
+// as gone rather than waited for without end.
+bool WatcherLink::SendAll(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    pollfd out{fd_, POLLOUT, 0};
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && poll(&out, 1, 1000) == 1) continue;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace moki
+
+namespace moki {
+namespace {
+
+void OnResize(int) {}
+
+}  // namespace
+
+std::string WatcherTerminalPath() {
+  const char* name = isatty(STDIN_FILENO) ? ttyname(STDIN_FILENO) : nullptr;
+  return name ? name : "/dev/tty";
+}
+
+void WakeOnResize() {
+  struct sigaction action {};
+  action.sa_handler = OnResize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: the poll returns
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+}  // namespace moki

@@ -1,0 +1,59 @@
+// moki-monitor's end of a node socket: connecting with its hello, waiting
+// for the door or the terminal, reading the door's messages, sending keys.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "support/monitor_protocol.h"
+
+namespace moki {
+
+class WatcherLink {
+ public:
+  WatcherLink(const std::string& path, monitor::Role role);
+  ~WatcherLink();
+  WatcherLink(const WatcherLink&) = delete;
+  WatcherLink& operator=(const WatcherLink&) = delete;
+
+  bool Connected() const { return fd_ >= 0; }
+  // A socket file nobody answers on: its door died without removing it.
+  bool Stale() const { return stale_; }
+  // Why the connection failed, for the sysop.
+  const std::string& Error() const { return error_; }
+
+  // Waits up to TimeoutMs (-1: no limit) for the door or for Other (the
+  // terminal's keys, -1 for none); a signal cuts the wait short.
+  struct Woken {
+    bool door = false;
+    bool other = false;
+  };
+  Woken Wait(int other, int timeoutMs) const;
+  // Takes what the door sent; false once it has gone or sent something
+  // malformed.
+  bool Receive(const std::function<void(const monitor::DoorMessage&)>& each);
+  // Keys in the PC key stream; false when the door is gone.
+  bool SendKeys(std::span<const uint8_t> keys);
+
+ private:
+  bool SendAll(const std::string& bytes);
+  int fd_ = -1;
+  bool stale_ = false;
+  std::string error_;
+  monitor::DoorStreamDecoder decoder_;
+};
+
+}  // namespace moki
+
+namespace moki {
+
+// The terminal moki-monitor draws on: standard input's, else the
+// controlling terminal.
+std::string WatcherTerminalPath();
+
+// A resize of the terminal cuts the wait short, so the screen follows it.
+void WakeOnResize();
+
+}  // namespace moki

@@ -1,0 +1,204 @@
+// The built door headless with a socket caller, and the built moki-monitor:
+// the list shows the door (and a dead door's socket as stale), a watcher on
+// a pty sees the caller's rows and the status line, its Alt-H ends the call
+// with the session written back, and the socket goes with the door.
+#ifdef HAVE_VTERM
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "e2e/collector.h"
+#include "e2e/connect.h"
+#include "e2e/door_node.h"
+#include "e2e/vterm_screen.h"
+#include "platform/monitor/node_socket.h"
+#include "platform/monitor/watcher_link.h"
+#include "platform/serial/line_fixture.h"
+
+namespace moki::e2e {
+namespace {
+
+using monitor::Role;
+
+constexpr int kDeadlineMs = 20'000;
+constexpr std::size_t kStatusPage = 2263;  // EXITINFO.BBS
+
+class MonitorDoor : public DoorNodeTest {
+ protected:
+  std::string Directory() const { return node / "monitor"; }
+  std::string Socket(int number) const {
+    return Directory() + "/node" + std::to_string(number) + ".sock";
+  }
+  std::map<std::string, std::string> MonitorEnvironment() const {
+    return {{"MOKI_MONITOR_DIR", Directory()}, {"TERM", "xterm"}, {"PATH", "/usr/bin:/bin"}};
+  }
+  // Starts the door with a caller on its listen line.
+  void StartDoor() {
+    MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "10", "--hold", "6000"});
+    std::string record = node.ReadFile("EXITINFO.BBS");
+    record[kStatusPage] = 1;
+    node.WriteFile("EXITINFO.BBS", record);
+    exitInfoBefore = record;
+    const uint16_t port = serial_tests::FreeTcpPort();
+    auto env = ListenLineEnvironment(port);
+    env["MOKI_MONITOR_DIR"] = Directory();
+    door =
+        std::make_unique<DoorProcess>(node.path(), std::vector<std::string>{node / "dravik"}, env);
+    caller = ConnectTo(port);
+    ASSERT_GE(caller, 0);
+    received = std::make_unique<Collector>(caller);
+  }
+  // What moki-monitor with no argument prints.
+  std::string List() {
+    DoorProcess lister(
+        tools.path(),
+        {"/bin/sh", "-c", "exec \"$0\" > \"$1\"", MOKI_MONITOR_BINARY, tools / "list"},
+        MonitorEnvironment());
+    EXPECT_EQ(lister.Wait(), 0) << lister.Stderr();
+    return tools.ReadFile("list");
+  }
+  bool WaitForList(const std::string& wanted) {
+    std::string list;
+    for (int waited = 0; waited < kDeadlineMs; waited += 50) {
+      if ((list = List()).find(wanted) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the list never showed [" << wanted << "]:\n" << list;
+    return false;
+  }
+
+  platform_tests::ScratchDir tools;  // the monitor's own files
+  std::unique_ptr<DoorProcess> door;
+  int caller = -1;
+  std::unique_ptr<Collector> received;
+};
+
+TEST_F(MonitorDoor, AWatcherSeesTheCallersRowsAndTheStatusLineAndItsAltHEndsTheCall) {
+  StartDoor();
+  ASSERT_TRUE(WaitForList("Demo Caller"));
+  const std::string list = List();
+  EXPECT_NE(list.find("dravik"), std::string::npos) << list;
+  EXPECT_NE(list.find("ANSI"), std::string::npos) << list;
+  EXPECT_NE(list.find("COM1"), std::string::npos) << list;
+
+  serial_tests::PtyPair terminal;
+  winsize size{25, 80, 0, 0};
+  ASSERT_EQ(ioctl(terminal.master, TIOCSWINSZ, &size), 0);
+  DoorProcess watcher(
+      tools.path(),
+      {"/bin/sh", "-c", "exec \"$0\" 1 < \"$1\" > \"$1\"", MOKI_MONITOR_BINARY, terminal.path},
+      MonitorEnvironment());
+  Collector shown(terminal.master);
+
+  // The help line first, then the door's screen: row for row the caller's.
+  bool same = false;
+  for (int waited = 0; waited < kDeadlineMs && !same; waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    same = true;
+    for (int row = 0; row < 23 && same; ++row)
+      same = ShownRow(shown.Text(), row) == ShownRow(received->Text(), row);
+    same = same && ShownRow(received->Text(), 0).find_first_not_of(' ') != std::string::npos;
+  }
+  EXPECT_TRUE(same) << "watcher:\n"
+                    << ShownRow(shown.Text(), 0) << "\ncaller:\n"
+                    << ShownRow(received->Text(), 0);
+  EXPECT_NE(shown.Text().find("Ctrl-] detaches"), std::string::npos);
+  const std::string status1 = ShownRow(shown.Text(), 23), status2 = ShownRow(shown.Text(), 24);
+  EXPECT_TRUE(status1.starts_with("Demo Caller of Linuxville at 38400 bps")) << status1;
+  EXPECT_NE(status1.find("[Line: 1]"), std::string::npos) << status1;
+  EXPECT_TRUE(status2.starts_with("Security: 100")) << status2;
+  EXPECT_EQ(List().find("Demo Caller") != std::string::npos, true);
+
+  // Alt-H drops the line at once; the door ends when its line's hold is over.
+  received->Stop();
+  ASSERT_EQ(write(terminal.master, "\x1bh", 2), 2);
+  char byte;
+  const auto pressed = std::chrono::steady_clock::now();
+  while (read(caller, &byte, 1) > 0) {
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
+  EXPECT_EQ(watcher.Wait(), 0) << watcher.Stderr();
+  EXPECT_NE(watcher.Stderr().find("the door has ended"), std::string::npos) << watcher.Stderr();
+  EXPECT_FALSE(std::filesystem::exists(Socket(1)));
+  close(caller);
+  ExpectWrittenBack();
+}
+
+TEST_F(MonitorDoor, ADeadDoorsSocketIsReplacedAndAnotherShownStale) {
+  std::filesystem::create_directory(Directory());
+  std::filesystem::permissions(Directory(), std::filesystem::perms::owner_all);
+  for (int number : {1, 2}) {
+    const NodeSocket dead = ListenOnNodeSocket(Socket(number));
+    ASSERT_GE(dead.fd, 0) << dead.reason;
+    close(dead.fd);  // as a killed door leaves it
+  }
+  StartDoor();
+  ASSERT_TRUE(WaitForList("Demo Caller"));
+  EXPECT_NE(List().find("   2  stale: no door answers"), std::string::npos) << List();
+  EXPECT_EQ(door->Stderr().find("monitor"), std::string::npos) << door->Stderr();
+
+  received->Stop();
+  close(caller);  // the caller hangs up
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
+  EXPECT_FALSE(std::filesystem::exists(Socket(1)));
+}
+
+// Watchers coming and going during a show change nothing the caller gets.
+TEST_F(MonitorDoor, AttachingAndDetachingLeavesTheCallersBytesAsTheyWere) {
+  tools.WriteFile("show.txt", "One line, faded in and out while watchers come and go\r\n");
+  MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "5", "--hold", "1000", "--text",
+            tools / "show.txt"});
+  auto show = [&](bool watched) {
+    const uint16_t port = serial_tests::FreeTcpPort();
+    auto env = ListenLineEnvironment(port);
+    env["MOKI_MONITOR_DIR"] = Directory();
+    DoorProcess run(node.path(), {node / "dravik"}, env);
+    const int fd = ConnectTo(port);
+    EXPECT_GE(fd, 0);
+    int cycles = 0;
+    std::thread watchers([&] {
+      for (int waited = 0; watched && cycles < 100 && waited < kDeadlineMs; waited += 2) {
+        WatcherLink link(Socket(1), cycles % 2 ? Role::kWatch : Role::kWatchReadOnly);
+        if (link.Connected() && link.Wait(-1, 200).door) ++cycles;
+        if (!link.Connected()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    watchers.join();
+    close(fd);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    if (watched) {
+      EXPECT_EQ(cycles, 100);
+    }
+    return bytes;
+  };
+  const std::string alone = show(false);
+  EXPECT_FALSE(alone.empty());
+  EXPECT_TRUE(show(true) == alone);
+}
+
+// A crash runs no destructor; the socket goes all the same, so no dead
+// door's socket is left to be shown stale.
+TEST_F(MonitorDoor, TheSocketGoesOnAFatalSignal) {
+  StartDoor();
+  ASSERT_TRUE(WaitForList("Demo Caller"));
+  door->Signal(SIGSEGV);
+  EXPECT_NE(door->Wait(), 0);
+  EXPECT_FALSE(std::filesystem::exists(Socket(1)));
+  received->Stop();
+  close(caller);
+}
+
+}  // namespace
+}  // namespace moki::e2e
+#endif
