@@ -258,7 +258,7 @@ std::size_t FrameDecoder::Feed(std::span<const uint8_t> bytes) {
   }
   if (state_ == State::kPayload) {
     const std::size_t take = std::min(bytes.size() - used, length_ - have_);
-    std::copy_n(bytes.begin() + used, take, payload_.begin() + have_);
+    std::copy_n(bytes.subspan(used).begin(), take, payload_.data() + have_);
     have_ += take;
     used += take;
     if (have_ == length_) state_ = State::kReady;

@@ -14,7 +14,7 @@ bool MonitorTurnedOff(const Environment& env) {
 }
 
 std::string MonitorDirectory(const Environment& env) {
-  const std::string named = env.Get("MOKI_MONITOR_DIR").value_or("");
+  std::string named = env.Get("MOKI_MONITOR_DIR").value_or("");
   if (!named.empty()) return named;
   const std::string runtime = env.Get("XDG_RUNTIME_DIR").value_or("");
   if (!runtime.empty() && runtime[0] == '/') return runtime + "/moki";
