@@ -14,9 +14,9 @@ Runtime::Runtime(Platform& p)
       port(p.fossil, p.clock, flags, hooks),
       out(*this),
       avatar(
-          console, out.sentAttr, [this](std::string_view text) { port.SendString(text); },
+          localScreen, out.sentAttr, [this](std::string_view text) { port.SendString(text); },
           [this](std::string_view text) { out.Write(text); }),
-      ansi(console, out.sentAttr, avatar.insertMode),
+      ansi(localScreen, out.sentAttr, avatar.insertMode),
       codeActions(*this),
       codes(codeActions),
       term(*this),
@@ -24,7 +24,7 @@ Runtime::Runtime(Platform& p)
       input(*this),
       filters(input, port, flags),
       sysopKeys(*this),
-      clock(*this),
+      sessionClock(*this),
       status(*this),
       language(*this),
       log(*this),
@@ -61,7 +61,7 @@ int Runtime::Run(const std::function<void()>& door) {
 }
 
 void Runtime::ConsoleMessage(std::string_view text) {
-  console.WriteText(text);
+  localScreen.WriteText(text);
   platform.notices.Notice(text);
 }
 
@@ -75,7 +75,7 @@ void Runtime::WriteOutput(std::string_view text) {
 
 void Runtime::MirrorConsole() {
   lastMirrorTick_ = platform.clock.BiosTicks();
-  platform.console.Mirror(console.video);
+  platform.console.Mirror(localScreen.video);
 }
 
 void Runtime::MirrorWhenDue() {

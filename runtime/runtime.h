@@ -54,7 +54,7 @@ class Runtime {
   ExitInfo exitInfo;
   DropFiles drop;
   FossilPort port;
-  LocalConsole console;
+  LocalConsole localScreen;
   OutputChannel out;
   AvatarFilter avatar;
   AnsiRenderer ansi;
@@ -65,7 +65,7 @@ class Runtime {
   InputPoll input;
   KeyFilters filters;
   SysopHotKeys sysopKeys;
-  SessionClock clock;
+  SessionClock sessionClock;
   StatusLine status;
   Prompts prompts;
   Language language;

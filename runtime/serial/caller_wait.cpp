@@ -8,7 +8,7 @@
 namespace moki {
 
 void SysopCallerWait::Waiting(std::string_view what) {
-  rt_.console.WriteText("Waiting for " + std::string(what) + "; press a key to give up.\r\n");
+  rt_.localScreen.WriteText("Waiting for " + std::string(what) + "; press a key to give up.\r\n");
   rt_.MirrorConsole();
 }
 

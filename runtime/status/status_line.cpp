@@ -38,13 +38,13 @@ StatusFacts StatusLine::Facts() const {
 }
 
 void StatusLine::WriteRows(std::string_view line1, std::string_view line2) {
-  LocalConsole& con = rt_.console;
+  LocalConsole& con = rt_.localScreen;
   con.VideoWriteAt(0, kFirstRow, PadRightSpaces(line1, VideoMemory::kColumns));
   con.VideoWriteAt(0, kFirstRow + 1, PadRightSpaces(line2, VideoMemory::kColumns));
 }
 
 void StatusLine::WritePromptRows(std::string_view line1, std::string_view line2) {
-  LocalConsole& con = rt_.console;
+  LocalConsole& con = rt_.localScreen;
   const uint8_t saved = con.currentAttr;
   con.currentAttr = StatusColour();
   WriteRows(line1, line2);
@@ -58,7 +58,7 @@ void StatusLine::ShowStatusPage(uint8_t value) {
   if (page < 1 || page > kOff) return;
   const StatusLines lines = BuildStatusPage(page, Facts());
 
-  LocalConsole& con = rt_.console;
+  LocalConsole& con = rt_.localScreen;
   const uint8_t saved = con.currentAttr;
   con.currentAttr = page == kOff ? 7 : StatusColour();
   // Switching the line off blanks its rows once; a forced redraw of page 10
