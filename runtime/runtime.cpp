@@ -27,7 +27,8 @@ Runtime::Runtime(Platform& p)
       sessionClock(*this),
       status(*this),
       language(*this),
-      log(*this),
+      log(Setup(), p.files, p.clock, prompts,
+          [this](std::string_view text) { ConsoleMessage(text); }),
       paging(*this),
       limits(*this),
       display(*this),
@@ -36,6 +37,10 @@ Runtime::Runtime(Platform& p)
       callerCharset(port, p.clock, p.notices,
                     [this](std::string_view text) { log.WriteLog(text); }) {
   platform.fossil.SetCallerWait(&callerWait);
+}
+
+BbsSetup Runtime::Setup() {
+  return {config.configRecord, config.systemDirectory, kit.startDirectory, drop.nodeNumber};
 }
 
 Runtime::~Runtime() {

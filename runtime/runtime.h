@@ -92,6 +92,8 @@ class Runtime {
   void MirrorWhenDue();
 
  private:
+  // The node's configuration and places, as the services read them.
+  BbsSetup Setup();
   uint32_t lastMirrorTick_ = UINT32_MAX;
 };
 
