@@ -29,7 +29,7 @@ Runtime::Runtime(Platform& p)
       language(*this),
       log(Setup(), p.files, p.clock, prompts,
           [this](std::string_view text) { ConsoleMessage(text); }),
-      paging(*this),
+      paging(Setup(), p.files, p.clock),
       limits(*this),
       display(*this),
       shell(*this),
