@@ -30,7 +30,7 @@ Runtime::Runtime(Platform& p)
       log(Setup(), p.files, p.clock, prompts,
           [this](std::string_view text) { ConsoleMessage(text); }),
       paging(Setup(), p.files, p.clock),
-      limits(*this),
+      limits(Setup(), p.files, exitInfo.record),
       display(*this),
       shell(*this),
       callerWait(*this),
