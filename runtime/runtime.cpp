@@ -26,7 +26,10 @@ Runtime::Runtime(Platform& p)
       sysopKeys(*this),
       sessionClock(*this),
       status(*this),
-      language(*this),
+      language(
+          p.files, p.clock, exitInfo.record, prompts, log,
+          [this](std::string_view name) { return config.OpenBbsFile(name); },
+          [this](std::string_view text) { ConsoleMessage(text); }),
       log(Setup(), p.files, p.clock, prompts,
           [this](std::string_view text) { ConsoleMessage(text); }),
       paging(Setup(), p.files, p.clock),
