@@ -36,7 +36,11 @@ Runtime::Runtime(Platform& p)
       limits(Setup(), p.files, exitInfo.record),
       display(*this),
       shell(*this),
-      callerWait(*this),
+      callerWait(p.console,
+                 [this](std::string_view text) {
+                   localScreen.WriteText(text);
+                   MirrorConsole();
+                 }),
       callerCharset(port, p.clock, p.notices,
                     [this](std::string_view text) { log.WriteLog(text); }) {
   platform.fossil.SetCallerWait(&callerWait);
