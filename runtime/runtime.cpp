@@ -25,7 +25,8 @@ Runtime::Runtime(Platform& p)
       filters(input, port, flags),
       sysopKeys(*this),
       sessionClock(*this),
-      status(*this),
+      status(localScreen, config.configRecord, exitInfo.record,
+             [this] { return CurrentStatusFacts(); }),
       language(
           p.files, p.clock, exitInfo.record, prompts, log,
           [this](std::string_view name) { return config.OpenBbsFile(name); },
@@ -48,6 +49,20 @@ Runtime::Runtime(Platform& p)
 
 BbsSetup Runtime::Setup() {
   return {config.configRecord, config.systemDirectory, kit.startDirectory, drop.nodeNumber};
+}
+
+StatusFacts Runtime::CurrentStatusFacts() {
+  return StatusFacts{
+      .record = exitInfo.record,
+      .prompts = prompts,
+      .now = platform.clock.Now(),
+      .errorFreeSuffix = config.modemRecord.Str(ModemRecord::kErrorFreeSuffix),
+      .languageName = language.record.Name(),
+      .nodeNumber = drop.nodeNumber,
+      .ansiCaller = flags.ansiCaller,
+      .avatarCaller = flags.avatarCaller,
+      .pagingAllowed = [this] { return paging.PagingAllowed(); },
+  };
 }
 
 Runtime::~Runtime() {

@@ -94,6 +94,8 @@ class Runtime {
  private:
   // The node's configuration and places, as the services read them.
   BbsSetup Setup();
+  // What the status pages show, gathered at the moment of drawing.
+  StatusFacts CurrentStatusFacts();
   uint32_t lastMirrorTick_ = UINT32_MAX;
 };
 
