@@ -15,9 +15,9 @@ Runtime::Runtime(Platform& p)
       port(p.fossil, p.clock, flags, hooks),
       out(*this),
       avatar(
-          console, out.sentAttr, [this](std::string_view text) { port.SendString(text); },
+          localScreen, out.sentAttr, [this](std::string_view text) { port.SendString(text); },
           [this](std::string_view text) { out.Write(text); }),
-      ansi(console, out.sentAttr, avatar.insertMode),
+      ansi(localScreen, out.sentAttr, avatar.insertMode),
       codeActions(*this),
       codes(codeActions),
       term(*this),
@@ -25,18 +25,45 @@ Runtime::Runtime(Platform& p)
       input(*this),
       filters(input, port, flags),
       sysopKeys(*this),
-      clock(*this),
-      status(*this),
-      language(*this),
-      log(*this),
-      paging(*this),
-      limits(*this),
+      sessionClock(*this),
+      status(localScreen, config.configRecord, exitInfo.record,
+             [this] { return CurrentStatusFacts(); }),
+      language(
+          p.files, p.clock, exitInfo.record, prompts, log,
+          [this](std::string_view name) { return config.OpenBbsFile(name); },
+          [this](std::string_view text) { ConsoleMessage(text); }),
+      log(Setup(), p.files, p.clock, prompts,
+          [this](std::string_view text) { ConsoleMessage(text); }),
+      paging(Setup(), p.files, p.clock),
+      limits(Setup(), p.files, exitInfo.record),
       display(*this),
       shell(*this),
-      callerWait(*this),
+      callerWait(p.console,
+                 [this](std::string_view text) {
+                   localScreen.WriteText(text);
+                   MirrorConsole();
+                 }),
       callerCharset(port, p.clock, p.notices,
                     [this](std::string_view text) { log.WriteLog(text); }) {
   platform.fossil.SetCallerWait(&callerWait);
+}
+
+BbsSetup Runtime::Setup() {
+  return {config.configRecord, config.systemDirectory, kit.startDirectory, drop.nodeNumber};
+}
+
+StatusFacts Runtime::CurrentStatusFacts() {
+  return StatusFacts{
+      .record = exitInfo.record,
+      .prompts = prompts,
+      .now = platform.clock.Now(),
+      .errorFreeSuffix = config.modemRecord.Str(ModemRecord::kErrorFreeSuffix),
+      .languageName = language.record.Name(),
+      .nodeNumber = drop.nodeNumber,
+      .ansiCaller = flags.ansiCaller,
+      .avatarCaller = flags.avatarCaller,
+      .pagingAllowed = [this] { return paging.PagingAllowed(); },
+  };
 }
 
 Runtime::~Runtime() {
@@ -62,7 +89,7 @@ int Runtime::Run(const std::function<void()>& door) {
 }
 
 void Runtime::ConsoleMessage(std::string_view text) {
-  console.WriteText(text);
+  localScreen.WriteText(text);
   platform.notices.Notice(text);
 }
 
@@ -78,7 +105,7 @@ void Runtime::MirrorConsole() {
   lastMirrorTick_ = platform.clock.BiosTicks();
   // The node is known once the channel is bound.
   if (flags.runtimeStarted && out.Bound()) platform.console.Describe(GatherNodeFacts(*this));
-  platform.console.Mirror(console.video);
+  platform.console.Mirror(localScreen.video);
 }
 
 void Runtime::MirrorWhenDue() {

@@ -54,7 +54,7 @@ class Runtime {
   ExitInfo exitInfo;
   DropFiles drop;
   FossilPort port;
-  LocalConsole console;
+  LocalConsole localScreen;
   OutputChannel out;
   AvatarFilter avatar;
   AnsiRenderer ansi;
@@ -65,7 +65,7 @@ class Runtime {
   InputPoll input;
   KeyFilters filters;
   SysopHotKeys sysopKeys;
-  SessionClock clock;
+  SessionClock sessionClock;
   StatusLine status;
   Prompts prompts;
   Language language;
@@ -92,6 +92,10 @@ class Runtime {
   void MirrorWhenDue();
 
  private:
+  // The node's configuration and places, as the services read them.
+  BbsSetup Setup();
+  // What the status pages show, gathered at the moment of drawing.
+  StatusFacts CurrentStatusFacts();
   uint32_t lastMirrorTick_ = UINT32_MAX;
 };
 

@@ -428,7 +428,7 @@ KitOptions Door::Options() const {
   o.controlCodesEnabled = rt.codes.controlCodesEnabled;
   o.remoteMuted = rt.port.remoteMuted;
   o.statusLineFrozen = rt.status.statusLineFrozen;
-  o.idleWatchOn = rt.clock.idleWatchOn;
+  o.idleWatchOn = rt.sessionClock.idleWatchOn;
   o.pauseKeys = rt.input.pauseKeys;
   return o;
 }
@@ -445,7 +445,7 @@ void Door::SetOptions(const KitOptions& o) {
   rt.codes.controlCodesEnabled = o.controlCodesEnabled;
   rt.port.remoteMuted = o.remoteMuted;
   rt.status.statusLineFrozen = o.statusLineFrozen;
-  rt.clock.idleWatchOn = o.idleWatchOn;
+  rt.sessionClock.idleWatchOn = o.idleWatchOn;
   rt.input.pauseKeys = CutTo(o.pauseKeys);
 }
 

@@ -165,7 +165,7 @@ void SysopHotKeys::LockOutHotKey() {
   // In steps a signed minute count can hold.
   while (record.TimeLeft() != 0) {
     const uint16_t step = std::min<uint16_t>(record.TimeLeft(), 32767);
-    rt_.clock.AdjustTime(static_cast<int16_t>(-step));
+    rt_.sessionClock.AdjustTime(static_cast<int16_t>(-step));
   }
   rt_.port.SetDtr(false);
   Halt(0);
@@ -178,15 +178,15 @@ void SysopHotKeys::SysopNextHotKey() {
 }
 
 void SysopHotKeys::TimeUpHotKey() {
-  rt_.clock.AdjustTime(1);
+  rt_.sessionClock.AdjustTime(1);
   if (!rt_.status.statusLineFrozen) rt_.status.ShowStatusPage(1);
 }
 
 void SysopHotKeys::TimeDownHotKey() {
   // Exactly one minute's worth: ticks toward the next minute are dropped.
-  rt_.clock.limitTicks = SessionClock::kTicksPerMinute;
+  rt_.sessionClock.limitTicks = SessionClock::kTicksPerMinute;
   if (!rt_.status.statusLineFrozen) rt_.status.ShowStatusPage(1);
-  rt_.clock.ClockStep();
+  rt_.sessionClock.ClockStep();
 }
 
 void SysopHotKeys::TimeWarning(uint16_t minutesLeft) {

@@ -73,12 +73,12 @@ bool InputPoll::PollInput() {
   // What was written reaches the caller and the sysop's screen within a tick.
   rt_.port.FlushWhenDue();
   rt_.MirrorWhenDue();
-  rt_.clock.ClockStep();
+  rt_.sessionClock.ClockStep();
   TakeLocalKey();
   TakeRemoteKey();
   bool waiting = !localKeys.empty() || !remoteKeys.empty();
   if (waiting) {
-    rt_.clock.idleTicks = 0;
+    rt_.sessionClock.idleTicks = 0;
     idleMark = 0;
   }
   WatchInactivity();
@@ -147,7 +147,7 @@ void InputPoll::QueueRemoteEscape() {
   }
   const uint32_t start = rt_.platform.clock.BiosTicks();
   while (!rt_.port.CharWaiting()) {
-    rt_.clock.ClockStep();
+    rt_.sessionClock.ClockStep();
     uint32_t now = rt_.platform.clock.BiosTicks();
     if ((now + kTicksPerDay - start) % kTicksPerDay > kEscapeBracketTicks) {
       remoteKeys += "\x1b[";
@@ -188,7 +188,7 @@ void InputPoll::TakeRemoteKey() {
 }
 
 void InputPoll::WatchInactivity() {
-  uint16_t idle = rt_.clock.idleTicks;
+  uint16_t idle = rt_.sessionClock.idleTicks;
   if (static_cast<uint16_t>(idle - idleMark) <= SessionClock::kTicksPerMinute) return;
   idleMark = idle;
   if (!rt_.hooks.inactivityHook) return;
@@ -258,8 +258,8 @@ void InputPoll::DoorDelay(uint16_t milliseconds) {
 }
 
 uint32_t InputPoll::TicksUntilDue() {
-  uint32_t due = rt_.clock.TicksUntilDue();
-  SessionClock& clock = rt_.clock;
+  uint32_t due = rt_.sessionClock.TicksUntilDue();
+  SessionClock& clock = rt_.sessionClock;
   if (clock.idleWatchOn) {
     const auto idle = static_cast<uint16_t>(clock.idleTicks - idleMark);
     const uint32_t left =

@@ -11,7 +11,7 @@ bool RuntimeCodeActions::ColourCaller() const {
 }
 
 void RuntimeCodeActions::SetAttribute(uint8_t attr) {
-  rt_.console.currentAttr = attr;
+  rt_.localScreen.currentAttr = attr;
   rt_.term.SyncAttribute();
 }
 
@@ -40,11 +40,11 @@ void RuntimeCodeActions::ClearScreen() {
 }
 
 int RuntimeCodeActions::CursorColumn() const {
-  return rt_.console.WhereX();
+  return rt_.localScreen.WhereX();
 }
 
 int RuntimeCodeActions::CursorRow() const {
-  return rt_.console.WhereY();
+  return rt_.localScreen.WhereY();
 }
 
 void RuntimeCodeActions::MoveCursor(uint8_t column, uint8_t row) {
@@ -91,7 +91,7 @@ void RuntimeCodeActions::ShowDisplayFile(const PString& name) {
 
 void RuntimeCodeActions::RunCommand(const PString& commandLine) {
   const WindowSnapshot screen = SaveWindow(rt_, 1, 1, 80, 25);
-  rt_.console.ClearWindow();
+  rt_.localScreen.ClearWindow();
   rt_.shell.RunExternal(commandLine);
   RestoreWindow(rt_, screen);
 }

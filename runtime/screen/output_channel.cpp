@@ -55,7 +55,7 @@ bool MayStartACode(const char* at) {
 
 void OutputChannel::Write(std::string_view text) {
   if (!bound_) {
-    rt_.console.WriteText(text);
+    rt_.localScreen.WriteText(text);
     return;
   }
   // A write statement always reaches the driver at least once, so even an
@@ -107,7 +107,7 @@ std::size_t OutputChannel::VisibleLength(std::string_view chunk) const {
 void OutputChannel::CentreLine(std::string_view chunk) {
   const std::size_t length = VisibleLength(chunk);
   const int column = length > 80 ? 1 : 41 - static_cast<int>(length / 2);
-  rt_.term.MoveCursor(static_cast<uint8_t>(column), static_cast<uint8_t>(rt_.console.WhereY()));
+  rt_.term.MoveCursor(static_cast<uint8_t>(column), static_cast<uint8_t>(rt_.localScreen.WhereY()));
 }
 
 // What the filter let through: translated, sent, then drawn.

@@ -35,24 +35,24 @@ void TerminalCommands::AfterColourChange() {
 
 void TerminalCommands::SetForeground(uint8_t colour) {
   if (colour & 0xF0) colour = static_cast<uint8_t>((colour & 15) + 128);
-  uint8_t& attr = rt_.console.currentAttr;
+  uint8_t& attr = rt_.localScreen.currentAttr;
   attr = static_cast<uint8_t>((attr & 0x70) | colour);
   AfterColourChange();
 }
 
 void TerminalCommands::SetBackground(uint8_t colour) {
-  uint8_t& attr = rt_.console.currentAttr;
+  uint8_t& attr = rt_.localScreen.currentAttr;
   attr = static_cast<uint8_t>((attr & 0x8F) | ((colour & 7) << 4));
   AfterColourChange();
 }
 
 void TerminalCommands::LowIntensity() {
-  rt_.console.currentAttr &= 0xF7;
+  rt_.localScreen.currentAttr &= 0xF7;
   AfterColourChange();
 }
 
 void TerminalCommands::HighIntensity() {
-  rt_.console.currentAttr |= 0x08;
+  rt_.localScreen.currentAttr |= 0x08;
   AfterColourChange();
 }
 
@@ -80,7 +80,7 @@ PString TerminalCommands::AnsiColourChange(uint8_t from, uint8_t to) const {
 
 void TerminalCommands::SyncAttribute() {
   if (!Active()) return;
-  const uint8_t a = rt_.console.currentAttr;
+  const uint8_t a = rt_.localScreen.currentAttr;
   const uint8_t s = rt_.out.sentAttr;
   if (a == s) return;
   switch (EmulationMode()) {
@@ -105,7 +105,7 @@ void TerminalCommands::SyncAttribute() {
 }
 
 PString TerminalCommands::AnsiCursorMove(int column, int row) const {
-  const int x = rt_.console.WhereX(), y = rt_.console.WhereY();
+  const int x = rt_.localScreen.WhereX(), y = rt_.localScreen.WhereY();
   std::array<PString, 6> candidates;
   int count = 0;
   candidates[count++] = "\x1b[" + Digits(row) + ";" + Digits(column) + "H";
@@ -123,7 +123,7 @@ PString TerminalCommands::AnsiCursorMove(int column, int row) const {
 }
 
 PString TerminalCommands::AvatarCursorMove(int column, int row) const {
-  const int x = rt_.console.WhereX(), y = rt_.console.WhereY();
+  const int x = rt_.localScreen.WhereX(), y = rt_.localScreen.WhereY();
   if (column == x && row == y + 1) return "\x16\x04";
   if (column == x && row == y - 1) return "\x16\x03";
   if (row == y && column == x + 1) return "\x16\x06";
@@ -138,7 +138,7 @@ PString TerminalCommands::AvatarCursorMove(int column, int row) const {
 // Each loop stops when the cursor no longer moves, so a target outside the
 // window cannot make it spin.
 void TerminalCommands::PlainCursorMove(int column, int row) {
-  LocalConsole& con = rt_.console;
+  LocalConsole& con = rt_.localScreen;
   for (int before = 0; con.WhereY() < row && con.WhereY() != before;) {
     before = con.WhereY();
     rt_.out.Write("\r\n");
@@ -155,13 +155,13 @@ void TerminalCommands::PlainCursorMove(int column, int row) {
 
 void TerminalCommands::MoveCursor(uint8_t column, uint8_t row) {
   if (!Active()) {
-    rt_.console.GotoXY(column, row);
+    rt_.localScreen.GotoXY(column, row);
     return;
   }
   if (column > 80) column = 80;
   if (row > 25) row = 25;
   if (rt_.exitInfo.record.StatusPage() < 10 && row > 23) row = 23;
-  if (column == rt_.console.WhereX() && row == rt_.console.WhereY()) return;
+  if (column == rt_.localScreen.WhereX() && row == rt_.localScreen.WhereY()) return;
   switch (EmulationMode()) {
     case Emulation::kAvatar:
       rt_.avatar.insertMode = false;
@@ -174,12 +174,12 @@ void TerminalCommands::MoveCursor(uint8_t column, uint8_t row) {
       PlainCursorMove(column, row);
       return;
   }
-  rt_.console.GotoXY(column, row);
+  rt_.localScreen.GotoXY(column, row);
 }
 
 void TerminalCommands::ClearScreen() {
   if (!Active()) {
-    rt_.console.ClearWindow();
+    rt_.localScreen.ClearWindow();
     return;
   }
   rt_.out.Write("");
@@ -187,9 +187,9 @@ void TerminalCommands::ClearScreen() {
   const bool callerWantsClear = rt_.exitInfo.record.Attributes1() & 0x02;
   if ((mode != Emulation::kPlain && callerWantsClear) || forceClear) {
     rt_.out.Write(":\b \b");
-    rt_.console.currentAttr = 3;
+    rt_.localScreen.currentAttr = 3;
     rt_.out.sentAttr = 3;
-    rt_.console.ClearWindow();
+    rt_.localScreen.ClearWindow();
     if (mode == Emulation::kAnsi) {
       rt_.port.SendString("\x1b[0;36m\x1b[2J\x1b[H");
     } else {
@@ -201,7 +201,7 @@ void TerminalCommands::ClearScreen() {
 }
 
 void TerminalCommands::ClearToEol() {
-  rt_.console.ClearToEol();
+  rt_.localScreen.ClearToEol();
   if (!Active()) return;
   switch (EmulationMode()) {
     case Emulation::kAvatar:
@@ -212,7 +212,7 @@ void TerminalCommands::ClearToEol() {
       rt_.port.SendString("\x1b[K");
       break;
     case Emulation::kPlain:
-      while (rt_.console.WhereX() < 80) rt_.out.Write(" ");
+      while (rt_.localScreen.WhereX() < 80) rt_.out.Write(" ");
       break;
   }
 }
@@ -234,7 +234,7 @@ void TerminalCommands::SendRepeated(char ch, uint8_t count) {
   }
   const PString text(count, ch);
   if (!rt_.out.Bound()) {
-    rt_.console.WriteText(text);
+    rt_.localScreen.WriteText(text);
     return;
   }
   rt_.port.SendString(text);

@@ -3,26 +3,22 @@
 
 #include <string>
 
-#include "runtime/runtime.h"
-
 namespace moki {
 
 void SysopCallerWait::Waiting(std::string_view what) {
-  rt_.console.WriteText("Waiting for " + std::string(what) + "; press a key to give up.\r\n");
-  rt_.MirrorConsole();
+  show_("Waiting for " + std::string(what) + "; press a key to give up.\r\n");
 }
 
 int SysopCallerWait::KeyHandle() const {
-  return rt_.platform.console.WaitHandle();
+  return keyboard_.WaitHandle();
 }
 
 // Every key goes, so none is left for the shell after the door. A lone Esc
 // the console still holds counts: nothing would wake the wait for it again.
 bool SysopCallerWait::GiveUp() {
-  SysopConsole& keyboard = rt_.platform.console;
-  bool typed = keyboard.KeyDueInMs() >= 0;
-  while (keyboard.KeyWaiting()) {
-    keyboard.ReadKey();
+  bool typed = keyboard_.KeyDueInMs() >= 0;
+  while (keyboard_.KeyWaiting()) {
+    keyboard_.ReadKey();
     typed = true;
   }
   return typed;

@@ -3,23 +3,27 @@
 // wait up (the driver then fails, and the session ends the usual way).
 #pragma once
 
+#include <functional>
 #include <string_view>
+#include <utility>
 
+#include "platform/console.h"
 #include "platform/fossil_driver.h"
 
 namespace moki {
 
-class Runtime;
-
 class SysopCallerWait final : public CallerWait {
  public:
-  explicit SysopCallerWait(Runtime& rt) : rt_(rt) {}
+  // Show puts a line on the local screen and shows the screen to the sysop.
+  SysopCallerWait(SysopConsole& keyboard, std::function<void(std::string_view)> show)
+      : keyboard_(keyboard), show_(std::move(show)) {}
   void Waiting(std::string_view what) override;
   int KeyHandle() const override;
   bool GiveUp() override;
 
  private:
-  Runtime& rt_;
+  SysopConsole& keyboard_;
+  std::function<void(std::string_view)> show_;
 };
 
 }  // namespace moki

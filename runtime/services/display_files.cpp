@@ -120,7 +120,7 @@ class DisplayFiles::Display {
 
   // Answers false for the no answer.
   bool MorePrompt() {
-    const uint8_t saved = rt_.console.currentAttr;
+    const uint8_t saved = rt_.localScreen.currentAttr;
     rt_.out.Write(
         "\x60"
         "A7:" +

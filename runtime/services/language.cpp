@@ -3,7 +3,7 @@
 // caller's channel is not bound yet when this runs.
 #include "runtime/services/language.h"
 
-#include "runtime/runtime.h"
+#include "support/program_end.h"
 #include "support/text.h"
 
 namespace moki {
@@ -15,7 +15,7 @@ constexpr uint32_t kWarningWaitMs = 1000;
 }  // namespace
 
 bool Language::LoadLanguage(uint8_t number) {
-  OpenResult opened = rt_.config.OpenBbsFile("Language.Ra");
+  OpenResult opened = openBbsFile_("Language.Ra");
   if (opened.error != dos::kOk) return false;
   uint64_t size = 0;
   if (opened.file.Size(&size) != dos::kOk || number < 1 || number > size / LanguageRecord::kSize)
@@ -26,47 +26,46 @@ bool Language::LoadLanguage(uint8_t number) {
       opened.file.Close() != dos::kOk)
     return false;
   record = read;
-  OpenResult prompts = rt_.platform.files.Open(record.PromptFileName(), Access::kRead,
-                                               Sharing::kDenyWrite, Disposition::kOpenExisting);
+  OpenResult prompts = files_.Open(record.PromptFileName(), Access::kRead, Sharing::kDenyWrite,
+                                   Disposition::kOpenExisting);
   return prompts.error == dos::kOk && prompts.file.Close() == dos::kOk;
 }
 
 void Language::Warn(std::string_view text, bool wait) {
   if (!warn_) return;
-  rt_.ConsoleMessage(PString(text) + "\r\n");
-  if (wait) rt_.platform.clock.Sleep(kWarningWaitMs);
+  tellSysop_(PString(text) + "\r\n");
+  if (wait) clock_.Sleep(kWarningWaitMs);
 }
 
 // Answers false when not even the default prompt file can be used.
 bool Language::FallBackToDefault() {
   Warn("Unable to use language 1. Trying " + CutTo(defaultPromptFile, 80), false);
-  rt_.exitInfo.record.SetLanguage(0);
+  caller_.SetLanguage(0);
   record.SetName("Default");
   record.SetPromptFileName(CutTo(StripBlanks(CutTo(defaultPromptFile, 80)), 60));
   const PString name = record.PromptFileName();
   if (!name.empty()) {
-    OpenResult opened = rt_.platform.files.Open(name, Access::kRead, Sharing::kDenyWrite,
-                                                Disposition::kOpenExisting);
+    OpenResult opened =
+        files_.Open(name, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
     if (opened.error == dos::kOk) return true;
   }
   constexpr std::string_view kNoPromptFile =
       "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
   Warn(kNoPromptFile, true);
-  if (warn_) rt_.log.WriteLog(kNoPromptFile);
+  if (warn_) log_.WriteLog(kNoPromptFile);
   return false;
 }
 
 void Language::OpenPromptFile(bool expectFile) {
   warn_ = showLanguageWarnings && expectFile;
-  ExitInfoRecord& caller = rt_.exitInfo.record;
-  if (caller.Language() == 0) caller.SetLanguage(1);
-  if (!LoadLanguage(caller.Language())) {
+  if (caller_.Language() == 0) caller_.SetLanguage(1);
+  if (!LoadLanguage(caller_.Language())) {
     Warn("Unable to use requested .RAL file. Trying language 1.", true);
     if (!LoadLanguage(1) && !FallBackToDefault()) return;
   }
   const PString name = record.PromptFileName();
   if (name.empty()) return;
-  if (int err = rt_.prompts.OpenPromptFile(rt_.platform.files, name)) RunError(err, MOKI_HERE);
+  if (int err = prompts_.OpenPromptFile(files_, name)) RunError(err, MOKI_HERE);
 }
 
 }  // namespace moki

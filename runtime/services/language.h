@@ -4,13 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "runtime/services/bbs_setup.h"
+#include "runtime/services/prompts.h"
+#include "runtime/services/system_log.h"
+#include "runtime/session/bbs_records.h"
 #include "support/pstring.h"
 #include "support/record_bytes.h"
 
 namespace moki {
 
-class Runtime;
+// Opens one of the BBS's own files (Language.Ra) for reading.
+using BbsFileOpener = std::function<OpenResult(std::string_view name)>;
 
 // One record of Language.Ra; bytes no field names are carried unread.
 struct LanguageRecord : RecordBytes<466> {
@@ -28,7 +37,17 @@ struct LanguageRecord : RecordBytes<466> {
 
 class Language {
  public:
-  explicit Language(Runtime& rt) : rt_(rt) {}
+  // Caller is the caller's record, whose language a fallback changes; the
+  // chosen prompt file is opened in Prompts.
+  Language(FileSystem& files, Clock& clock, ExitInfoRecord& caller, Prompts& prompts,
+           SystemLog& log, BbsFileOpener openBbsFile, SysopMessage tellSysop)
+      : files_(files),
+        clock_(clock),
+        caller_(caller),
+        prompts_(prompts),
+        log_(log),
+        openBbsFile_(std::move(openBbsFile)),
+        tellSysop_(std::move(tellSysop)) {}
 
   bool showLanguageWarnings = true;           // ShowLanguageWarnings
   PString defaultPromptFile = "ENGLISH.RAL";  // DefaultPromptFile, at most 80
@@ -44,7 +63,13 @@ class Language {
   bool FallBackToDefault();
   void Warn(std::string_view text, bool wait);
   bool warn_ = true;  // ShowLanguageWarnings for this session start
-  Runtime& rt_;
+  FileSystem& files_;
+  Clock& clock_;
+  ExitInfoRecord& caller_;
+  Prompts& prompts_;
+  SystemLog& log_;
+  BbsFileOpener openBbsFile_;
+  SysopMessage tellSysop_;
 };
 
 }  // namespace moki

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "platform/text_file.h"
-#include "runtime/runtime.h"
+#include "support/program_end.h"
 #include "support/text.h"
 
 namespace moki {
@@ -50,12 +50,12 @@ bool WithinPagingHours(std::string_view start, std::string_view end, std::string
 }
 
 PString PagingHours::PageStatPath() const {
-  return rt_.config.systemDirectory + "PageStat.RA";
+  return bbs_.systemDirectory + "PageStat.RA";
 }
 
 uint8_t PagingHours::ReadPageStatus() {
-  OpenResult opened = rt_.platform.files.Open(PageStatPath(), Access::kRead, Sharing::kDenyNone,
-                                              Disposition::kOpenExisting);
+  OpenResult opened =
+      files_.Open(PageStatPath(), Access::kRead, Sharing::kDenyNone, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) return paging::kByHours;
   TextFileReader reader(opened.file);
   PString line;
@@ -66,28 +66,26 @@ uint8_t PagingHours::ReadPageStatus() {
 }
 
 void PagingHours::SetPageStatus(uint8_t mode) {
-  FileSystem& files = rt_.platform.files;
   const PString path = PageStatPath();
-  const PString fresh =
-      rt_.config.systemDirectory + "PageStat.$" + NumberToText(rt_.drop.nodeNumber);
+  const PString fresh = bbs_.systemDirectory + "PageStat.$" + NumberToText(bbs_.nodeNumber);
   OpenResult opened =
-      files.Open(fresh, Access::kWrite, Sharing::kDenyNone, Disposition::kCreateTruncate);
+      files_.Open(fresh, Access::kWrite, Sharing::kDenyNone, Disposition::kCreateTruncate);
   if (opened.error != dos::kOk) RunError(opened.error, MOKI_HERE);
   const PString line = NumberToText(mode) + "\r\n";
   int err = opened.file.Write(line.data(), line.size());
   if (int closed = opened.file.Close(); err == dos::kOk) err = closed;
-  const auto from = files.HostPath(fresh);
-  const auto to = files.HostPath(path);
+  const auto from = files_.HostPath(fresh);
+  const auto to = files_.HostPath(path);
   if (err == dos::kOk && (!from || !to || std::rename(from->c_str(), to->c_str()) != 0))
     err = dos::kAccessDenied;
   if (err != dos::kOk) {
-    files.Delete(fresh);
+    files_.Delete(fresh);
     RunError(err, MOKI_HERE);
   }
 }
 
 bool PagingHours::PagingAllowed() {
-  const LocalTime now = rt_.platform.clock.Now();
+  const LocalTime now = clock_.Now();
   switch (ReadPageStatus()) {
     case paging::kOff:
       return false;
@@ -95,7 +93,7 @@ bool PagingHours::PagingAllowed() {
       return true;
     default: {
       // Any other number counts as paging hours.
-      const ConfigRecord& config = rt_.config.configRecord;
+      const ConfigRecord& config = bbs_.config;
       const std::size_t day = static_cast<std::size_t>(now.weekday % 7) * kHourFieldSize;
       return WithinPagingHours(config.Str(ConfigRecord::kPageStart + day, 5),
                                config.Str(ConfigRecord::kPageEnd + day, 5),

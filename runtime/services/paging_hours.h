@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "runtime/services/bbs_setup.h"
 #include "support/local_time.h"
 #include "support/pstring.h"
 
 namespace moki {
-
-class Runtime;
 
 namespace paging {
 inline constexpr uint8_t kByHours = 1, kOff = 2, kOn = 3;
@@ -29,7 +30,8 @@ bool WithinPagingHours(std::string_view start, std::string_view end, std::string
 
 class PagingHours {
  public:
-  explicit PagingHours(Runtime& rt) : rt_(rt) {}
+  PagingHours(const BbsSetup& bbs, FileSystem& files, Clock& clock)
+      : bbs_(bbs), files_(files), clock_(clock) {}
 
   uint8_t ReadPageStatus();
   void SetPageStatus(uint8_t mode);
@@ -37,7 +39,9 @@ class PagingHours {
 
  private:
   PString PageStatPath() const;
-  Runtime& rt_;
+  BbsSetup bbs_;
+  FileSystem& files_;
+  Clock& clock_;
 };
 
 }  // namespace moki

@@ -2,29 +2,28 @@
 // written is lost and the door goes on; the sysop is told once.
 #include "runtime/services/system_log.h"
 
-#include "runtime/runtime.h"
 #include "runtime/services/dates.h"
 #include "support/text.h"
 
 namespace moki {
 
 PString SystemLog::LogPath() const {
-  PString path = logFile ? *logFile : UpCaseText(rt_.config.configRecord.LogFileName());
+  PString path = logFile ? *logFile : UpCaseText(bbs_.config.LogFileName());
   if (auto at = path.find("*N"); at != PString::npos)
-    path.replace(at, 2, NumberToText(rt_.drop.nodeNumber));
+    path.replace(at, 2, NumberToText(bbs_.nodeNumber));
   return path;
 }
 
 PString SystemLog::LogLine(std::string_view text) const {
-  const LocalTime now = rt_.platform.clock.Now();
-  const bool shortForm = rt_.config.configRecord.LogShortForm();
+  const LocalTime now = clock_.Now();
+  const bool shortForm = bbs_.config.LogShortForm();
   PString line = "> ";
-  if (!shortForm) line += FormatDate(TodayText(now), 4, 0, rt_.prompts).substr(0, 6) + " ";
+  if (!shortForm) line += FormatDate(TodayText(now), 4, 0, prompts_).substr(0, 6) + " ";
   line += ClockText(now, true, false) + " ";
   if (shortForm) {
     line += " ";
   } else {
-    line += "RA" + PadLeft(NumberToText(rt_.drop.nodeNumber), 2, '0') + " ";
+    line += "RA" + PadLeft(NumberToText(bbs_.nodeNumber), 2, '0') + " ";
   }
   line += text;
   line += "\r\n";
@@ -36,8 +35,7 @@ void SystemLog::WriteLog(std::string_view text) {
   if (path.empty()) return;  // no log configured: nowhere to write
   // One write of the whole line to a file opened for appending, so lines of
   // several nodes never interleave.
-  OpenResult opened =
-      rt_.platform.files.Open(path, Access::kWrite, Sharing::kDenyNone, Disposition::kAppend);
+  OpenResult opened = files_.Open(path, Access::kWrite, Sharing::kDenyNone, Disposition::kAppend);
   if (opened.error != dos::kOk) {
     TellUnwritable();
     return;
@@ -52,21 +50,21 @@ void SystemLog::WriteLog(std::string_view text) {
 void SystemLog::TellUnwritable() {
   if (unwritableTold_) return;
   unwritableTold_ = true;
-  rt_.ConsoleMessage("\xfe The log cannot be written (" + rt_.platform.files.LastFailure() +
-                     "); its lines are lost\r\n");
+  tellSysop_("\xfe The log cannot be written (" + files_.LastFailure() +
+             "); its lines are lost\r\n");
 }
 
 PString SystemLog::UserDoesPath() const {
-  const PString nodePath = rt_.config.configRecord.NodeFilePath();
-  const PString dir = nodePath.empty() ? rt_.config.systemDirectory : AddBackslash(nodePath);
-  return dir + "UserDoes." + NumberToText(rt_.drop.nodeNumber);
+  const PString nodePath = bbs_.config.NodeFilePath();
+  const PString dir = nodePath.empty() ? bbs_.systemDirectory : AddBackslash(nodePath);
+  return dir + "UserDoes." + NumberToText(bbs_.nodeNumber);
 }
 
 void SystemLog::SetUserDoes(std::string_view text) {
   text = text.substr(0, kUserDoesWidth);
-  if (!rt_.config.configRecord.MultiLine()) return;
-  OpenResult opened = rt_.platform.files.Open(UserDoesPath(), Access::kWrite, Sharing::kDenyNone,
-                                              Disposition::kCreateTruncate);
+  if (!bbs_.config.MultiLine()) return;
+  OpenResult opened =
+      files_.Open(UserDoesPath(), Access::kWrite, Sharing::kDenyNone, Disposition::kCreateTruncate);
   if (opened.error != dos::kOk) return;
   PString line(text);
   line += "\r\n";
@@ -75,7 +73,7 @@ void SystemLog::SetUserDoes(std::string_view text) {
 }
 
 void SystemLog::ClearUserDoes() {
-  rt_.platform.files.Delete(UserDoesPath());
+  files_.Delete(UserDoesPath());
 }
 
 }  // namespace moki

@@ -4,18 +4,27 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "runtime/services/bbs_setup.h"
+#include "runtime/services/prompts.h"
 #include "support/pstring.h"
 
 namespace moki {
-
-class Runtime;
 
 class SystemLog {
  public:
   static constexpr std::size_t kUserDoesWidth = 70;
 
-  explicit SystemLog(Runtime& rt) : rt_(rt) {}
+  SystemLog(const BbsSetup& bbs, FileSystem& files, Clock& clock, const Prompts& prompts,
+            SysopMessage tellSysop)
+      : bbs_(bbs),
+        files_(files),
+        clock_(clock),
+        prompts_(prompts),
+        tellSysop_(std::move(tellSysop)) {}
 
   // The log moki.ini names on a call without Config.RA, used as written.
   std::optional<PString> logFile;
@@ -32,7 +41,11 @@ class SystemLog {
  private:
   void TellUnwritable();
   bool unwritableTold_ = false;
-  Runtime& rt_;
+  BbsSetup bbs_;
+  FileSystem& files_;
+  Clock& clock_;
+  const Prompts& prompts_;
+  SysopMessage tellSysop_;
 };
 
 }  // namespace moki

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "runtime/runtime.h"
+#include "support/program_end.h"
 
 namespace moki {
 namespace {
@@ -47,13 +47,11 @@ void ApplyLimits(const LimitsRecord& limits, ExitInfoRecord& record) {
 }
 
 void UserLimits::LoadLimits(uint16_t newSecurity) {
-  FileSystem& files = rt_.platform.files;
-  ExitInfoRecord& record = rt_.exitInfo.record;
-  OpenResult opened = files.Open(rt_.kit.startDirectory + "LIMITS.RA", Access::kRead,
-                                 Sharing::kDenyWrite, Disposition::kOpenExisting);
+  OpenResult opened = files_.Open(bbs_.startDirectory + "LIMITS.RA", Access::kRead,
+                                  Sharing::kDenyWrite, Disposition::kOpenExisting);
   if (opened.error != dos::kOk)
-    opened = files.Open(rt_.config.systemDirectory + "LIMITS.RA", Access::kRead,
-                        Sharing::kDenyWrite, Disposition::kOpenExisting);
+    opened = files_.Open(bbs_.systemDirectory + "LIMITS.RA", Access::kRead, Sharing::kDenyWrite,
+                         Disposition::kOpenExisting);
   if (opened.error == dos::kOk) {
     std::string bytes;
     char buffer[4096];
@@ -66,9 +64,9 @@ void UserLimits::LoadLimits(uint16_t newSecurity) {
     // A torn last entry reads past the end of the file.
     const std::optional<LimitsRecord> best = ChooseLimits(bytes, newSecurity);
     if (!best) RunError(dos::kReadPastEnd, MOKI_HERE);
-    ApplyLimits(*best, record);
+    ApplyLimits(*best, record_);
   }
-  record.SetU16(ExitInfoRecord::kSecurity, newSecurity);
+  record_.SetU16(ExitInfoRecord::kSecurity, newSecurity);
 }
 
 }  // namespace moki

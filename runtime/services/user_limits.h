@@ -7,12 +7,12 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/files.h"
+#include "runtime/services/bbs_setup.h"
 #include "runtime/session/bbs_records.h"
 #include "support/record_bytes.h"
 
 namespace moki {
-
-class Runtime;
 
 struct LimitsRecord : RecordBytes<80> {
   enum Offset : std::size_t {
@@ -37,7 +37,9 @@ void ApplyLimits(const LimitsRecord& limits, ExitInfoRecord& record);
 
 class UserLimits {
  public:
-  explicit UserLimits(Runtime& rt) : rt_(rt) {}
+  // Record is the caller's, whose time left and limits change.
+  UserLimits(const BbsSetup& bbs, FileSystem& files, ExitInfoRecord& record)
+      : bbs_(bbs), files_(files), record_(record) {}
 
   // Sets the caller's security and applies its entry of LIMITS.RA, looked
   // for in the start directory, then the system directory. Without the file
@@ -45,7 +47,9 @@ class UserLimits {
   void LoadLimits(uint16_t newSecurity);
 
  private:
-  Runtime& rt_;
+  BbsSetup bbs_;
+  FileSystem& files_;
+  ExitInfoRecord& record_;
 };
 
 }  // namespace moki

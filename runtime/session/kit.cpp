@@ -36,8 +36,8 @@ void Kit::KitInit() {
   startDirectory = AddBackslash(initialDirectory);
   rt_.sysopKeys.InstallDefaultHotKeys();
   rt_.input.hotKeysArmed = true;
-  rt_.clock.idleWatchOn = true;
-  rt_.clock.timeFrozen = false;
+  rt_.sessionClock.idleWatchOn = true;
+  rt_.sessionClock.timeFrozen = false;
   bbsTypes[0].name = "RA v2.00";
   rt_.hooks.externalRunHook = nullptr;
   rt_.hooks.charSentHook = nullptr;
@@ -74,9 +74,9 @@ void Kit::StartSession() {
   if (flags.runtimeStarted) return;
   flags.runtimeStarted = true;
 
-  rt_.console.currentAttr = 7;
+  rt_.localScreen.currentAttr = 7;
   rt_.out.sentAttr = 7;
-  rt_.console.ClearWindow();
+  rt_.localScreen.ClearWindow();
   LoadKitSettings(rt_);
   if (rt_.config.detectedBbs == BbsConfig::kRemoteAccess) {
     rt_.exitInfo.ReadExitInfo();
@@ -93,7 +93,7 @@ void Kit::StartSession() {
     rt_.callerCharset.Choose(ReadCharsetSetting(rt_.platform.env, Charset()), TerminalOf(flags));
   }
   rt_.out.BindChannel();
-  rt_.clock.ClockStep();
+  rt_.sessionClock.ClockStep();
   rt_.status.ShowStatusPage(static_cast<uint8_t>(rt_.exitInfo.record.StatusPage() + 10));
   rt_.sysopKeys.InstallSessionHooks();
   ApplyInactivityLimit(rt_);

@@ -53,7 +53,7 @@ void ExternalPrograms::RunExternal(const PString& commandLine) {
   const SplitCommand split = SplitCommandLine(command.line);
   if (command.cut) TellSysop(split.program, "command line cut to 255 characters");
 
-  SessionClock& clock = rt_.clock;
+  SessionClock& clock = rt_.sessionClock;
   const bool wasFrozen = clock.timeFrozen;
   clock.timeFrozen = true;
   // A BBS without EXITINFO.BBS gets its own write-back: writing one it never

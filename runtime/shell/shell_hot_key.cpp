@@ -15,7 +15,7 @@ void ShellHotKey(Runtime& rt) {
   rt.WriteOutput(rt.kit.shellEnterText);
   const WindowSnapshot screen = SaveWindow(rt, 1, 1, 80, 25);
   rt.status.ShowStatusPage(10);
-  rt.console.ClearWindow();
+  rt.localScreen.ClearWindow();
   const bool throughHook = rt.config.configRecord.U8(ConfigRecord::kShellUsesHook) != 0;
   rt.shell.RunExternal(throughHook ? "*C*M" : "*C");
   RestoreWindow(rt, screen);

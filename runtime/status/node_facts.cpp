@@ -28,7 +28,7 @@ monitor::NodeFacts GatherNodeFacts(const Runtime& rt) {
   facts.node = rt.drop.nodeNumber;
   facts.userName = record.UserName();
   facts.minutesLeft = record.TimeLeft();
-  facts.idleMinutes = rt.clock.idleTicks / SessionClock::kTicksPerMinute;
+  facts.idleMinutes = rt.sessionClock.idleTicks / SessionClock::kTicksPerMinute;
   facts.emulation = EmulationName(rt.flags);
   facts.line = LineName(rt);
   return facts;

@@ -64,7 +64,7 @@ void SessionClock::RefreshLiveFields() {
   }
   if (!minutesStale && !clockStale) return;
 
-  LocalConsole& con = rt_.console;
+  LocalConsole& con = rt_.localScreen;
   const uint8_t saved = con.currentAttr;
   con.currentAttr = rt_.status.StatusColour();
   const int row = StatusLine::kFirstRow;

@@ -4,19 +4,25 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
+#include "runtime/screen/local_console.h"
+#include "runtime/session/bbs_records.h"
 #include "runtime/status/status_pages.h"
 
 namespace moki {
-
-class Runtime;
 
 class StatusLine {
  public:
   static constexpr int kFirstRow = 23;  // 0-based rows 23 and 24
   static constexpr int kWantsChatColumn = 56;
 
-  explicit StatusLine(Runtime& rt) : rt_(rt) {}
+  // Config gives the colours; record is the caller's, which keeps the page
+  // on show; facts gathers what the pages show at the moment of drawing.
+  StatusLine(LocalConsole& screen, const ConfigRecord& config, ExitInfoRecord& record,
+             std::function<StatusFacts()> facts)
+      : screen_(screen), config_(config), record_(record), facts_(std::move(facts)) {}
 
   bool statusLineFrozen = false;  // StatusLineFrozen: a door keeps keys from redrawing
 
@@ -33,10 +39,13 @@ class StatusLine {
   // The same in the status colour, the local colour left as it was (the
   // prompting hot keys).
   void WritePromptRows(std::string_view line1, std::string_view line2);
-  StatusFacts Facts() const;
+  StatusFacts Facts() const { return facts_(); }
 
  private:
-  Runtime& rt_;
+  LocalConsole& screen_;
+  const ConfigRecord& config_;
+  ExitInfoRecord& record_;
+  std::function<StatusFacts()> facts_;
 };
 
 }  // namespace moki

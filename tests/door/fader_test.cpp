@@ -101,7 +101,7 @@ TEST_F(FaderTest, MissingFilesAreRunTimeErrorTwoEachWithItsAddressAndReason) {
 TEST_F(FaderTest, LineIsCentredOnRowTwelveAndEndsBlack) {
   WriteDoorFiles("0\r\n0\r\n", "Hello\r\nabcd\r\n");
   EXPECT_EQ(RunFader(), 0);
-  const VideoMemory& v = rt->console.video;
+  const VideoMemory& v = rt->localScreen.video;
   EXPECT_EQ(v.RowText(11).substr(36, 5), "Habcd");  // "abcd" at 38 over "Hello" at 37
   EXPECT_EQ(v.RowText(0).substr(0, 17), "Dravik Fader v1.0");
   EXPECT_EQ(v.At(37, 11).attr, 0x00);  // faded out to black
@@ -119,14 +119,14 @@ TEST_F(FaderTest, ClosingCreditOnARollOfTwo) {
   WriteDoorFiles("0\r\n0\r\n", "");
   EXPECT_EQ(RunFader(2), 0);
   EXPECT_EQ(fader->holdDelay, 2500);
-  EXPECT_EQ(rt->console.video.RowText(11).substr(25, 28), "Faded in by the Dravik door.");
-  EXPECT_EQ(rt->console.video.RowText(0), std::string(80, ' '));  // no header for it
+  EXPECT_EQ(rt->localScreen.video.RowText(11).substr(25, 28), "Faded in by the Dravik door.");
+  EXPECT_EQ(rt->localScreen.video.RowText(0), std::string(80, ' '));  // no header for it
 }
 
 TEST_F(FaderTest, EmptyTextShowsNothingWithoutTheCredit) {
   WriteDoorFiles("0\r\n0\r\n", "");
   EXPECT_EQ(RunFader(1), 0);
-  for (int r = 0; r < 25; ++r) EXPECT_EQ(rt->console.video.RowText(r), std::string(80, ' '));
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(rt->localScreen.video.RowText(r), std::string(80, ' '));
 }
 
 TEST_F(FaderTest, ExitKeyIsComparedExactlyOneKeyPerLine) {
@@ -134,7 +134,7 @@ TEST_F(FaderTest, ExitKeyIsComparedExactlyOneKeyPerLine) {
   console.Type("Qq");
   EXPECT_EQ(RunFader(), 0);
   // Q was taken after line 1, q after line 2: lines 3 and 4 never came.
-  EXPECT_EQ(rt->console.video.RowText(11)[38], '2');
+  EXPECT_EQ(rt->localScreen.video.RowText(11)[38], '2');
 }
 
 TEST_F(FaderTest, ExtendedKeyEndsADoorWithoutExitKey) {
@@ -142,14 +142,14 @@ TEST_F(FaderTest, ExtendedKeyEndsADoorWithoutExitKey) {
   console.Type(std::string("\0\x3b", 2));  // F1: never queued, so no end
   console.Type(std::string("\0\x47", 2));  // Home: NUL matches the key of code 0
   EXPECT_EQ(RunFader(), 0);
-  EXPECT_EQ(rt->console.video.RowText(11)[38], '1');
+  EXPECT_EQ(rt->localScreen.video.RowText(11)[38], '1');
 }
 
 TEST_F(FaderTest, LongLinesStartAtTheLeftEdge) {
   WriteDoorFiles("0\r\n0\r\n", std::string(300, 'w') + "\r\nend\r\n");
   EXPECT_EQ(RunFader(), 0);
   // 255 characters from column 1 of row 12: rows 12 to 15, the last 15 wide.
-  EXPECT_EQ(rt->console.video.RowText(14).substr(0, 16), std::string(15, 'w') + " ");
+  EXPECT_EQ(rt->localScreen.video.RowText(14).substr(0, 16), std::string(15, 'w') + " ");
 }
 
 TEST_F(FaderTest, ReadErrorInTheTextIsARunTimeError) {
@@ -182,7 +182,7 @@ TEST_F(FaderTest, OwnFilesFromDravikDirAndTheCallFromItsDropFile) {
   fader->dropFile = node / "DOOR32.SYS";
   EXPECT_EQ(RunDoor([&] { fader->Main(); }), 0);
   EXPECT_EQ(rt->kit.bbsTypeIndex, 1);
-  EXPECT_EQ(rt->console.video.RowText(11).substr(32, 14), "From the share");
+  EXPECT_EQ(rt->localScreen.video.RowText(11).substr(32, 14), "From the share");
 }
 
 }  // namespace

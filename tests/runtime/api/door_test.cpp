@@ -38,7 +38,7 @@ TEST_F(DoorApi, BeforeTheSessionOnlyTheLocalConsoleAnswersAndNothingIsTouched) {
               EXPECT_FALSE(d.SessionStarted());
             }),
             0);
-  EXPECT_EQ(rt->console.video.RowText(0).substr(0, 10), "early text");
+  EXPECT_EQ(rt->localScreen.video.RowText(0).substr(0, 10), "early text");
   EXPECT_TRUE(line.log->empty());  // the line was never opened
   EXPECT_TRUE(processes.runs.empty());
   EXPECT_FALSE(std::filesystem::exists(node / "PageStat.RA"));
@@ -99,7 +99,7 @@ TEST_F(DoorApi, DestructorsRunWhileTheEndUnwindsAndTheirCallsDoNothing) {
             }),
             4);
   EXPECT_TRUE(destroyed);
-  EXPECT_EQ(rt->console.video.RowText(0).find("bye"), std::string::npos);
+  EXPECT_EQ(rt->localScreen.video.RowText(0).find("bye"), std::string::npos);
   EXPECT_TRUE(rt->flags.exitInfoWritten);
 }
 
@@ -140,7 +140,7 @@ TEST_F(DoorApi, KitOptionsAndSessionFactsReadBackASecondStartChangesNothing) {
     options.idleWatchOn = false;
     d.SetOptions(options);
     EXPECT_EQ(rt->input.pauseKeys, "p");
-    EXPECT_FALSE(rt->clock.idleWatchOn);
+    EXPECT_FALSE(rt->sessionClock.idleWatchOn);
     const SessionFacts facts = d.Facts();
     EXPECT_EQ(facts.userName, "Ann Caller");
     EXPECT_EQ(facts.timeLeft, 30);

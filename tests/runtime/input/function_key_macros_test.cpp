@@ -64,21 +64,21 @@ TEST_F(SysopPrograms, ShellRunsTheInterpreterAndPutsTheScreenBack) {
   env.values["COMSPEC"] = "/bin/myshell";
   processes.program = [&](const ChildRequest& request) {
     EXPECT_TRUE(request.arguments.empty());
-    EXPECT_EQ(rt->console.video.At(9, 9).ch, ' ');  // cleared for the shell
-    EXPECT_EQ(rt->console.WindowBottom(), 25);      // no status line
-    EXPECT_EQ(line.transmitted, "\r\n\r\n");        // the enter text
+    EXPECT_EQ(rt->localScreen.video.At(9, 9).ch, ' ');  // cleared for the shell
+    EXPECT_EQ(rt->localScreen.WindowBottom(), 25);      // no status line
+    EXPECT_EQ(line.transmitted, "\r\n\r\n");            // the enter text
     ChildOutcome done;
     done.kind = ChildOutcome::Kind::kExited;
     return done;
   };
   RunSession([&] {
-    rt->console.GotoXY(10, 10);
-    rt->console.WriteText("x");
+    rt->localScreen.GotoXY(10, 10);
+    rt->localScreen.WriteText("x");
     line.transmitted.clear();
     rt->port.remoteMuted = true;
     Press(scan::kAltJ);
-    EXPECT_EQ(rt->console.video.At(9, 9).ch, 'x');
-    EXPECT_EQ(rt->console.WindowBottom(), 23);  // page 3 again
+    EXPECT_EQ(rt->localScreen.video.At(9, 9).ch, 'x');
+    EXPECT_EQ(rt->localScreen.WindowBottom(), 23);  // page 3 again
     EXPECT_EQ(line.transmitted, "\r\n\r\n\r\n\r\n");
     EXPECT_TRUE(rt->port.remoteMuted);
   });
@@ -111,7 +111,7 @@ TEST_F(SysopPrograms, NoProgramRunsWhenOnlyAWatcherCouldShowIt) {
     line.transmitted.clear();
     for (uint8_t scan : {scan::kAltJ, scan::kAltF1}) {
       Press(scan);
-      EXPECT_EQ(rt->console.video.RowText(23).substr(0, 62), console.programRefusal);
+      EXPECT_EQ(rt->localScreen.video.RowText(23).substr(0, 62), console.programRefusal);
     }
     EXPECT_EQ(line.transmitted, "");
     // A program the door runs itself is none of the watcher's doing.

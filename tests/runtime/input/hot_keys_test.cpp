@@ -95,7 +95,7 @@ TEST_F(HotKey, FrozenStatusLineKeepsThePromptsAway) {
   Press(scan::kAltO);
   EXPECT_EQ(RowText(23).substr(0, 10), "Ann Caller");
   // Sysop-next and the time keys still act, without a redraw.
-  rt->console.VideoWriteAt(0, 23, "#");
+  rt->localScreen.VideoWriteAt(0, 23, "#");
   Press(scan::kAltN);
   Press(scan::kUp);
   EXPECT_EQ(rt->exitInfo.record.U8(ExitInfoRecord::kSysopNext), 1);
@@ -125,7 +125,7 @@ TEST_F(HotKey, UpThenDownLeaveTheTimeButWarnOnce) {
   EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 30);
   EXPECT_EQ(rt->exitInfo.record.TimeUsedToday(), 0);
   EXPECT_EQ(warned, (std::vector<uint16_t>{30}));
-  EXPECT_EQ(rt->clock.limitTicks, 0);
+  EXPECT_EQ(rt->sessionClock.limitTicks, 0);
   EXPECT_EQ(RowText(24).substr(22, 8), "30 mins ");
 }
 

@@ -26,8 +26,8 @@ class CallerFixture : public NodeFixture {
     line.transmitted.clear();
     return s;
   }
-  void Place(int column, int row) { rt->console.GotoXY(column, row); }
-  std::string Row(int row) const { return rt->console.video.RowText(row - 1); }
+  void Place(int column, int row) { rt->localScreen.GotoXY(column, row); }
+  std::string Row(int row) const { return rt->localScreen.video.RowText(row - 1); }
 };
 
 }  // namespace moki::testing

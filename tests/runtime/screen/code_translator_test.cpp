@@ -60,8 +60,8 @@ TEST_F(Codes, CursorCodesMoveBothScreens) {
   for (const Case& c : cases) {
     Place(10, 5);
     rt->out.Write(c.in);
-    EXPECT_EQ(rt->console.WhereX(), c.column) << c.in;
-    EXPECT_EQ(rt->console.WhereY(), c.row) << c.in;
+    EXPECT_EQ(rt->localScreen.WhereX(), c.column) << c.in;
+    EXPECT_EQ(rt->localScreen.WhereY(), c.row) << c.in;
   }
   Place(10, 5);
   TakeSent();

@@ -104,18 +104,18 @@ TEST(LocalConsoleTest, VideoWriteAtClipsAtTheRowEnd) {
 class Snapshots : public NodeFixture {};
 
 TEST_F(Snapshots, FullScreenRestoreBringsBackCellsCursorAndColour) {
-  rt->console.WriteText("before");
+  rt->localScreen.WriteText("before");
   rt->out.sentAttr = 0x1E;
   rt->status.ShowStatusPage(12);  // the restore draws it again
-  const VideoMemory saved = rt->console.video;
+  const VideoMemory saved = rt->localScreen.video;
   WindowSnapshot snap = SaveWindow(*rt, 1, 1, 80, 25);
-  rt->console.ClearWindow();
-  rt->console.WriteText("shell output");
+  rt->localScreen.ClearWindow();
+  rt->localScreen.WriteText("shell output");
   rt->exitInfo.record.SetStatusPage(10);
-  rt->console.currentAttr = 7;
+  rt->localScreen.currentAttr = 7;
   RestoreWindow(*rt, snap);
-  EXPECT_TRUE(rt->console.video == saved);
-  EXPECT_EQ(rt->console.currentAttr, 0x1E);
+  EXPECT_TRUE(rt->localScreen.video == saved);
+  EXPECT_EQ(rt->localScreen.currentAttr, 0x1E);
   EXPECT_EQ(rt->exitInfo.record.StatusPage(), 2);
   EXPECT_TRUE(line.transmitted.empty());
 }

@@ -118,9 +118,9 @@ TEST_F(Channel, AvatarCommandsReachEveryCallerAndTheLocalScreen) {
               "\x16\x01\x1e"
               "A\x19-\x05");
     EXPECT_EQ(Row(1).substr(0, 7), "A----- ");
-    EXPECT_EQ(rt->console.video.At(0, 0).attr, 0x1E);
+    EXPECT_EQ(rt->localScreen.video.At(0, 0).attr, 0x1E);
     EXPECT_EQ(rt->out.sentAttr, 0x1E);
-    rt->console.ClearWindow();
+    rt->localScreen.ClearWindow();
   }
 }
 
@@ -155,7 +155,7 @@ TEST_F(ReadLine, EditsAndEchoesToBothEnds) {
   EXPECT_EQ(rt->out.ReadLine(), "b");
   EXPECT_EQ(TakeSent(), "a\b \bb\r\n");
   EXPECT_EQ(Row(1).substr(0, 2), "b ");
-  EXPECT_EQ(rt->console.WhereY(), 2);
+  EXPECT_EQ(rt->localScreen.WhereY(), 2);
 }
 
 TEST_F(ReadLine, IgnoresControlAndExtendedKeysAndBackspaceOnEmpty) {

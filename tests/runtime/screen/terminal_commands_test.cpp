@@ -21,7 +21,7 @@ TEST_F(Terminal, AnsiColourChangesSendOnlyTheDifference) {
   Connect(Emulation::kAnsi);
   for (const Case& c : cases) {
     rt->out.sentAttr = c.from;
-    rt->console.currentAttr = c.to;
+    rt->localScreen.currentAttr = c.to;
     rt->term.SyncAttribute();
     EXPECT_EQ(TakeSent(), c.sent) << std::hex << int(c.from) << " to " << int(c.to);
     EXPECT_EQ(rt->out.sentAttr, c.to);
@@ -43,7 +43,7 @@ TEST_F(Terminal, PlainCallerGetsNoColourButLocalChanges) {
   rt->term.SetForeground(14);
   rt->term.SetBackground(1);
   EXPECT_EQ(TakeSent(), "");
-  EXPECT_EQ(rt->console.currentAttr, 0x1E);
+  EXPECT_EQ(rt->localScreen.currentAttr, 0x1E);
   EXPECT_EQ(rt->out.sentAttr, 7);
 }
 
@@ -61,8 +61,8 @@ TEST_F(Terminal, AnsiCursorMovesPickTheShortestForm) {
     Place(c.fromX, c.fromY);
     rt->term.MoveCursor(static_cast<uint8_t>(c.toX), static_cast<uint8_t>(c.toY));
     EXPECT_EQ(TakeSent(), c.sent) << c.fromX << "," << c.fromY << " to " << c.toX << "," << c.toY;
-    EXPECT_EQ(rt->console.WhereX(), c.toX);
-    EXPECT_EQ(rt->console.WhereY(), c.toY);
+    EXPECT_EQ(rt->localScreen.WhereX(), c.toX);
+    EXPECT_EQ(rt->localScreen.WhereY(), c.toY);
   }
 }
 
@@ -79,11 +79,11 @@ TEST_F(Terminal, AvatarCursorMoves) {
 TEST_F(Terminal, StatusLineKeepsTheCursorAboveIt) {
   Connect(Emulation::kAnsi);
   rt->exitInfo.record.SetStatusPage(1);
-  rt->console.SetWindowBottom(23);
+  rt->localScreen.SetWindowBottom(23);
   rt->term.MoveCursor(1, 25);
-  EXPECT_EQ(rt->console.WhereY(), 23);
+  EXPECT_EQ(rt->localScreen.WhereY(), 23);
   rt->exitInfo.record.SetStatusPage(10);
-  rt->console.SetWindowBottom(25);
+  rt->localScreen.SetWindowBottom(25);
   rt->term.MoveCursor(100, 200);
   EXPECT_EQ(TakeSent(), "\x1b[23H\x1b[25;80H");
 }
@@ -97,17 +97,17 @@ TEST_F(Terminal, PlainCursorNeverMovesUp) {
   rt->term.MoveCursor(12, 6);
   EXPECT_EQ(TakeSent(), "\r\n" + std::string(11, ' '));
   rt->term.MoveCursor(0, 6);  // column 0 cannot be reached: no endless loop
-  EXPECT_EQ(rt->console.WhereX(), 1);
+  EXPECT_EQ(rt->localScreen.WhereX(), 1);
 }
 
 TEST_F(Terminal, AnsiClearScreen) {
   Connect(Emulation::kAnsi);
-  rt->console.WriteText("junk");
+  rt->localScreen.WriteText("junk");
   rt->term.ClearScreen();
   EXPECT_EQ(TakeSent(), ":\b \b\x1b[0;36m\x1b[2J\x1b[H");
-  EXPECT_EQ(rt->console.video.RowText(0), std::string(80, ' '));
-  EXPECT_EQ(rt->console.video.At(0, 0).attr, 3);
-  EXPECT_EQ(rt->console.WhereX(), 1);
+  EXPECT_EQ(rt->localScreen.video.RowText(0), std::string(80, ' '));
+  EXPECT_EQ(rt->localScreen.video.At(0, 0).attr, 3);
+  EXPECT_EQ(rt->localScreen.WhereX(), 1);
   EXPECT_EQ(rt->out.sentAttr, 3);
 }
 

@@ -182,7 +182,7 @@ TEST_F(Conformance, EverySequenceOfTheLocalInterpreterShowsTheSame) {
   // Scroll off the bottom.
   for (int i = 0; i < 5; ++i)
     Show("\x1b[1;3" + std::to_string(i) + "mscrolled " + std::to_string(i) + "\r\n");
-  EXPECT_EQ(Report(Differences(rt->console.video, terminal)), "");
+  EXPECT_EQ(Report(Differences(rt->localScreen.video, terminal)), "");
 }
 
 TEST_F(Conformance, FaderShowLooksTheSameAtEveryWait) {
@@ -199,7 +199,7 @@ TEST_F(Conformance, FaderShowLooksTheSameAtEveryWait) {
     ++looks;
     terminal.Feed(line.transmitted);
     line.transmitted.clear();
-    found = Differences(rt->console.video, terminal);
+    found = Differences(rt->localScreen.video, terminal);
   };
   Door door = DoorAccess::On(*rt);
   Fader fader(door);
@@ -256,7 +256,7 @@ TEST_F(Conformance, AnsiArtShowsTheSame) {
       rt->out.Write(std::string_view(art).substr(at, 255));
       fresh.Feed(TakeSent());
     }
-    EXPECT_EQ(Report(Differences(rt->console.video, fresh)), "");
+    EXPECT_EQ(Report(Differences(rt->localScreen.video, fresh)), "");
   }
 }
 
@@ -294,17 +294,17 @@ void CommandScript(Runtime& rt) {
 TEST_F(Conformance, AvatarAndAnsiCallersLeaveTheSameLocalScreen) {
   Connect(Emulation::kAnsi);
   CommandScript(*rt);
-  const VideoMemory ansiScreen = rt->console.video;
+  const VideoMemory ansiScreen = rt->localScreen.video;
   CallerTerminal ansiCaller;
   ansiCaller.Feed(TakeSent());
   EXPECT_EQ(Report(Differences(ansiScreen, ansiCaller)), "");
 
-  rt->console.ClearWindow();
+  rt->localScreen.ClearWindow();
   Connect(Emulation::kAvatar);
-  rt->console.currentAttr = rt->out.sentAttr = 7;
+  rt->localScreen.currentAttr = rt->out.sentAttr = 7;
   CommandScript(*rt);
   const std::string avatarBytes = TakeSent();
-  EXPECT_TRUE(rt->console.video == ansiScreen);
+  EXPECT_TRUE(rt->localScreen.video == ansiScreen);
   // What the AVATAR caller got rebuilds the same screen.
   EmulationHarness avatarCaller;
   avatarCaller.Write(avatarBytes);

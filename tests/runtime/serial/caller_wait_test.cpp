@@ -15,7 +15,7 @@ class CallerWaitTest : public NodeFixture {};
 TEST_F(CallerWaitTest, ShowsTheWaitAndGivesUpOnAnyKey) {
   ASSERT_EQ(line.callerWait, &rt->callerWait);
   line.callerWait->Waiting("a telnet caller on 127.0.0.1 port 2323 for COM1");
-  const std::string row = rt->console.video.RowText(0);
+  const std::string row = rt->localScreen.video.RowText(0);
   EXPECT_EQ(row.rfind("Waiting for a telnet caller on 127.0.0.1 port 2323 for COM1", 0), 0u) << row;
   EXPECT_GT(console.mirrors, 0);
 

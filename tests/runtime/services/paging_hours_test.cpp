@@ -5,7 +5,10 @@
 
 #include <filesystem>
 
-#include "runtime/status/sysop_fixture.h"
+#include "fakes/fake_clock.h"
+#include "platform/environment.h"
+#include "platform/scratch_dir.h"
+#include "support/program_end.h"
 
 namespace moki::testing {
 namespace {
@@ -40,39 +43,48 @@ TEST(PagingHoursTable, BothEndsAreOutside) {
         << c.start << "-" << c.end << " at " << c.now;
 }
 
-class Paging : public SysopFixture {
+// The paging hours alone, with PageStat.RA in a scratch system directory.
+class Paging : public ::testing::Test {
  protected:
   void SetUp() override {
-    Start();
     // Monday's hours only; the other days have none set.
-    ConfigRecord& c = rt->config.configRecord;
-    c.SetStr(ConfigRecord::kPageStart + 6, 5, "09:00");
-    c.SetStr(ConfigRecord::kPageEnd + 6, 5, "17:00");
+    config.SetStr(ConfigRecord::kPageStart + 6, 5, "09:00");
+    config.SetStr(ConfigRecord::kPageEnd + 6, 5, "17:00");
     clock.date.weekday = 1;
   }
+  std::string Dir() const { return node.path() + "/"; }
+
+  platform_tests::ScratchDir node;
+  MapEnvironment env;
+  FileSystem files{env};
+  FakeClock clock;
+  ConfigRecord config;
+  PString systemDirectory = Dir(), startDirectory;
+  uint8_t nodeNumber = 1;
+  PagingHours paging{{config, systemDirectory, startDirectory, nodeNumber}, files, clock};
 };
 
 TEST_F(Paging, ModeFromTheFileHoursByWeekday) {
   clock.SetTime(18, 0, 0);
-  EXPECT_EQ(rt->paging.ReadPageStatus(), 1) << "no file";
-  EXPECT_FALSE(rt->paging.PagingAllowed());
+  EXPECT_EQ(paging.ReadPageStatus(), 1) << "no file";
+  EXPECT_FALSE(paging.PagingAllowed());
   clock.SetTime(10, 0, 0);
-  EXPECT_TRUE(rt->paging.PagingAllowed());
+  EXPECT_TRUE(paging.PagingAllowed());
   node.WriteFile("PageStat.RA", "2\r\n");
-  EXPECT_FALSE(rt->paging.PagingAllowed());
+  EXPECT_FALSE(paging.PagingAllowed());
   std::filesystem::remove(Dir() + "PageStat.RA");
   node.WriteFile("PAGESTAT.RA", "3\r\n");  // the name in another case
   clock.SetTime(3, 0, 0);
-  EXPECT_TRUE(rt->paging.PagingAllowed());
+  EXPECT_TRUE(paging.PagingAllowed());
   node.WriteFile("PAGESTAT.RA", "\x01\xff garbage");
-  EXPECT_FALSE(rt->paging.PagingAllowed()) << "garbage is paging hours";
+  EXPECT_FALSE(paging.PagingAllowed()) << "garbage is paging hours";
   clock.date.weekday = 2;
-  EXPECT_TRUE(rt->paging.PagingAllowed()) << "hours never set";
+  EXPECT_TRUE(paging.PagingAllowed()) << "hours never set";
 }
 
 TEST_F(Paging, SettingTheModeReplacesTheFileWhole) {
   node.WriteFile("PAGESTAT.RA", "255\r\nold tail\r\n");
-  rt->paging.SetPageStatus(1);
+  paging.SetPageStatus(1);
   EXPECT_EQ(node.ReadFile("PAGESTAT.RA"), "1\r\n");
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(node.path()))
@@ -85,7 +97,7 @@ TEST_F(Paging, AFileThatCannotBeWrittenIsARunTimeError) {
   node.WriteFile("PageStat.RA", "3\r\n");
   files.SetFaultHook([](std::string_view op, std::string_view) { return op == "write" ? 28 : 0; });
   try {
-    rt->paging.SetPageStatus(2);
+    paging.SetPageStatus(2);
     FAIL() << "must end the program";
   } catch (const ProgramEnd& end) {
     EXPECT_TRUE(end.runtimeError);

@@ -5,15 +5,34 @@
 
 #include <sstream>
 
-#include "fakes/node_fixture.h"
+#include "fakes/fake_clock.h"
+#include "platform/environment.h"
+#include "platform/scratch_dir.h"
+#include "runtime/services/system_log.h"
 
 namespace moki::testing {
 namespace {
 
-class SystemLogTest : public NodeFixture {
+// The log alone, on the real file layer in a scratch directory.
+class SystemLogTest : public ::testing::Test {
  protected:
   void SetUp() override { clock.SetTime(14, 7, 9); }
-  ConfigRecord& Config() { return rt->config.configRecord; }
+  std::string Dir() const { return node.path() + "/"; }
+
+  platform_tests::ScratchDir node;
+  MapEnvironment env;
+  FileSystem files{env};
+  FakeClock clock;
+  Prompts prompts;
+  ConfigRecord config;
+  PString systemDirectory, startDirectory;
+  uint8_t nodeNumber = 1;
+  std::string told;  // what the sysop was told
+  SystemLog log{{config, systemDirectory, startDirectory, nodeNumber},
+                files,
+                clock,
+                prompts,
+                [this](std::string_view text) { told += text; }};
 };
 
 TEST_F(SystemLogTest, NodeNumberReplacesStarN) {
@@ -28,26 +47,26 @@ TEST_F(SystemLogTest, NodeNumberReplacesStarN) {
       {"C:\\RA\\SYSTEM.LOG", 3, "C:\\RA\\SYSTEM.LOG"},
   };
   for (const Case& c : cases) {
-    Config().SetLogFileName(c.configured);
-    rt->drop.nodeNumber = c.node;
-    EXPECT_EQ(rt->log.LogPath(), c.path) << c.configured;
+    config.SetLogFileName(c.configured);
+    nodeNumber = c.node;
+    EXPECT_EQ(log.LogPath(), c.path) << c.configured;
   }
 }
 
 TEST_F(SystemLogTest, LineFormsCarryDateAndNodeOrNot) {
-  rt->drop.nodeNumber = 3;
-  EXPECT_EQ(rt->log.LogLine("Carrier lost."), "> 05-Mar 14:07:09 RA03 Carrier lost.\r\n");
-  rt->drop.nodeNumber = 123;
-  EXPECT_EQ(rt->log.LogLine("x"), "> 05-Mar 14:07:09 RA123 x\r\n");
-  Config().SetU8(ConfigRecord::kLogShortForm, 1);
-  EXPECT_EQ(rt->log.LogLine("Carrier lost."), "> 14:07:09  Carrier lost.\r\n");
+  nodeNumber = 3;
+  EXPECT_EQ(log.LogLine("Carrier lost."), "> 05-Mar 14:07:09 RA03 Carrier lost.\r\n");
+  nodeNumber = 123;
+  EXPECT_EQ(log.LogLine("x"), "> 05-Mar 14:07:09 RA123 x\r\n");
+  config.SetU8(ConfigRecord::kLogShortForm, 1);
+  EXPECT_EQ(log.LogLine("Carrier lost."), "> 14:07:09  Carrier lost.\r\n");
 }
 
 TEST_F(SystemLogTest, LogIsCreatedThenAppended) {
-  Config().SetLogFileName(Dir() + "LOGS\\RA*N.LOG");
+  config.SetLogFileName(Dir() + "LOGS\\RA*N.LOG");
   node.MakeDirectory("logs");
-  rt->log.WriteLog("one");
-  rt->log.WriteLog("two");
+  log.WriteLog("one");
+  log.WriteLog("two");
   EXPECT_EQ(node.ReadFile("logs/RA1.LOG"),
             "> 05-Mar 14:07:09 RA01 one\r\n> 05-Mar 14:07:09 RA01 two\r\n");
 }
@@ -55,49 +74,48 @@ TEST_F(SystemLogTest, LogIsCreatedThenAppended) {
 // The lines are lost and the door goes on; the sysop hears of it once. No
 // log at all is no fault.
 TEST_F(SystemLogTest, UnwritableLogIsToldOnceAndNoLogIsQuiet) {
-  Config().SetLogFileName(Dir() + "missing/dir/RA.LOG");
-  rt->log.WriteLog("lost");
-  rt->log.WriteLog("lost again");
-  EXPECT_TRUE(notices.text.starts_with("\xfe The log cannot be written (")) << notices.text;
-  EXPECT_EQ(notices.text.find("\xfe", 1), std::string::npos) << notices.text;
-  notices.text.clear();
-  Config().SetLogFileName("");
-  rt->log.WriteLog("nowhere");
-  EXPECT_TRUE(notices.text.empty());
+  config.SetLogFileName(Dir() + "missing/dir/RA.LOG");
+  log.WriteLog("lost");
+  log.WriteLog("lost again");
+  EXPECT_TRUE(told.starts_with("\xfe The log cannot be written (")) << told;
+  EXPECT_EQ(told.find("\xfe", 1), std::string::npos) << told;
+  told.clear();
+  config.SetLogFileName("");
+  log.WriteLog("nowhere");
+  EXPECT_TRUE(told.empty());
 }
 
 TEST_F(SystemLogTest, UserDoesOnlyOnMultiLineButAlwaysCleared) {
-  rt->config.systemDirectory = Dir();
-  rt->drop.nodeNumber = 12;
-  Config().SetU8(ConfigRecord::kMultiLine, 1);
-  rt->log.SetUserDoes(std::string(80, 'a'));
+  systemDirectory = Dir();
+  nodeNumber = 12;
+  config.SetU8(ConfigRecord::kMultiLine, 1);
+  log.SetUserDoes(std::string(80, 'a'));
   EXPECT_EQ(node.ReadFile("UserDoes.12"), std::string(70, 'a') + "\r\n");
-  Config().SetU8(ConfigRecord::kMultiLine, 0);
-  rt->log.SetUserDoes("ignored");
+  config.SetU8(ConfigRecord::kMultiLine, 0);
+  log.SetUserDoes("ignored");
   EXPECT_EQ(node.ReadFile("UserDoes.12"), std::string(70, 'a') + "\r\n");
-  rt->log.ClearUserDoes();
+  log.ClearUserDoes();
   EXPECT_FALSE(std::filesystem::exists(node / "UserDoes.12"));
-  rt->log.ClearUserDoes();  // a missing file is no error
+  log.ClearUserDoes();  // a missing file is no error
 }
 
 TEST_F(SystemLogTest, UserDoesGoesToTheNodeFilePathWhenSet) {
   node.MakeDirectory("nodes");
-  Config().SetU8(ConfigRecord::kMultiLine, 1);
-  Config().SetStr(ConfigRecord::kNodeFilePath, 255, Dir() + "nodes");
-  rt->log.SetUserDoes("busy");
+  config.SetU8(ConfigRecord::kMultiLine, 1);
+  config.SetStr(ConfigRecord::kNodeFilePath, 255, Dir() + "nodes");
+  log.SetUserDoes("busy");
   EXPECT_EQ(node.ReadFile("nodes/UserDoes.1"), "busy\r\n");
 }
 
 TEST_F(SystemLogTest, NodesAppendingAtOnceNeverInterleave) {
-  Config().SetLogFileName(Dir() + "SHARED.LOG");
+  config.SetLogFileName(Dir() + "SHARED.LOG");
   constexpr int kNodes = 4, kLines = 200;
   std::vector<pid_t> children;
   for (int n = 1; n <= kNodes; ++n) {
     pid_t pid = fork();
     if (pid == 0) {
-      rt->drop.nodeNumber = static_cast<uint8_t>(n);
-      for (int i = 0; i < kLines; ++i)
-        rt->log.WriteLog(std::string(100, static_cast<char>('a' + n)));
+      nodeNumber = static_cast<uint8_t>(n);
+      for (int i = 0; i < kLines; ++i) log.WriteLog(std::string(100, static_cast<char>('a' + n)));
       _exit(0);
     }
     children.push_back(pid);

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 
-#include "runtime/status/sysop_fixture.h"
+#include "fakes/node_fixture.h"
+#include "platform/environment.h"
+#include "platform/scratch_dir.h"
+#include "support/program_end.h"
 
 namespace moki::testing {
 namespace {
@@ -56,40 +59,55 @@ TEST(Limits, TimeLeftAndDownloadsByUseAndSpeed) {
   }
 }
 
-class LoadLimits : public SysopFixture {};
+// The limits alone: the start directory a scratch one, a caller with 30
+// minutes left at security 100.
+class LoadLimits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    record.SetTimeLeft(30);
+    record.SetU16(ExitInfoRecord::kSecurity, 100);
+  }
+  std::string Dir() const { return node.path() + "/"; }
+
+  platform_tests::ScratchDir node;
+  MapEnvironment env;
+  FileSystem files{env};
+  ConfigRecord config;
+  PString systemDirectory, startDirectory = Dir();
+  uint8_t nodeNumber = 1;
+  ExitInfoRecord record;
+  UserLimits limits{{config, systemDirectory, startDirectory, nodeNumber}, files, record};
+};
 
 TEST_F(LoadLimits, FromTheStartDirectoryThenTheSystemDirectory) {
-  Start();
   const std::string systemDir = Dir() + "system/";
   std::filesystem::create_directories(systemDir);
-  rt->config.systemDirectory = systemDir;
+  systemDirectory = systemDir;
   node.WriteFile("system/LIMITS.RA", Entry(10, 40).data);
-  rt->limits.LoadLimits(50);
-  EXPECT_EQ(rt->exitInfo.record.Security(), 50);
-  EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 40);
+  limits.LoadLimits(50);
+  EXPECT_EQ(record.Security(), 50);
+  EXPECT_EQ(record.TimeLeft(), 40);
   node.WriteFile("limits.ra", Entry(10, 25).data);
-  rt->limits.LoadLimits(60);
-  EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 25);
+  limits.LoadLimits(60);
+  EXPECT_EQ(record.TimeLeft(), 25);
 }
 
 TEST_F(LoadLimits, WithoutTheFileOnlyTheLevelChanges) {
-  Start();
-  rt->limits.LoadLimits(0);
-  EXPECT_EQ(rt->exitInfo.record.Security(), 0);
-  EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 30);
+  limits.LoadLimits(0);
+  EXPECT_EQ(record.Security(), 0);
+  EXPECT_EQ(record.TimeLeft(), 30);
 }
 
 TEST_F(LoadLimits, ATornFileIsARunTimeError) {
-  Start();
   node.WriteFile("LIMITS.RA", Entry(10, 40).data.substr(0, 50));
   try {
-    rt->limits.LoadLimits(20);
+    limits.LoadLimits(20);
     FAIL() << "must end the program";
   } catch (const ProgramEnd& end) {
     EXPECT_TRUE(end.runtimeError);
     EXPECT_EQ(end.exitCode, 100);
   }
-  EXPECT_EQ(rt->exitInfo.record.Security(), 100);
+  EXPECT_EQ(record.Security(), 100);
 }
 
 }  // namespace

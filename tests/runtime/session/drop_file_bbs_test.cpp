@@ -16,7 +16,7 @@ const std::string kDoor32 =
 
 class DropFileBbs : public NodeFixture {
  protected:
-  std::string Row(int row) const { return rt->console.video.RowText(row - 1); }
+  std::string Row(int row) const { return rt->localScreen.video.RowText(row - 1); }
   int Run(
       std::string_view argument, const std::function<void()>& afterStart = [] {}) {
     return RunDoor([&] {
@@ -124,7 +124,7 @@ TEST_F(DropFileBbs, EachFormatStartsOnStatusPageOne) {
     EXPECT_EQ(Run(node / name,
                   [&] {
                     EXPECT_EQ(rt->exitInfo.record.StatusPage(), 1);
-                    const std::string row = rt->console.video.RowText(23);
+                    const std::string row = rt->localScreen.video.RowText(23);
                     EXPECT_TRUE(row.starts_with(rt->exitInfo.record.UserName())) << row;
                   }),
               0);

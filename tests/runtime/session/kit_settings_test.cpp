@@ -126,7 +126,7 @@ TEST_F(KitSettingsCall, ADropFileCallTakesEverySetting) {
                   EXPECT_EQ(rt->kit.settingsPath, Dir() + "moki.ini");
                   EXPECT_EQ(rt->kit.Charset(), "utf8");
                   EXPECT_EQ(Macro(1), "#NEWS");
-                  EXPECT_EQ(rt->console.video.At(0, 23).attr, 0x1E) << "status colours";
+                  EXPECT_EQ(rt->localScreen.video.At(0, 23).attr, 0x1E) << "status colours";
                   rt->log.WriteLog("Hello");
                   EXPECT_FALSE(rt->hooks.inactivityHook(0));
                   EXPECT_FALSE(rt->hooks.inactivityHook(1)) << "the warning";

@@ -21,11 +21,11 @@ TEST_F(Session, KitInitInstallsDefaultsAndDirectories) {
 }
 
 TEST_F(Session, NoBbsHaltsWithoutTouchingTheScreenOrLog) {
-  rt->console.video.At(5, 5).ch = 'x';
+  rt->localScreen.video.At(5, 5).ch = 'x';
   EXPECT_EQ(RunSession(), 0);
   EXPECT_EQ(notices.text, " \xfe No BBS system detected, halting !\r\n");
   EXPECT_FALSE(rt->flags.runtimeStarted);
-  EXPECT_EQ(rt->console.video.At(5, 5).ch, 'x');
+  EXPECT_EQ(rt->localScreen.video.At(5, 5).ch, 'x');
   EXPECT_FALSE(std::filesystem::exists(node / "RA1.LOG"));
 }
 
@@ -169,8 +169,8 @@ TEST_F(Session, StatusPageSurvivesTheExit) {
   Bytes info = ExitInfo();
   info.U8(2263, 3);
   WriteNode(Config(), info);
-  RunSession([&] { EXPECT_EQ(rt->console.WindowBottom(), 23); });
-  EXPECT_EQ(rt->console.WindowBottom(), 25);
+  RunSession([&] { EXPECT_EQ(rt->localScreen.WindowBottom(), 23); });
+  EXPECT_EQ(rt->localScreen.WindowBottom(), 25);
   EXPECT_EQ(node.ReadFile("EXITINFO.BBS")[2263], 3);
 }
 

@@ -60,8 +60,8 @@ TEST_F(ExternalPrograms, SessionGoesOutAndComesBackWithTheProgramsChanges) {
     std::string info = ExitInfoFile();
     EXPECT_EQ(static_cast<uint8_t>(info[1293]), 30);  // the door's time left
     EXPECT_EQ(info[2263], 3);                         // written before the status line went
-    EXPECT_EQ(rt->console.WindowBottom(), 25);
-    EXPECT_TRUE(rt->clock.timeFrozen);
+    EXPECT_EQ(rt->localScreen.WindowBottom(), 25);
+    EXPECT_TRUE(rt->sessionClock.timeFrozen);
     ChangeExitInfo(1293, "\x0c\x00");  // 12 minutes left
     ChangeExitInfo(691, "\xf4\x01");   // security 500
     ChangeExitInfo(1317, "\x01");      // wants chat
@@ -72,8 +72,8 @@ TEST_F(ExternalPrograms, SessionGoesOutAndComesBackWithTheProgramsChanges) {
     EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 12);
     EXPECT_EQ(rt->exitInfo.record.Security(), 500);
     EXPECT_TRUE(rt->exitInfo.record.WantsChat());
-    EXPECT_EQ(rt->console.WindowBottom(), 23);  // page 3 is back
-    EXPECT_FALSE(rt->clock.timeFrozen);
+    EXPECT_EQ(rt->localScreen.WindowBottom(), 23);  // page 3 is back
+    EXPECT_FALSE(rt->sessionClock.timeFrozen);
   });
   ASSERT_EQ(processes.runs.size(), 1u);
   EXPECT_EQ(processes.runs[0].request.program, "/doors/prog.sh");
@@ -91,7 +91,7 @@ TEST_F(ExternalPrograms, TimeInTheProgramIsNeitherChargedNorIdle) {
     rt->shell.RunExternal("/doors/prog.sh");
     rt->input.PollInput();
     EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 30);
-    EXPECT_LT(rt->clock.idleTicks, 18);
+    EXPECT_LT(rt->sessionClock.idleTicks, 18);
   });
 }
 
@@ -226,7 +226,7 @@ TEST_F(ExternalPrograms, ProgramThatRemovesTheSessionRecordEndsTheDoor) {
               FAIL() << "the door must end";
             }),
             0);
-  EXPECT_NE(rt->console.video.RowText(0).find("Error opening EXITINFO.BBS! (READ)"),
+  EXPECT_NE(rt->localScreen.video.RowText(0).find("Error opening EXITINFO.BBS! (READ)"),
             std::string::npos);
   EXPECT_EQ(LineCalls("Init 0"), 1) << "ended before the line was taken back";
   EXPECT_FALSE(std::filesystem::exists(node / "EXITINFO.BBS"));  // not made up anew

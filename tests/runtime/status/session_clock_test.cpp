@@ -28,10 +28,10 @@ TEST_F(Clocked, AMinuteIsChargedAtExactly1092Ticks) {
   Start();
   RecordTimeHook();
   AdvanceTicks(1091);
-  rt->clock.ClockStep();
+  rt->sessionClock.ClockStep();
   EXPECT_TRUE(hooked.empty());
   AdvanceTicks(1);
-  rt->clock.ClockStep();
+  rt->sessionClock.ClockStep();
   EXPECT_EQ(hooked, (std::vector<uint16_t>{29}));
   EXPECT_EQ(rt->exitInfo.record.TimeUsedToday(), 1);
   EXPECT_EQ(RowText(24).substr(16, 16), "Time: 29 mins   ");
@@ -40,32 +40,32 @@ TEST_F(Clocked, AMinuteIsChargedAtExactly1092Ticks) {
 TEST_F(Clocked, ALongPauseChargesEveryMinute) {
   Start();
   RecordTimeHook();
-  rt->console.VideoWriteAt(0, 23, "#");
+  rt->localScreen.VideoWriteAt(0, 23, "#");
   AdvanceTicks(5 * 1092 + 10);
-  rt->clock.ClockStep();
+  rt->sessionClock.ClockStep();
   EXPECT_EQ(hooked, (std::vector<uint16_t>{29, 28, 27, 26, 25}));
   EXPECT_EQ(RowText(23)[0], 'A') << "the page is redrawn";
-  EXPECT_EQ(rt->clock.limitTicks, 10);
+  EXPECT_EQ(rt->sessionClock.limitTicks, 10);
 }
 
 TEST_F(Clocked, MidnightIsChargedToNobody) {
   Start();
   clock.SetTime(23, 59, 59);
-  rt->clock.ClockStep();
-  const uint16_t idle = rt->clock.idleTicks, limit = rt->clock.limitTicks;
+  rt->sessionClock.ClockStep();
+  const uint16_t idle = rt->sessionClock.idleTicks, limit = rt->sessionClock.limitTicks;
   clock.SetTime(0, 0, 2);
-  rt->clock.ClockStep();
-  EXPECT_EQ(rt->clock.idleTicks, idle);
-  EXPECT_EQ(rt->clock.limitTicks, limit);
+  rt->sessionClock.ClockStep();
+  EXPECT_EQ(rt->sessionClock.idleTicks, idle);
+  EXPECT_EQ(rt->sessionClock.limitTicks, limit);
   AdvanceTicks(3);
-  rt->clock.ClockStep();
-  EXPECT_EQ(rt->clock.limitTicks, limit + 3);
+  rt->sessionClock.ClockStep();
+  EXPECT_EQ(rt->sessionClock.limitTicks, limit + 3);
 }
 
 TEST_F(Clocked, FrozenTimeAndIdleWatchOffStopTheirCounts) {
   Start();
-  rt->clock.timeFrozen = true;
-  rt->clock.idleWatchOn = false;
+  rt->sessionClock.timeFrozen = true;
+  rt->sessionClock.idleWatchOn = false;
   int idleCalls = 0;
   rt->hooks.inactivityHook = [&](uint16_t) { return ++idleCalls, false; };
   for (int i = 0; i < 10; ++i) rt->input.DoorDelay(60000);
@@ -127,17 +127,17 @@ TEST_F(Clocked, CarrierLossEndsAtOnceWithItsLogLine) {
 TEST_F(Clocked, AdjustTimeRewritesTheMinutesEachStep) {
   Start();
   RecordTimeHook();
-  rt->clock.AdjustTime(3);
+  rt->sessionClock.AdjustTime(3);
   EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 33);
   EXPECT_EQ(rt->exitInfo.record.TimeUsedToday(), -3);
   EXPECT_EQ(RowText(24).substr(22, 10), "33 mins   ");
   EXPECT_TRUE(hooked.empty());
   // Taking more than is left stops at 0; the next minute ends the call.
-  rt->clock.AdjustTime(-34);
+  rt->sessionClock.AdjustTime(-34);
   EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 0);
   EXPECT_EQ(rt->exitInfo.record.TimeUsedToday(), 30);
   AdvanceTicks(1092);
-  EXPECT_THROW(rt->clock.ClockStep(), ProgramEnd);
+  EXPECT_THROW(rt->sessionClock.ClockStep(), ProgramEnd);
   EXPECT_EQ(rt->exitInfo.record.TimeLeft(), 0);
   EXPECT_EQ(rt->exitInfo.record.TimeUsedToday(), 30);
 }
@@ -147,10 +147,10 @@ TEST_F(Clocked, ThePageFourClockFollowsTheMinute) {
   Start(false, 4);
   EXPECT_EQ(RowText(23).substr(67, 12), "[Time:09:00]");
   clock.SetTime(9, 0, 59);
-  rt->clock.ClockStep();
+  rt->sessionClock.ClockStep();
   EXPECT_EQ(RowText(23).substr(67, 12), "[Time:09:00]");
   clock.SetTime(9, 1, 1);
-  rt->clock.ClockStep();
+  rt->sessionClock.ClockStep();
   EXPECT_EQ(RowText(23).substr(67, 12), "[Time:09:01]");
   EXPECT_EQ(AttrAt(67, 23), kStatusColour);
 }
@@ -158,11 +158,11 @@ TEST_F(Clocked, ThePageFourClockFollowsTheMinute) {
 TEST_F(Clocked, TheChatMarkerComesAndGoesWithTheRequest) {
   Start();
   rt->exitInfo.record.SetU8(ExitInfoRecord::kWantsChat, 1);
-  rt->clock.ClockStep();
+  rt->sessionClock.ClockStep();
   EXPECT_EQ(RowText(24).substr(56, 12), "[WANTS CHAT]");
   EXPECT_EQ(AttrAt(56, 24), kWantsChatColour);
   rt->exitInfo.record.SetU8(ExitInfoRecord::kWantsChat, 0);
-  rt->clock.ClockStep();
+  rt->sessionClock.ClockStep();
   EXPECT_EQ(RowText(24).substr(56, 12), std::string(12, ' '));
 }
 

@@ -12,7 +12,7 @@ class StatusLineDraw : public SysopFixture {};
 TEST_F(StatusLineDraw, PageInItsColoursWithTheBlinkingChatRequest) {
   Start();
   rt->exitInfo.record.SetU8(ExitInfoRecord::kWantsChat, 1);
-  rt->console.currentAttr = 0x4E;
+  rt->localScreen.currentAttr = 0x4E;
   rt->status.ShowStatusPage(11);
   const StatusLines lines = BuildStatusPage(1, rt->status.Facts());
   EXPECT_EQ(RowText(23), PadRightSpaces(lines.line1, 80));
@@ -23,15 +23,15 @@ TEST_F(StatusLineDraw, PageInItsColoursWithTheBlinkingChatRequest) {
     const bool marker = c >= 56 && c < 68;
     EXPECT_EQ(AttrAt(c, 24), marker ? kWantsChatColour : kStatusColour) << c;
   }
-  EXPECT_EQ(rt->console.currentAttr, 0x4E);
-  EXPECT_EQ(rt->console.WindowBottom(), 23);
+  EXPECT_EQ(rt->localScreen.currentAttr, 0x4E);
+  EXPECT_EQ(rt->localScreen.WindowBottom(), 23);
   rt->status.ShowStatusPage(2);
   EXPECT_EQ(RowText(24).find("[WANTS CHAT]"), std::string::npos) << "page 1 only";
 }
 
 TEST_F(StatusLineDraw, OnlyForcedShowsRedrawThePageOnShow) {
   Start();
-  rt->console.VideoWriteAt(0, 23, "#");
+  rt->localScreen.VideoWriteAt(0, 23, "#");
   for (uint8_t value : {1, 0, 21, 255}) rt->status.ShowStatusPage(value);
   EXPECT_EQ(RowText(23)[0], '#');
   EXPECT_EQ(rt->exitInfo.record.StatusPage(), 1);
@@ -44,23 +44,23 @@ TEST_F(StatusLineDraw, SwitchingOffBlanksTheRowsOnce) {
   rt->status.ShowStatusPage(10);
   EXPECT_EQ(RowText(23), std::string(80, ' '));
   EXPECT_EQ(AttrAt(0, 24), 7);
-  EXPECT_EQ(rt->console.WindowBottom(), 25);
-  rt->console.VideoWriteAt(0, 24, "door text");
+  EXPECT_EQ(rt->localScreen.WindowBottom(), 25);
+  rt->localScreen.VideoWriteAt(0, 24, "door text");
   rt->status.ShowStatusPage(20);
   EXPECT_EQ(RowText(24).substr(0, 9), "door text");
 }
 
 TEST_F(StatusLineDraw, ACursorOnTheStatusRowsMovesUp) {
   Start(false, 10);
-  rt->console.GotoXY(17, 25);
+  rt->localScreen.GotoXY(17, 25);
   rt->status.ShowStatusPage(1);
-  EXPECT_EQ(rt->console.WhereX(), 17);
-  EXPECT_EQ(rt->console.WhereY(), 23);
+  EXPECT_EQ(rt->localScreen.WhereX(), 17);
+  EXPECT_EQ(rt->localScreen.WhereY(), 23);
 }
 
 TEST_F(StatusLineDraw, FunctionKeysRedrawByForce) {
   Start(false, 3);
-  rt->console.VideoWriteAt(0, 23, "#");
+  rt->localScreen.VideoWriteAt(0, 23, "#");
   TypeScan(61);  // F3 on page 3
   rt->input.PollInput();
   EXPECT_EQ(RowText(23).substr(0, 8), "UpLoads:");

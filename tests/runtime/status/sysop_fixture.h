@@ -45,12 +45,12 @@ class SysopFixture : public NodeFixture {
     r.SetTimeLeft(30);
     r.SetStatusPage(10);
     rt->out.BindChannel();
-    rt->clock.ClockStep();
+    rt->sessionClock.ClockStep();
     rt->status.ShowStatusPage(static_cast<uint8_t>(page + 10));
     rt->sysopKeys.InstallSessionHooks();
   }
-  std::string RowText(int row) const { return rt->console.video.RowText(row); }
-  uint8_t AttrAt(int column, int row) const { return rt->console.video.At(column, row).attr; }
+  std::string RowText(int row) const { return rt->localScreen.video.RowText(row); }
+  uint8_t AttrAt(int column, int row) const { return rt->localScreen.video.At(column, row).attr; }
   // Moves the clock on by exactly n ticks (to the start of the tick).
   void AdvanceTicks(uint32_t n) {
     const uint32_t target = (clock.BiosTicks() + n) % kTicksPerDay;
