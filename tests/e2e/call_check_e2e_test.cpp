@@ -66,8 +66,9 @@ TEST_F(CallCheckDoor, AGoodNodeIsReadyAndUntouched) {
   const auto before = Snapshot();
   EXPECT_EQ(Check({}, {{"MOKI_COM1", "listen:127.0.0.1:1"}}), 0) << output;
   EXPECT_EQ(Snapshot(), before) << "nothing written, no log line, no who's-online file";
-  for (const char* found : {"RemoteAccess 2.00", "EXITINFO.BBS", "Demo Caller", "dravik.cfg",
-                            "dravik.txt", "COM1: MOKI_COM1=listen:127.0.0.1:1", "ready"})
+  for (const char* found :
+       {"RemoteAccess 2.00", "EXITINFO.BBS", "Demo Caller", "dravik.cfg", "dravik.txt",
+        "COM1: MOKI_COM1=listen:127.0.0.1:1", "charset:  cp437", "ready"})
     EXPECT_NE(output.find(found), std::string::npos) << found << " in\n" << output;
   EXPECT_EQ(output.find("PROBLEM"), std::string::npos) << output;
 }
@@ -121,6 +122,12 @@ TEST_F(CallCheckDoor, EachKindOfFaultIsToldWithItsFix) {
        {{"MOKI_COM1", "connect:127.0.0.1"}},
        "'connect:127.0.0.1' is not a line setting",
        "connect:HOST:PORT[:raw]"},
+      {"a misspelt character set",
+       [] {},
+       {},
+       {{"MOKI_COM1", "listen:127.0.0.1:1"}, {"MOKI_CHARSET", "utf9"}},
+       "MOKI_CHARSET=utf9 is not cp437, utf8 or auto",
+       "write cp437, utf8 or auto"},
       {"a device that is not there",
        [] {},
        {},
