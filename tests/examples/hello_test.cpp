@@ -39,5 +39,22 @@ TEST(HelloExample, GreetsAsksShowsTheFileAndLogs) {
   EXPECT_EQ(record.timeLeft, 60);
 }
 
+// The door writes and reads CP437; the line speaks UTF-8 to the caller,
+// and the kit's caller reads it so.
+TEST(HelloExample, AUtf8CallerSeesAndTypesTheBoxCharacters) {
+  TestNode node;
+  node.WriteFile("HELLO.ASC", "\xc9\xcd\xbb box\r\n");
+  DoorRun door(node, HELLO_BINARY, {.environment = {{"MOKI_CHARSET", "utf8"}}});
+  ASSERT_TRUE(door.Connected()) << door.Stderr();
+  ASSERT_TRUE(door.WaitFor("What is your favourite colour?")) << door.Received();
+  door.Type("gr\xc3\xbcn\r");
+  ASSERT_TRUE(door.WaitFor("Press any key")) << door.Received();
+  EXPECT_EQ(door.Row(3), "grün it is.");
+  EXPECT_EQ(door.Row(4), "╔═╗ box");
+  door.Type(" ");
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+  EXPECT_NE(node.Log().find("favourite colour gr\x81n"), std::string::npos) << node.Log();
+}
+
 }  // namespace
 }  // namespace moki::examples
