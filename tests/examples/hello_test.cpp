@@ -39,6 +39,16 @@ TEST(HelloExample, GreetsAsksShowsTheFileAndLogs) {
   EXPECT_EQ(record.timeLeft, 60);
 }
 
+// A Linux BBS starts it with its drop file, as the sysop's guide says.
+TEST(HelloExample, TakesTheCallFromADoor32Sys) {
+  TestNode node({.bbs = Bbs::kDoor32Sys});
+  DoorRun door(node, HELLO_BINARY, {.arguments = {node.PathOf("DOOR32.SYS")}});
+  ASSERT_TRUE(door.Connected()) << door.Stderr();
+  ASSERT_TRUE(door.WaitFor("Hello, Demo!")) << door.Stderr();
+  door.Type("blue\r ");
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+}
+
 // The door writes and reads CP437; the line speaks UTF-8 to the caller,
 // and the kit's caller reads it so.
 TEST(HelloExample, AUtf8CallerSeesAndTypesTheBoxCharacters) {
