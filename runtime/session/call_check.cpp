@@ -151,8 +151,10 @@ class Checker {
   }
 
   // A misspelt MOKI_CHARSET would give a UTF-8 caller CP437 without a word
-  // to the caller; the call only tells it on the sysop's screen.
+  // to the caller; the call only tells it on the sysop's screen. A local
+  // call has no line to speak it on.
   void CheckCharset() {
+    if (rt_.exitInfo.record.BaudRate() == 0) return;
     const CharsetSetting setting = ReadCharsetSetting(rt_.platform.env, rt_.kit.Charset());
     if (!setting.unknown.empty()) {
       Problem("MOKI_CHARSET=" + setting.unknown +

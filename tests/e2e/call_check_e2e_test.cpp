@@ -73,6 +73,14 @@ TEST_F(CallCheckDoor, AGoodNodeIsReadyAndUntouched) {
   EXPECT_EQ(output.find("PROBLEM"), std::string::npos) << output;
 }
 
+// The call looks at MOKI_CHARSET only for a caller on a line.
+TEST_F(CallCheckDoor, ALocalCallIgnoresTheCharacterSet) {
+  MakeNode({"--baud", "0"});
+  EXPECT_EQ(Check({}, {{"MOKI_CHARSET", "utf9"}}), 0) << output;
+  EXPECT_NE(output.find("none: a local call"), std::string::npos) << output;
+  EXPECT_EQ(output.find("MOKI_CHARSET"), std::string::npos) << output;
+}
+
 TEST_F(CallCheckDoor, EachKindOfFaultIsToldWithItsFix) {
   struct Case {
     const char* title;
