@@ -113,7 +113,7 @@ class Checker {
     SayBbs();
     if (rt_.config.detectedBbs == BbsConfig::kRemoteAccess) ReadRemoteAccessCall();
     SayCaller();
-    Step(Notes::kAreProblems, "Mend the line of the settings file as the message says",
+    Step(Notes::kAreProblems, "Mend the settings file, or MOKI_CONFIG, as the message says",
          [&] { LoadKitSettings(rt_); });
     if (!rt_.kit.settingsPath.empty()) Say("settings", rt_.kit.settingsPath);
     CheckCharset();

@@ -165,7 +165,18 @@ TEST_F(CallCheckDoor, EachKindOfFaultIsToldWithItsFix) {
        {},
        {{"MOKI_COM1", "stdio"}},
        "moki.ini line 1 (inactivity): 'soon'",
-       "Mend the line"},
+       "Mend the settings file"},
+      {"a moki.ini every user can write",
+       [&] {
+         DropFileNode(kDoor32Telnet);
+         node.WriteFile("moki.ini", "inactivity = 5\n");
+         std::filesystem::permissions(node / "moki.ini", std::filesystem::perms::others_write,
+                                      std::filesystem::perm_options::add);
+       },
+       {},
+       {{"MOKI_COM1", "stdio"}},
+       "moki.ini is not used: every user can write it",
+       "Mend the settings file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
