@@ -162,6 +162,11 @@ class Checker {
               "write cp437, utf8 or auto");
       return;
     }
+    const bool avatar = rt_.exitInfo.record.Attributes2() & 0x02;
+    if (avatar && setting.choice == CharsetChoice::kUtf8) {
+      Say("charset", "cp437: AVATAR has no UTF-8 form, so this AVATAR caller gets CP437");
+      return;
+    }
     static constexpr const char* kNames[] = {"cp437", "utf8",
                                              "auto (an ANSI caller's terminal is asked)"};
     Say("charset", kNames[static_cast<int>(setting.choice)]);

@@ -81,6 +81,14 @@ TEST_F(CallCheckDoor, ALocalCallIgnoresTheCharacterSet) {
   EXPECT_EQ(output.find("MOKI_CHARSET"), std::string::npos) << output;
 }
 
+// As the call does, an AVATAR caller keeps CP437 whatever the setting.
+TEST_F(CallCheckDoor, AnAvatarCallerIsToldToGetCp437) {
+  MakeNode({"--baud", "38400", "--com", "1", "--avatar"});
+  EXPECT_EQ(Check({}, {{"MOKI_COM1", "listen:127.0.0.1:1"}, {"MOKI_CHARSET", "utf8"}}), 0)
+      << output;
+  EXPECT_NE(output.find("charset:  cp437: AVATAR has no UTF-8 form"), std::string::npos) << output;
+}
+
 TEST_F(CallCheckDoor, EachKindOfFaultIsToldWithItsFix) {
   struct Case {
     const char* title;
