@@ -14,7 +14,8 @@ namespace moki {
 namespace {
 
 constexpr char kLineForms[] =
-    "write it as a device path, fd:N[:raw], stdio[:telnet] or listen:HOST:PORT (see moki(7))";
+    "write it as a device path, fd:N[:raw], stdio[:telnet], listen:HOST:PORT or "
+    "connect:HOST:PORT[:raw] (see moki(7))";
 
 std::string DescriptorProblem(int fd, bool socketOnly) {
   struct stat st {};

@@ -89,6 +89,10 @@ class FossilDriver {
   // False where losing the carrier does not wake a wait on WaitHandle (a
   // modem's DCD): then a waiting runtime looks at the carrier every second.
   virtual bool HangUpWakesWait() const { return true; }
+  // Input held back that no descriptor will show (an Esc that may begin a
+  // late cursor-position report) goes to the door in this many
+  // milliseconds; -1 when nothing is held.
+  virtual int64_t HeldInputDueInMs() const { return -1; }
   // Hands the line to a child program: after Deinit, or with the line kept
   // open (keptOpen) for the child to share.
   virtual LineHandOver HandOver(bool keptOpen) {

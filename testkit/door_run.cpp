@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -95,6 +96,16 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds dead
   }
 }
 
+// The caller's terminal speaks what the door is told to send it.
+TerminalScreen::Feed CallerFeed(const std::map<std::string, std::string>& env) {
+  const auto setting = env.find("MOKI_CHARSET");
+  if (setting == env.end()) return TerminalScreen::Feed::kTelnetCp437;
+  std::string name = setting->second;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "utf8" || name == "utf-8" ? TerminalScreen::Feed::kTelnetUtf8
+                                           : TerminalScreen::Feed::kTelnetCp437;
+}
+
 }  // namespace
 
 std::string Alt(char letter) {
@@ -126,13 +137,14 @@ struct DoorRun::Impl {
   // reads as hung up, and the reader would stop before the door opens it.
   int consoleSlave = -1;
   bool local = false;
-  TerminalScreen callerScreen{TerminalScreen::Feed::kTelnetCp437};
+  explicit Impl(TerminalScreen::Feed callerFeed) : callerScreen(callerFeed) {}
+  TerminalScreen callerScreen;
   TerminalScreen sysopScreen{TerminalScreen::Feed::kUtf8};
   std::unique_ptr<Reader> callerReader, sysopReader;
 };
 
 DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOptions& options)
-    : impl_(std::make_unique<Impl>()) {
+    : impl_(std::make_unique<Impl>(CallerFeed(options.environment))) {
   Impl& m = *impl_;
   m.stderrPath = node.PathOf(".stderr");
   m.local = !node.Options().remoteCaller;

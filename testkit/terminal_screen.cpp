@@ -53,7 +53,7 @@ void TerminalScreen::Take(std::string_view bytes) {
 // Telnet's commands are the line's, not the caller's screen's: an IAC and
 // what follows it, an option negotiation, a subnegotiation up to IAC SE.
 void TerminalScreen::TakeByte(unsigned char b) {
-  if (feed_ == Feed::kTelnetCp437) {
+  if (feed_ != Feed::kUtf8) {
     switch (telnet_) {
       case 1:  // after IAC
         telnet_ = b == kIac ? 0 : b == kSb ? 3 : (b >= kWill && b <= kDont) ? 2 : 0;

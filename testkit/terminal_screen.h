@@ -1,6 +1,7 @@
 // A terminal of 80 by 25 for the test kit, through libvterm: fed what a
 // door sent, read back as rows and coloured cells. A caller's screen takes
-// CP437 bytes inside telnet; the sysop's takes what ncurses sends, UTF-8.
+// CP437 bytes inside telnet (UTF-8 for a caller the door speaks UTF-8 to);
+// the sysop's takes what ncurses sends, UTF-8.
 #pragma once
 
 #include <mutex>
@@ -15,7 +16,7 @@ namespace moki::testing {
 
 class TerminalScreen {
  public:
-  enum class Feed { kTelnetCp437, kUtf8 };
+  enum class Feed { kTelnetCp437, kTelnetUtf8, kUtf8 };
   explicit TerminalScreen(Feed feed);
   ~TerminalScreen();
   TerminalScreen(const TerminalScreen&) = delete;

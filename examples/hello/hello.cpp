@@ -8,8 +8,11 @@
 namespace {
 
 void Hello(moki::Door& door) {
-  // 1. Take the call over from the BBS. Until this call nothing reaches the
-  //    caller: output goes to the sysop's screen only.
+  // 1. Take the call over from the BBS: RemoteAccess, or a BBS that writes
+  //    DOOR32.SYS, DOOR.SYS or DORINFO1.DEF (named on the command line or
+  //    in the node directory). Until this call nothing reaches the caller:
+  //    output goes to the sysop's screen only.
+  door.AddDropFileTypes(door.DropFileArgument());
   door.StartSession();
 
   // 2. Tell the other nodes' who's-online list what this caller is doing.

@@ -104,6 +104,7 @@ class Door;
 // the call: it finds the BBS, reads every file the call would read, looks
 // at the caller's line setting without taking a caller, prints what it
 // found with a fix for each problem, and answers 0 or 1, writing nothing.
+// It takes a drop file as a door that calls AddDropFileTypes does.
 struct DoorInfo {
   std::string_view name;
   std::string_view version;

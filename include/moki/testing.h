@@ -106,7 +106,9 @@ struct RunOptions {
   std::vector<std::string> arguments = {};  // after the program's name
   // The sysop's console on a pseudo-terminal of 80 by 25 (else none).
   bool sysopConsole = false;
-  std::map<std::string, std::string> environment = {};  // added to the door's
+  // Added to the door's; with MOKI_CHARSET=utf8 the caller's terminal
+  // speaks UTF-8 (Row, CellAt and WaitFor read it so; Received is its bytes).
+  std::map<std::string, std::string> environment = {};
 };
 
 // The door program started in the node, its caller connected on a socket

@@ -19,6 +19,7 @@ namespace moki {
 class CursorReportWatch {
  public:
   bool Watching() const { return watching_; }
+  bool Holding() const { return heldSize_ > 0; }
   void Start();
   // Ends the watch; answers the bytes it held back.
   std::span<const uint8_t> Stop();

@@ -452,6 +452,12 @@ void LineDriver::EndCursorWatchWhenDue() {
   if (reportWatch_.Watching() && now_() >= reportWatchEndUs_) Keep(reportWatch_.Stop());
 }
 
+int64_t LineDriver::HeldInputDueInMs() const {
+  if (!reportWatch_.Watching() || !reportWatch_.Holding()) return -1;
+  const int64_t left = reportWatchEndUs_ - now_();
+  return left <= 0 ? 0 : (left + 999) / 1000;
+}
+
 // A peer that floods us with requests gets answers only while there is room.
 void LineDriver::QueueReplies() {
   tx_.Append({reinterpret_cast<const uint8_t*>(replies_.data()), replies_.size()});

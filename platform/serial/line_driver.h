@@ -73,6 +73,7 @@ class LineDriver final : public FossilDriver {
   std::string InitFailure() const override;
   bool LineGone() const override { return gone_; }
   void SetCharset(LineCharset charset) override;
+  int64_t HeldInputDueInMs() const override;
   void WatchCursorReport(uint32_t milliseconds) override;
   std::optional<CursorPosition> CursorReport() override;
 

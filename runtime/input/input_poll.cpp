@@ -332,6 +332,12 @@ void InputPoll::Sleep(uint32_t ticksAtMost, bool outputOnItsWay) {
   ms = std::min<int64_t>(ms, NextOutputLook(outputOnItsWay));
   // A drop of DCD wakes nobody; it is looked at every second.
   if (remote && !rt_.port.HangUpWakesWait()) ms = std::min<int64_t>(ms, kCarrierLookMs);
+  // Nor does the end of the watch for a late cursor report that holds a key.
+  if (remote) {
+    const int64_t held = rt_.port.HeldInputDueInMs();
+    if (held == 0) return;
+    if (held > 0) ms = std::min(ms, held);
+  }
   // Keys the console has already read, or a lone Esc it holds, no
   // descriptor shows.
   if (localRoom) {

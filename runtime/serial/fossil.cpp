@@ -156,4 +156,8 @@ int FossilPort::WaitHandle() const {
   return comPort_ == kNoPort ? -1 : driver_.WaitHandle();
 }
 
+int64_t FossilPort::HeldInputDueInMs() const {
+  return comPort_ == kNoPort ? -1 : driver_.HeldInputDueInMs();
+}
+
 }  // namespace moki

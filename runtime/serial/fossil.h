@@ -78,6 +78,7 @@ class FossilPort {
     }
   }
   int WaitHandle() const;
+  int64_t HeldInputDueInMs() const;
   // The line for a program run in the middle of the call, and back after it;
   // nothing to hand over without a port or in local mode.
   LineHandOver HandOver(bool keptOpen);

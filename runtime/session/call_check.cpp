@@ -4,6 +4,7 @@
 #include "runtime/session/call_check.h"
 
 #include "runtime/runtime.h"
+#include "runtime/session/charset_setting.h"
 #include "runtime/session/drop_file_bbs.h"
 #include "support/text.h"
 
@@ -112,9 +113,10 @@ class Checker {
     SayBbs();
     if (rt_.config.detectedBbs == BbsConfig::kRemoteAccess) ReadRemoteAccessCall();
     SayCaller();
-    Step(Notes::kAreProblems, "Mend the line of the settings file as the message says",
+    Step(Notes::kAreProblems, "Mend the settings file, or MOKI_CONFIG, as the message says",
          [&] { LoadKitSettings(rt_); });
     if (!rt_.kit.settingsPath.empty()) Say("settings", rt_.kit.settingsPath);
+    CheckCharset();
     CheckLog();
     Step(Notes::kAreNotes, "Check RemoteAccess's language setup", [&] { ReadLanguage(); });
     for (const PString& path : doorFiles(rt_)) CheckDoorFile(path);
@@ -146,6 +148,28 @@ class Checker {
     Say("caller", record.UserName() + ", node " + NumberToText(rt_.drop.nodeNumber) + ", " +
                       NumberToText(record.TimeLeft()) + " minutes left, " +
                       (baud == 0 ? PString("a local call") : NumberToText(baud) + " bps"));
+  }
+
+  // A misspelt MOKI_CHARSET would give a UTF-8 caller CP437 without a word
+  // to the caller; the call only tells it on the sysop's screen. A local
+  // call has no line to speak it on.
+  void CheckCharset() {
+    if (rt_.exitInfo.record.BaudRate() == 0) return;
+    const CharsetSetting setting = ReadCharsetSetting(rt_.platform.env, rt_.kit.Charset());
+    if (!setting.unknown.empty()) {
+      Problem("MOKI_CHARSET=" + setting.unknown +
+                  " is not cp437, utf8 or auto: the caller would get CP437",
+              "write cp437, utf8 or auto");
+      return;
+    }
+    const bool avatar = rt_.exitInfo.record.Attributes2() & 0x02;
+    if (avatar && setting.choice == CharsetChoice::kUtf8) {
+      Say("charset", "cp437: AVATAR has no UTF-8 form, so this AVATAR caller gets CP437");
+      return;
+    }
+    static constexpr const char* kNames[] = {"cp437", "utf8",
+                                             "auto (an ANSI caller's terminal is asked)"};
+    Say("charset", kNames[static_cast<int>(setting.choice)]);
   }
 
   // The call's log is found but never written: the check adds no line to it.

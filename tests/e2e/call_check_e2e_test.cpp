@@ -66,10 +66,27 @@ TEST_F(CallCheckDoor, AGoodNodeIsReadyAndUntouched) {
   const auto before = Snapshot();
   EXPECT_EQ(Check({}, {{"MOKI_COM1", "listen:127.0.0.1:1"}}), 0) << output;
   EXPECT_EQ(Snapshot(), before) << "nothing written, no log line, no who's-online file";
-  for (const char* found : {"RemoteAccess 2.00", "EXITINFO.BBS", "Demo Caller", "dravik.cfg",
-                            "dravik.txt", "COM1: MOKI_COM1=listen:127.0.0.1:1", "ready"})
+  for (const char* found :
+       {"RemoteAccess 2.00", "EXITINFO.BBS", "Demo Caller", "dravik.cfg", "dravik.txt",
+        "COM1: MOKI_COM1=listen:127.0.0.1:1", "charset:  cp437", "ready"})
     EXPECT_NE(output.find(found), std::string::npos) << found << " in\n" << output;
   EXPECT_EQ(output.find("PROBLEM"), std::string::npos) << output;
+}
+
+// The call looks at MOKI_CHARSET only for a caller on a line.
+TEST_F(CallCheckDoor, ALocalCallIgnoresTheCharacterSet) {
+  MakeNode({"--baud", "0"});
+  EXPECT_EQ(Check({}, {{"MOKI_CHARSET", "utf9"}}), 0) << output;
+  EXPECT_NE(output.find("none: a local call"), std::string::npos) << output;
+  EXPECT_EQ(output.find("MOKI_CHARSET"), std::string::npos) << output;
+}
+
+// As the call does, an AVATAR caller keeps CP437 whatever the setting.
+TEST_F(CallCheckDoor, AnAvatarCallerIsToldToGetCp437) {
+  MakeNode({"--baud", "38400", "--com", "1", "--avatar"});
+  EXPECT_EQ(Check({}, {{"MOKI_COM1", "listen:127.0.0.1:1"}, {"MOKI_CHARSET", "utf8"}}), 0)
+      << output;
+  EXPECT_NE(output.find("charset:  cp437: AVATAR has no UTF-8 form"), std::string::npos) << output;
 }
 
 TEST_F(CallCheckDoor, EachKindOfFaultIsToldWithItsFix) {
@@ -115,6 +132,18 @@ TEST_F(CallCheckDoor, EachKindOfFaultIsToldWithItsFix) {
        {{"MOKI_COM1", "serial-port-one"}},
        "'serial-port-one' is not a line setting",
        "fd:N[:raw]"},
+      {"a connect-back line without a port",
+       [] {},
+       {},
+       {{"MOKI_COM1", "connect:127.0.0.1"}},
+       "'connect:127.0.0.1' is not a line setting",
+       "connect:HOST:PORT[:raw]"},
+      {"a misspelt character set",
+       [] {},
+       {},
+       {{"MOKI_COM1", "listen:127.0.0.1:1"}, {"MOKI_CHARSET", "utf9"}},
+       "MOKI_CHARSET=utf9 is not cp437, utf8 or auto",
+       "write cp437, utf8 or auto"},
       {"a device that is not there",
        [] {},
        {},
@@ -144,7 +173,18 @@ TEST_F(CallCheckDoor, EachKindOfFaultIsToldWithItsFix) {
        {},
        {{"MOKI_COM1", "stdio"}},
        "moki.ini line 1 (inactivity): 'soon'",
-       "Mend the line"},
+       "Mend the settings file"},
+      {"a moki.ini every user can write",
+       [&] {
+         DropFileNode(kDoor32Telnet);
+         node.WriteFile("moki.ini", "inactivity = 5\n");
+         std::filesystem::permissions(node / "moki.ini", std::filesystem::perms::others_write,
+                                      std::filesystem::perm_options::add);
+       },
+       {},
+       {{"MOKI_COM1", "stdio"}},
+       "moki.ini is not used: every user can write it",
+       "Mend the settings file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);

@@ -39,5 +39,32 @@ TEST(HelloExample, GreetsAsksShowsTheFileAndLogs) {
   EXPECT_EQ(record.timeLeft, 60);
 }
 
+// A Linux BBS starts it with its drop file, as the sysop's guide says.
+TEST(HelloExample, TakesTheCallFromADoor32Sys) {
+  TestNode node({.bbs = Bbs::kDoor32Sys});
+  DoorRun door(node, HELLO_BINARY, {.arguments = {node.PathOf("DOOR32.SYS")}});
+  ASSERT_TRUE(door.Connected()) << door.Stderr();
+  ASSERT_TRUE(door.WaitFor("Hello, Demo!")) << door.Stderr();
+  door.Type("blue\r ");
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+}
+
+// The door writes and reads CP437; the line speaks UTF-8 to the caller,
+// and the kit's caller reads it so.
+TEST(HelloExample, AUtf8CallerSeesAndTypesTheBoxCharacters) {
+  TestNode node;
+  node.WriteFile("HELLO.ASC", "\xc9\xcd\xbb box\r\n");
+  DoorRun door(node, HELLO_BINARY, {.environment = {{"MOKI_CHARSET", "utf8"}}});
+  ASSERT_TRUE(door.Connected()) << door.Stderr();
+  ASSERT_TRUE(door.WaitFor("What is your favourite colour?")) << door.Received();
+  door.Type("gr\xc3\xbcn\r");
+  ASSERT_TRUE(door.WaitFor("Press any key")) << door.Received();
+  EXPECT_EQ(door.Row(3), "grün it is.");
+  EXPECT_EQ(door.Row(4), "╔═╗ box");
+  door.Type(" ");
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+  EXPECT_NE(node.Log().find("favourite colour gr\x81n"), std::string::npos) << node.Log();
+}
+
 }  // namespace
 }  // namespace moki::examples

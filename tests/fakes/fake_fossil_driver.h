@@ -73,6 +73,8 @@ class FakeFossilDriver final : public FossilDriver {
     if (flushDrains) outputEmpty = true;
   }
   int WaitHandle() const override { return waitHandle; }
+  int64_t HeldInputDueInMs() const override { return heldDueInMs; }
+  int64_t heldDueInMs = -1;
   void SetCallerWait(CallerWait* wait) override { callerWait = wait; }
   CallerWait* callerWait = nullptr;
   std::string InitFailure() const override { return initFailure; }

@@ -125,8 +125,13 @@ TEST_F(LineCharset, WatchThatHadItsTimeLetsGoOfAnEsc) {
   driver.WatchCursorReport(5);
   CallerTypes("\xc3\xa9\x1b");
   EXPECT_EQ(ReceiveAll(1), "\x82");
+  // No descriptor shows the held Esc: the idle wait is told when it is due.
+  EXPECT_GT(driver.HeldInputDueInMs(), 0);
+  EXPECT_LE(driver.HeldInputDueInMs(), 5);
   time.micros += 5000;
+  EXPECT_EQ(driver.HeldInputDueInMs(), 0);
   EXPECT_EQ(ReceiveAll(1), "\x1b");
+  EXPECT_EQ(driver.HeldInputDueInMs(), -1);
   EXPECT_FALSE(driver.CursorReport());
 }
 

@@ -95,6 +95,17 @@ const WaitCase kCases[] = {
        t.console.HoldEsc(50);
        EXPECT_FALSE(t.rt->input.PollInput());
      }},
+    {"EscHeldByALateCursorReportWatch",
+     [](IdleWait& t) {
+       // The line holds the caller's Esc for 50 ms more, as a possible
+       // start of a late answer to the character-set question.
+       t.line.heldDueInMs = 50;
+       t.clock.onWait = [&t] {
+         t.line.heldDueInMs = -1;
+         t.line.received.push_back(0x1b);
+       };
+       EXPECT_EQ(t.rt->input.GetKey(), '\x1b');
+     }},
     {"LineHungUpByAltH",
      [](IdleWait& t) {
        t.line.dtrHangsUp = true;
