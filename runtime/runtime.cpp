@@ -25,7 +25,8 @@ Runtime::Runtime(Platform& p)
       input(*this),
       filters(input, port, flags),
       sysopKeys(*this),
-      sessionClock(*this),
+      sessionClock(p.clock, flags, port, exitInfo.record, hooks, status, localScreen,
+                   [this](std::string_view text) { log.WriteLog(text); }),
       status(localScreen, config.configRecord, exitInfo.record,
              [this] { return CurrentStatusFacts(); }),
       language(
