@@ -1,6 +1,7 @@
 // The runtime object and the program's run from start-up to exit code.
 #include "runtime/runtime.h"
 
+#include "runtime/shell/program_terminal.h"
 #include "runtime/status/node_facts.h"
 #include "support/text.h"
 
@@ -24,6 +25,14 @@ Runtime::Runtime(Platform& p)
       nodeMessages(*this),
       input(*this),
       filters(input, port, flags),
+      macros(
+          config.configRecord, term, [this](std::string_view text) { WriteOutput(text); },
+          [this](uint16_t number) { return prompts.GetPrompt(number); },
+          [this](const PString& name, const PString& stopKeys, bool paging) {
+            return display.ShowDisplayFile(name, stopKeys, paging);
+          },
+          {.refused = [this] { return ProgramRefused(*this); },
+           .runExternal = [this](const PString& line) { shell.RunExternal(line); }}),
       sysopKeys(*this),
       sessionClock(p.clock, flags, port, exitInfo.record, hooks, status, localScreen,
                    [this](std::string_view text) { log.WriteLog(text); }),

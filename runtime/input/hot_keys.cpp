@@ -54,7 +54,7 @@ void SysopHotKeys::InstallDefaultHotKeys() {
   slots[scan::kAltH] = [this] { HangUpHotKey(); };
   slots[scan::kAltJ] = [this] { ShellHotKey(rt_); };
   for (uint8_t n = 1; n <= kFunctionKeyMacroCount; ++n)
-    slots[scan::kAltF1 + n - 1] = [this, n] { RunFunctionKeyMacro(rt_, n); };
+    slots[scan::kAltF1 + n - 1] = [this, n] { rt_.macros.RunFunctionKeyMacro(n); };
   slots[scan::kAltL] = [this] { LockOutHotKey(); };
   slots[scan::kAltN] = [this] { SysopNextHotKey(); };
   slots[scan::kUp] = [this] { TimeUpHotKey(); };
