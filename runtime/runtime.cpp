@@ -2,6 +2,7 @@
 #include "runtime/runtime.h"
 
 #include "runtime/shell/program_terminal.h"
+#include "runtime/shell/shell_hot_key.h"
 #include "runtime/status/node_facts.h"
 #include "support/text.h"
 
@@ -33,7 +34,29 @@ Runtime::Runtime(Platform& p)
           },
           {.refused = [this] { return ProgramRefused(*this); },
            .runExternal = [this](const PString& line) { shell.RunExternal(line); }}),
-      sysopKeys(*this),
+      sysopKeys({.hooks = hooks,
+                 .keyboard = p.console,
+                 .signals = p.signals,
+                 .clock = p.clock,
+                 .flags = flags,
+                 .port = port,
+                 .record = exitInfo.record,
+                 .status = status,
+                 .input = input,
+                 .term = term,
+                 .sessionClock = sessionClock,
+                 .macros = macros},
+                {.writeOutput = [this](std::string_view text) { WriteOutput(text); },
+                 .mirrorConsole = [this] { MirrorConsole(); },
+                 .prompt = [this](uint16_t number) { return prompts.GetPrompt(number); },
+                 .showDisplayFile =
+                     [this](const PString& name, const PString& stopKeys, bool paging) {
+                       return display.ShowDisplayFile(name, stopKeys, paging);
+                     },
+                 .writeLog = [this](std::string_view text) { log.WriteLog(text); },
+                 .setPageStatus = [this](uint8_t mode) { paging.SetPageStatus(mode); },
+                 .loadLimits = [this](uint16_t security) { limits.LoadLimits(security); },
+                 .shellHotKey = [this] { ShellHotKey(*this); }}),
       sessionClock(p.clock, flags, port, exitInfo.record, hooks, status, localScreen,
                    [this](std::string_view text) { log.WriteLog(text); }),
       status(localScreen, config.configRecord, exitInfo.record,
