@@ -1,6 +1,8 @@
 // The runtime object and the program's run from start-up to exit code.
 #include "runtime/runtime.h"
 
+#include "runtime/shell/program_terminal.h"
+#include "runtime/shell/shell_hot_key.h"
 #include "runtime/status/node_facts.h"
 #include "support/text.h"
 
@@ -22,10 +24,51 @@ Runtime::Runtime(Platform& p)
       codes(codeActions),
       term(*this),
       nodeMessages(*this),
-      input(*this),
+      input({.flags = flags,
+             .keyboard = p.console,
+             .signals = p.signals,
+             .clock = p.clock,
+             .port = port,
+             .sessionClock = sessionClock,
+             .hooks = hooks,
+             .status = status},
+            {.mirrorConsole = [this] { MirrorConsole(); },
+             .mirrorWhenDue = [this] { MirrorWhenDue(); },
+             .writeLog = [this](std::string_view text) { log.WriteLog(text); }}),
       filters(input, port, flags),
-      sysopKeys(*this),
-      sessionClock(*this),
+      macros(
+          config.configRecord, term, [this](std::string_view text) { WriteOutput(text); },
+          [this](uint16_t number) { return prompts.GetPrompt(number); },
+          [this](const PString& name, const PString& stopKeys, bool paging) {
+            return display.ShowDisplayFile(name, stopKeys, paging);
+          },
+          {.refused = [this] { return ProgramRefused(*this); },
+           .runExternal = [this](const PString& line) { shell.RunExternal(line); }}),
+      sysopKeys({.hooks = hooks,
+                 .keyboard = p.console,
+                 .signals = p.signals,
+                 .clock = p.clock,
+                 .flags = flags,
+                 .port = port,
+                 .record = exitInfo.record,
+                 .status = status,
+                 .input = input,
+                 .term = term,
+                 .sessionClock = sessionClock,
+                 .macros = macros},
+                {.writeOutput = [this](std::string_view text) { WriteOutput(text); },
+                 .mirrorConsole = [this] { MirrorConsole(); },
+                 .prompt = [this](uint16_t number) { return prompts.GetPrompt(number); },
+                 .showDisplayFile =
+                     [this](const PString& name, const PString& stopKeys, bool paging) {
+                       return display.ShowDisplayFile(name, stopKeys, paging);
+                     },
+                 .writeLog = [this](std::string_view text) { log.WriteLog(text); },
+                 .setPageStatus = [this](uint8_t mode) { paging.SetPageStatus(mode); },
+                 .loadLimits = [this](uint16_t security) { limits.LoadLimits(security); },
+                 .shellHotKey = [this] { ShellHotKey(*this); }}),
+      sessionClock(p.clock, flags, port, exitInfo.record, hooks, status, localScreen,
+                   [this](std::string_view text) { log.WriteLog(text); }),
       status(localScreen, config.configRecord, exitInfo.record,
              [this] { return CurrentStatusFacts(); }),
       language(

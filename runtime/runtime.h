@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "runtime/input/function_key_macros.h"
 #include "runtime/input/hot_keys.h"
 #include "runtime/input/input_poll.h"
 #include "runtime/input/key_filters.h"
@@ -64,6 +65,7 @@ class Runtime {
   NodeMessages nodeMessages;
   InputPoll input;
   KeyFilters filters;
+  FunctionKeyMacros macros;
   SysopHotKeys sysopKeys;
   SessionClock sessionClock;
   StatusLine status;

@@ -5,10 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "runtime/screen/terminal_commands.h"
+#include "runtime/session/bbs_records.h"
+#include "support/pstring.h"
 
 namespace moki {
-
-class Runtime;
 
 namespace scan {
 inline constexpr uint8_t kAltF1 = 104;  // to Alt-F10 at 113
@@ -16,7 +21,40 @@ inline constexpr uint8_t kAltF1 = 104;  // to Alt-F10 at 113
 
 inline constexpr uint8_t kFunctionKeyMacroCount = 10;
 
-// Runs macro Number, 1 to 10.
-void RunFunctionKeyMacro(Runtime& rt, uint8_t number);
+// The services and the shell sit above the keys; the wiring hands in what
+// the keys use of them.
+using PromptText = std::function<PString(uint16_t number)>;
+using ShowFile = std::function<uint8_t(const PString& name, const PString& stopKeys, bool paging)>;
+using WriteText = std::function<void(std::string_view text)>;
+
+struct MacroPrograms {
+  // True, with the reason shown, when no program may start from a hot key.
+  std::function<bool()> refused;
+  std::function<void(const PString& commandLine)> runExternal;
+};
+
+class FunctionKeyMacros {
+ public:
+  // Config holds the macros; writeOutput is the door's standard output.
+  FunctionKeyMacros(const ConfigRecord& config, TerminalCommands& term, WriteText writeOutput,
+                    PromptText prompt, ShowFile showDisplayFile, MacroPrograms programs)
+      : config_(config),
+        term_(term),
+        writeOutput_(std::move(writeOutput)),
+        prompt_(std::move(prompt)),
+        showDisplayFile_(std::move(showDisplayFile)),
+        programs_(std::move(programs)) {}
+
+  // Runs macro Number, 1 to 10.
+  void RunFunctionKeyMacro(uint8_t number);
+
+ private:
+  const ConfigRecord& config_;
+  TerminalCommands& term_;
+  WriteText writeOutput_;
+  PromptText prompt_;
+  ShowFile showDisplayFile_;
+  MacroPrograms programs_;
+};
 
 }  // namespace moki

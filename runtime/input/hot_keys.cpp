@@ -2,10 +2,9 @@
 #include "runtime/input/hot_keys.h"
 
 #include <random>
+#include <utility>
 
-#include "runtime/input/function_key_macros.h"
-#include "runtime/runtime.h"
-#include "runtime/shell/shell_hot_key.h"
+#include "support/program_end.h"
 #include "support/text.h"
 
 namespace moki {
@@ -38,23 +37,24 @@ bool IsQuietNoise(uint8_t r) {
 
 }  // namespace
 
-SysopHotKeys::SysopHotKeys(Runtime& rt) : rt_(rt) {
+SysopHotKeys::SysopHotKeys(HotKeyParts parts, HotKeyServices services)
+    : parts_(parts), services_(std::move(services)) {
   randomByte = [generator = std::minstd_rand(std::random_device{}())]() mutable {
     return static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 254)(generator));
   };
 }
 
 void SysopHotKeys::InstallDefaultHotKeys() {
-  auto& slots = rt_.hooks.hotKeys;
+  auto& slots = parts_.hooks.hotKeys;
   for (auto& slot : slots) slot = nullptr;
   slots[scan::kAltQ] = [this] { QuitHotKey(); };
   slots[scan::kAltO] = [this] { PagingHotKey(); };
   slots[scan::kAltS] = [this] { SecurityHotKey(); };
   slots[scan::kAltG] = [this] { LineNoiseHotKey(); };
   slots[scan::kAltH] = [this] { HangUpHotKey(); };
-  slots[scan::kAltJ] = [this] { ShellHotKey(rt_); };
+  slots[scan::kAltJ] = [this] { services_.shellHotKey(); };
   for (uint8_t n = 1; n <= kFunctionKeyMacroCount; ++n)
-    slots[scan::kAltF1 + n - 1] = [this, n] { RunFunctionKeyMacro(rt_, n); };
+    slots[scan::kAltF1 + n - 1] = [this, n] { parts_.macros.RunFunctionKeyMacro(n); };
   slots[scan::kAltL] = [this] { LockOutHotKey(); };
   slots[scan::kAltN] = [this] { SysopNextHotKey(); };
   slots[scan::kUp] = [this] { TimeUpHotKey(); };
@@ -62,21 +62,21 @@ void SysopHotKeys::InstallDefaultHotKeys() {
 }
 
 void SysopHotKeys::InstallSessionHooks() {
-  rt_.hooks.timeHook = [this](uint16_t minutes) { TimeWarning(minutes); };
-  rt_.hooks.inactivityHook = [this](uint16_t minutes) { return InactivityWarning(minutes); };
+  parts_.hooks.timeHook = [this](uint16_t minutes) { TimeWarning(minutes); };
+  parts_.hooks.inactivityHook = [this](uint16_t minutes) { return InactivityWarning(minutes); };
 }
 
 void SysopHotKeys::WriteLine(std::string_view text) {
-  rt_.WriteOutput(PString(text) + "\r\n");
+  services_.writeOutput(PString(text) + "\r\n");
 }
 
 char SysopHotKeys::ReadLocalKey() {
-  SysopConsole& keyboard = rt_.platform.console;
+  SysopConsole& keyboard = parts_.keyboard;
   while (!keyboard.KeyWaiting()) {
-    if (rt_.platform.signals.EndRequested()) Halt(0);
-    rt_.MirrorConsole();
+    if (parts_.signals.EndRequested()) Halt(0);
+    services_.mirrorConsole();
     const int handles[] = {keyboard.WaitHandle()};
-    rt_.platform.clock.WaitForInput(handles, KeyWaitMs(keyboard, kLocalKeyWaitMs));
+    parts_.clock.WaitForInput(handles, KeyWaitMs(keyboard, kLocalKeyWaitMs));
   }
   const char key = static_cast<char>(keyboard.ReadKey());
   if (key == '\0' && keyboard.KeyWaiting()) keyboard.ReadKey();
@@ -88,12 +88,12 @@ void SysopHotKeys::QuitHotKey() {
 }
 
 void SysopHotKeys::HangUpHotKey() {
-  if (rt_.flags.localMode) Halt(0);
-  rt_.port.SetDtr(false);  // the carrier watch then ends the call
+  if (parts_.flags.localMode) Halt(0);
+  parts_.port.SetDtr(false);  // the carrier watch then ends the call
 }
 
 void SysopHotKeys::PagingHotKey() {
-  StatusLine& status = rt_.status;
+  StatusLine& status = parts_.status;
   if (status.statusLineFrozen) return;
   status.WritePromptRows("Paging options: Paging Hours/Off/oN. (H/O/N)", "");
   static constexpr std::string_view kChoices = "HON";
@@ -101,17 +101,17 @@ void SysopHotKeys::PagingHotKey() {
     const char key = UpCaseChar(ReadLocalKey());
     if (key == kEscape) break;
     if (auto at = kChoices.find(key); key != '\0' && at != std::string_view::npos) {
-      rt_.paging.SetPageStatus(static_cast<uint8_t>(at + 1));
+      services_.setPageStatus(static_cast<uint8_t>(at + 1));
       break;
     }
   }
-  status.ShowStatusPage(static_cast<uint8_t>(rt_.exitInfo.record.StatusPage() + 10));
+  status.ShowStatusPage(static_cast<uint8_t>(parts_.record.StatusPage() + 10));
 }
 
 void SysopHotKeys::SecurityHotKey() {
-  StatusLine& status = rt_.status;
+  StatusLine& status = parts_.status;
   if (status.statusLineFrozen) return;
-  uint32_t value = rt_.exitInfo.record.Security();
+  uint32_t value = parts_.record.Security();
   bool first = true;
   char key = 0;
   do {
@@ -129,8 +129,8 @@ void SysopHotKeys::SecurityHotKey() {
     }
     first = false;
   } while (key != kEnter && key != kEscape);
-  if (key == kEnter) rt_.limits.LoadLimits(static_cast<uint16_t>(value));
-  status.ShowStatusPage(static_cast<uint8_t>(rt_.exitInfo.record.StatusPage() + 10));
+  if (key == kEnter) services_.loadLimits(static_cast<uint16_t>(value));
+  status.ShowStatusPage(static_cast<uint8_t>(parts_.record.StatusPage() + 10));
 }
 
 void SysopHotKeys::LineNoiseHotKey() {
@@ -145,68 +145,67 @@ void SysopHotKeys::LineNoiseHotKey() {
     if (!IsQuietNoise(r) && r != kCommandCode) noise.push_back(static_cast<char>(r));
   }
   // Through the channel like any text, so the sysop sees what the caller got.
-  rt_.WriteOutput(noise);
+  services_.writeOutput(noise);
 }
 
 void SysopHotKeys::LockOutHotKey() {
-  ExitInfoRecord& record = rt_.exitInfo.record;
+  ExitInfoRecord& record = parts_.record;
   record.SetU16(ExitInfoRecord::kSecurity, 0);
-  if (!rt_.flags.localMode) rt_.port.PurgeOutput();
-  rt_.input.stopKeys.clear();
-  rt_.port.WaitOutputDrained();
-  rt_.WriteOutput(
+  if (!parts_.flags.localMode) parts_.port.PurgeOutput();
+  parts_.input.stopKeys.clear();
+  parts_.port.WaitOutputDrained();
+  services_.writeOutput(
       "\x60"
       "a255:\x60"
       "a7:");
-  rt_.term.ClearScreen();
-  if (rt_.display.ShowDisplayFile("LockOut", "", false) != 0) WriteLine(rt_.prompts.GetPrompt(37));
-  rt_.log.WriteLog("User disconnected after lockout message.");
-  rt_.port.WaitOutputDrained();
+  parts_.term.ClearScreen();
+  if (services_.showDisplayFile("LockOut", "", false) != 0) WriteLine(services_.prompt(37));
+  services_.writeLog("User disconnected after lockout message.");
+  parts_.port.WaitOutputDrained();
   // In steps a signed minute count can hold.
   while (record.TimeLeft() != 0) {
     const uint16_t step = std::min<uint16_t>(record.TimeLeft(), 32767);
-    rt_.sessionClock.AdjustTime(static_cast<int16_t>(-step));
+    parts_.sessionClock.AdjustTime(static_cast<int16_t>(-step));
   }
-  rt_.port.SetDtr(false);
+  parts_.port.SetDtr(false);
   Halt(0);
 }
 
 void SysopHotKeys::SysopNextHotKey() {
-  ExitInfoRecord& record = rt_.exitInfo.record;
+  ExitInfoRecord& record = parts_.record;
   record.SetU8(ExitInfoRecord::kSysopNext, record.U8(ExitInfoRecord::kSysopNext) != 0 ? 0 : 1);
-  if (!rt_.status.statusLineFrozen) rt_.status.ShowStatusPage(11);
+  if (!parts_.status.statusLineFrozen) parts_.status.ShowStatusPage(11);
 }
 
 void SysopHotKeys::TimeUpHotKey() {
-  rt_.sessionClock.AdjustTime(1);
-  if (!rt_.status.statusLineFrozen) rt_.status.ShowStatusPage(1);
+  parts_.sessionClock.AdjustTime(1);
+  if (!parts_.status.statusLineFrozen) parts_.status.ShowStatusPage(1);
 }
 
 void SysopHotKeys::TimeDownHotKey() {
   // Exactly one minute's worth: ticks toward the next minute are dropped.
-  rt_.sessionClock.limitTicks = SessionClock::kTicksPerMinute;
-  if (!rt_.status.statusLineFrozen) rt_.status.ShowStatusPage(1);
-  rt_.sessionClock.ClockStep();
+  parts_.sessionClock.limitTicks = SessionClock::kTicksPerMinute;
+  if (!parts_.status.statusLineFrozen) parts_.status.ShowStatusPage(1);
+  parts_.sessionClock.ClockStep();
 }
 
 void SysopHotKeys::TimeWarning(uint16_t minutesLeft) {
-  const Prompts& prompts = rt_.prompts;
+  const PromptText& prompt = services_.prompt;
   if (minutesLeft >= 1 && minutesLeft <= 3) {
-    WriteLine(prompts.GetPrompt(65) + " " + NumberToText(minutesLeft) + " " +
-              prompts.GetPrompt(40) + "!\a");
+    WriteLine(prompt(65) + " " + NumberToText(minutesLeft) + " " + prompt(40) + "!\a");
   } else if (minutesLeft == 0) {
-    WriteLine(prompts.GetPrompt(64));
-    rt_.port.WaitOutputDrained();
+    WriteLine(prompt(64));
+    parts_.port.WaitOutputDrained();
   }
 }
 
 bool SysopHotKeys::InactivityWarning(uint16_t idleMinutes) {
-  const Prompts& prompts = rt_.prompts;
+  const PromptText& prompt = services_.prompt;
   if (idleMinutes == 3) {
-    WriteLine(prompts.GetPrompt(67) + "\a");
+    WriteLine(prompt(67) + "\a");
   } else if (idleMinutes == 4) {
-    WriteLine(prompts.GetPrompt(66) + "\a");
-    rt_.port.WaitOutputDrained();
+    WriteLine(prompt(66) + "\a");
+    parts_.port.WaitOutputDrained();
     return true;
   }
   return false;

@@ -8,18 +8,59 @@
 #include <functional>
 #include <string_view>
 
-namespace moki {
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/signals.h"
+#include "runtime/input/function_key_macros.h"
+#include "runtime/input/input_poll.h"
+#include "runtime/screen/terminal_commands.h"
+#include "runtime/serial/fossil.h"
+#include "runtime/session/bbs_records.h"
+#include "runtime/session/door_hooks.h"
+#include "runtime/session/session_flags.h"
+#include "runtime/status/session_clock.h"
+#include "runtime/status/status_line.h"
 
-class Runtime;
+namespace moki {
 
 namespace scan {
 inline constexpr uint8_t kAltQ = 16, kAltO = 24, kAltS = 31, kAltG = 34, kAltH = 35, kAltJ = 36,
                          kAltL = 38, kAltN = 49, kUp = 72, kDown = 80;
 }
 
+// The parts the keys act on. Record is the caller's; keyboard, signals and
+// clock serve the prompting keys' own wait.
+struct HotKeyParts {
+  DoorHooks& hooks;
+  SysopConsole& keyboard;
+  const EndSignals& signals;
+  Clock& clock;
+  const SessionFlags& flags;
+  FossilPort& port;
+  ExitInfoRecord& record;
+  StatusLine& status;
+  InputPoll& input;
+  TerminalCommands& term;
+  SessionClock& sessionClock;
+  FunctionKeyMacros& macros;
+};
+
+// What the keys use of the services and the shell, which sit above them,
+// and of the runtime's output.
+struct HotKeyServices {
+  WriteText writeOutput;  // the door's standard output
+  std::function<void()> mirrorConsole;
+  PromptText prompt;
+  ShowFile showDisplayFile;
+  WriteText writeLog;
+  std::function<void(uint8_t mode)> setPageStatus;
+  std::function<void(uint16_t security)> loadLimits;
+  std::function<void()> shellHotKey;  // Alt-J
+};
+
 class SysopHotKeys {
  public:
-  explicit SysopHotKeys(Runtime& rt);
+  SysopHotKeys(HotKeyParts parts, HotKeyServices services);
 
   // Empties every slot and fills the default assignments.
   void InstallDefaultHotKeys();
@@ -46,7 +87,8 @@ class SysopHotKeys {
   // extended key comes back as NUL, its scan code swallowed.
   char ReadLocalKey();
   void WriteLine(std::string_view text);
-  Runtime& rt_;
+  HotKeyParts parts_;
+  HotKeyServices services_;
 };
 
 }  // namespace moki

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "runtime/runtime.h"
+#include "support/program_end.h"
 
 namespace moki {
 namespace {
@@ -68,17 +68,17 @@ constexpr int64_t kLongestWaitMs = 24 * 3600 * 1000;
 }  // namespace
 
 bool InputPoll::PollInput() {
-  if (!rt_.flags.runtimeStarted) return rt_.platform.console.KeyWaiting();
-  if (rt_.platform.signals.EndRequested()) Halt(0);
+  if (!parts_.flags.runtimeStarted) return parts_.keyboard.KeyWaiting();
+  if (parts_.signals.EndRequested()) Halt(0);
   // What was written reaches the caller and the sysop's screen within a tick.
-  rt_.port.FlushWhenDue();
-  rt_.MirrorWhenDue();
-  rt_.sessionClock.ClockStep();
+  parts_.port.FlushWhenDue();
+  actions_.mirrorWhenDue();
+  parts_.sessionClock.ClockStep();
   TakeLocalKey();
   TakeRemoteKey();
   bool waiting = !localKeys.empty() || !remoteKeys.empty();
   if (waiting) {
-    rt_.sessionClock.idleTicks = 0;
+    parts_.sessionClock.idleTicks = 0;
     idleMark = 0;
   }
   WatchInactivity();
@@ -99,11 +99,11 @@ void InputPoll::RunHotKey(uint8_t scan) {
       in.hotKeysArmed = true;
     }
   } rearm{*this, savedStopKeys};
-  rt_.hooks.hotKeys[scan]();
+  parts_.hooks.hotKeys[scan]();
 }
 
 void InputPoll::TakeLocalKey() {
-  SysopConsole& keyboard = rt_.platform.console;
+  SysopConsole& keyboard = parts_.keyboard;
   if (localKeys.size() >= kQueueLimit || !keyboard.KeyWaiting()) return;
   char ch = static_cast<char>(keyboard.ReadKey());
   if (ch != '\0') {
@@ -113,7 +113,7 @@ void InputPoll::TakeLocalKey() {
   const uint8_t scan = keyboard.ReadKey();
   const bool statusKey = (scan >= kF1 && scan <= kF7) || scan == kF10;
   if (!statusKey) {
-    const bool hasSlot = scan < DoorHooks::kHotKeySlots && rt_.hooks.hotKeys[scan];
+    const bool hasSlot = scan < DoorHooks::kHotKeySlots && parts_.hooks.hotKeys[scan];
     if (hasSlot && hotKeysArmed) {
       RunHotKey(scan);
     } else if (scan != kF8 && scan != kF9) {
@@ -121,15 +121,15 @@ void InputPoll::TakeLocalKey() {
       localKeys.push_back(static_cast<char>(scan));
     }
   }
-  if (scan >= kF1 && scan <= kF10 && !rt_.status.statusLineFrozen)
-    rt_.status.ShowStatusPage(static_cast<uint8_t>(scan - 48));
+  if (scan >= kF1 && scan <= kF10 && !parts_.status.statusLineFrozen)
+    parts_.status.ShowStatusPage(static_cast<uint8_t>(scan - 48));
 }
 
 bool InputPoll::WaitRemote(int milliseconds) {
-  if (rt_.port.CharWaiting()) return true;
-  const int handles[] = {rt_.port.WaitHandle()};
-  rt_.platform.clock.WaitForInput(handles, milliseconds);
-  return rt_.port.CharWaiting();
+  if (parts_.port.CharWaiting()) return true;
+  const int handles[] = {parts_.port.WaitHandle()};
+  parts_.clock.WaitForInput(handles, milliseconds);
+  return parts_.port.CharWaiting();
 }
 
 void InputPoll::QueueRemoteEscape() {
@@ -139,23 +139,23 @@ void InputPoll::QueueRemoteEscape() {
     remoteKeys.push_back('\x1b');
     return;
   }
-  char c = rt_.port.ReceiveChar();
+  char c = parts_.port.ReceiveChar();
   if (c != '[') {
     remoteKeys.push_back('\x1b');
     remoteKeys.push_back(c);
     return;
   }
-  const uint32_t start = rt_.platform.clock.BiosTicks();
-  while (!rt_.port.CharWaiting()) {
-    rt_.sessionClock.ClockStep();
-    uint32_t now = rt_.platform.clock.BiosTicks();
+  const uint32_t start = parts_.clock.BiosTicks();
+  while (!parts_.port.CharWaiting()) {
+    parts_.sessionClock.ClockStep();
+    uint32_t now = parts_.clock.BiosTicks();
     if ((now + kTicksPerDay - start) % kTicksPerDay > kEscapeBracketTicks) {
       remoteKeys += "\x1b[";
       return;
     }
-    WaitRemote(rt_.platform.clock.MillisecondsToNextTick());
+    WaitRemote(parts_.clock.MillisecondsToNextTick());
   }
-  const uint8_t d = static_cast<uint8_t>(rt_.port.ReceiveChar());
+  const uint8_t d = static_cast<uint8_t>(parts_.port.ReceiveChar());
   if (uint8_t scan = CursorKeyScan(d)) {
     remoteKeys.push_back('\0');
     remoteKeys.push_back(static_cast<char>(scan));
@@ -166,16 +166,17 @@ void InputPoll::QueueRemoteEscape() {
 }
 
 void InputPoll::TakeRemoteKey() {
-  if (rt_.flags.localMode || remoteKeys.size() >= kQueueLimit || !rt_.port.CharWaiting()) return;
-  const uint8_t b = static_cast<uint8_t>(rt_.port.ReceiveChar());
+  if (parts_.flags.localMode || remoteKeys.size() >= kQueueLimit || !parts_.port.CharWaiting())
+    return;
+  const uint8_t b = static_cast<uint8_t>(parts_.port.ReceiveChar());
   if (b == 0) {
     // A terminal sends NUL and the scan code back to back; a lone NUL is noise.
     bool next = false;
-    for (int i = 0; i < 255 && !next; ++i) next = rt_.port.CharWaiting();
+    for (int i = 0; i < 255 && !next; ++i) next = parts_.port.CharWaiting();
     if (!next) next = WaitRemote(10);
     if (next) {
       remoteKeys.push_back('\0');
-      remoteKeys.push_back(rt_.port.ReceiveChar());
+      remoteKeys.push_back(parts_.port.ReceiveChar());
     }
   } else if (uint8_t scan = ControlKeyScan(b)) {
     remoteKeys.push_back('\0');
@@ -188,13 +189,13 @@ void InputPoll::TakeRemoteKey() {
 }
 
 void InputPoll::WatchInactivity() {
-  uint16_t idle = rt_.sessionClock.idleTicks;
+  uint16_t idle = parts_.sessionClock.idleTicks;
   if (static_cast<uint16_t>(idle - idleMark) <= SessionClock::kTicksPerMinute) return;
   idleMark = idle;
-  if (!rt_.hooks.inactivityHook) return;
-  if (!rt_.hooks.inactivityHook(idle / SessionClock::kTicksPerMinute)) return;
-  rt_.log.WriteLog("Keyboard inactivity timeout. User disconnected.");
-  rt_.port.SetDtr(false);
+  if (!parts_.hooks.inactivityHook) return;
+  if (!parts_.hooks.inactivityHook(idle / SessionClock::kTicksPerMinute)) return;
+  actions_.writeLog("Keyboard inactivity timeout. User disconnected.");
+  parts_.port.SetDtr(false);
   Halt(0);
 }
 
@@ -209,12 +210,12 @@ bool InputPoll::CheckPauseKey(char ch) {
 }
 
 char InputPoll::GetKey() {
-  if (!rt_.flags.runtimeStarted) {
-    SysopConsole& keyboard = rt_.platform.console;
+  if (!parts_.flags.runtimeStarted) {
+    SysopConsole& keyboard = parts_.keyboard;
     while (!keyboard.KeyWaiting()) {
-      if (rt_.platform.signals.EndRequested()) Halt(0);
+      if (parts_.signals.EndRequested()) Halt(0);
       const int handles[] = {keyboard.WaitHandle()};
-      rt_.platform.clock.WaitForInput(handles, KeyWaitMs(keyboard, 55));
+      parts_.clock.WaitForInput(handles, KeyWaitMs(keyboard, 55));
     }
     return static_cast<char>(keyboard.ReadKey());
   }
@@ -238,8 +239,8 @@ void InputPoll::FlushKeys() {
 }
 
 void InputPoll::DoorDelay(uint16_t milliseconds) {
-  Clock& clock = rt_.platform.clock;
-  if (!rt_.flags.runtimeStarted) {
+  Clock& clock = parts_.clock;
+  if (!parts_.flags.runtimeStarted) {
     clock.Sleep(milliseconds);
     return;
   }
@@ -258,8 +259,8 @@ void InputPoll::DoorDelay(uint16_t milliseconds) {
 }
 
 uint32_t InputPoll::TicksUntilDue() {
-  uint32_t due = rt_.sessionClock.TicksUntilDue();
-  SessionClock& clock = rt_.sessionClock;
+  uint32_t due = parts_.sessionClock.TicksUntilDue();
+  SessionClock& clock = parts_.sessionClock;
   if (clock.idleWatchOn) {
     const auto idle = static_cast<uint16_t>(clock.idleTicks - idleMark);
     const uint32_t left =
@@ -288,24 +289,24 @@ int64_t InputPoll::NextOutputLook(bool outputOnItsWay) {
 // line that has hung up shows nothing on a descriptor either, and the next
 // poll ends the call.
 InputPoll::LineLook InputPoll::LookAtLine() {
-  if (rt_.flags.localMode) return {};
-  const uint16_t status = rt_.port.FossilStatus();
+  if (parts_.flags.localMode) return {};
+  const uint16_t status = parts_.port.FossilStatus();
   if ((status & fossil::kCarrier) == 0) return {.endsWait = true};
-  const bool keyTakenIn = (status & fossil::kDataReady) != 0 && !rt_.port.remoteMuted;
+  const bool keyTakenIn = (status & fossil::kDataReady) != 0 && !parts_.port.remoteMuted;
   return {.endsWait = keyTakenIn && remoteKeys.size() < kQueueLimit,
           .outputOnItsWay = (status & fossil::kOutputEmpty) == 0};
 }
 
 void InputPoll::ReleaseTimeSlice(uint32_t ticksAtMost) {
-  rt_.port.Flush();
-  rt_.MirrorConsole();
+  parts_.port.Flush();
+  actions_.mirrorConsole();
   const LineLook line = LookAtLine();
   if (!line.endsWait) Sleep(ticksAtMost, line.outputOnItsWay);
 }
 
 bool InputPoll::ReleaseWhileSending() {
-  rt_.port.Flush();
-  rt_.MirrorConsole();
+  parts_.port.Flush();
+  actions_.mirrorConsole();
   const LineLook line = LookAtLine();
   if (!line.outputOnItsWay) return false;
   if (!line.endsWait) Sleep(kNoTickLimit, true);
@@ -313,15 +314,15 @@ bool InputPoll::ReleaseWhileSending() {
 }
 
 void InputPoll::Sleep(uint32_t ticksAtMost, bool outputOnItsWay) {
-  Clock& clock = rt_.platform.clock;
-  SysopConsole& keyboard = rt_.platform.console;
+  Clock& clock = parts_.clock;
+  SysopConsole& keyboard = parts_.keyboard;
   // Only sources with room in their queue can wake us; a full queue's
   // descriptor would stay readable and turn the wait into a spin.
   const bool localRoom = localKeys.size() < kQueueLimit;
-  const bool remote = !rt_.flags.localMode;
+  const bool remote = !parts_.flags.localMode;
   std::array<int, 2> handles{-1, -1};
   if (localRoom) handles[0] = keyboard.WaitHandle();
-  if (remoteKeys.size() < kQueueLimit && remote) handles[1] = rt_.port.WaitHandle();
+  if (remoteKeys.size() < kQueueLimit && remote) handles[1] = parts_.port.WaitHandle();
 
   // Output still on its way is pushed again at the next tick, as before.
   const uint32_t ticks = outputOnItsWay ? 1 : std::min(ticksAtMost, TicksUntilDue());
@@ -331,10 +332,10 @@ void InputPoll::Sleep(uint32_t ticksAtMost, bool outputOnItsWay) {
   ms += (int64_t{ticks} - 1) * 65536000 / 1193180 + (ticks > 1 ? 1 : 0);
   ms = std::min<int64_t>(ms, NextOutputLook(outputOnItsWay));
   // A drop of DCD wakes nobody; it is looked at every second.
-  if (remote && !rt_.port.HangUpWakesWait()) ms = std::min<int64_t>(ms, kCarrierLookMs);
+  if (remote && !parts_.port.HangUpWakesWait()) ms = std::min<int64_t>(ms, kCarrierLookMs);
   // Nor does the end of the watch for a late cursor report that holds a key.
   if (remote) {
-    const int64_t held = rt_.port.HeldInputDueInMs();
+    const int64_t held = parts_.port.HeldInputDueInMs();
     if (held == 0) return;
     if (held > 0) ms = std::min(ms, held);
   }

@@ -5,18 +5,47 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
 
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/signals.h"
+#include "runtime/serial/fossil.h"
+#include "runtime/session/door_hooks.h"
+#include "runtime/session/session_flags.h"
+#include "runtime/status/session_clock.h"
+#include "runtime/status/status_line.h"
 #include "support/pstring.h"
 
 namespace moki {
 
-class Runtime;
+// The parts a poll looks at and steps. The hooks give the hot-key slots and
+// the inactivity hook.
+struct PollParts {
+  const SessionFlags& flags;
+  SysopConsole& keyboard;
+  const EndSignals& signals;
+  Clock& clock;
+  FossilPort& port;
+  SessionClock& sessionClock;
+  const DoorHooks& hooks;
+  StatusLine& status;
+};
+
+// What a poll asks of the runtime and the log, which sit above it.
+struct PollActions {
+  std::function<void()> mirrorConsole;  // the sysop's screen shown now
+  std::function<void()> mirrorWhenDue;  // the same at most once a tick
+  std::function<void(std::string_view text)> writeLog;
+};
 
 class InputPoll {
  public:
   static constexpr std::size_t kQueueLimit = 250;
 
-  explicit InputPoll(Runtime& rt) : rt_(rt) {}
+  InputPoll(PollParts parts, PollActions actions) : parts_(parts), actions_(std::move(actions)) {}
 
   PString localKeys;   // LocalKeys
   PString remoteKeys;  // RemoteKeys
@@ -59,7 +88,8 @@ class InputPoll {
   LineLook LookAtLine();
   void Sleep(uint32_t ticksAtMost, bool outputOnItsWay);
   int64_t NextOutputLook(bool outputOnItsWay);
-  Runtime& rt_;
+  PollParts parts_;
+  PollActions actions_;
   int64_t outputLookMs_ = 1;
 };
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "runtime/runtime.h"
+#include "support/program_end.h"
 
 namespace moki {
 namespace {
@@ -15,7 +15,7 @@ constexpr int kClockColumn = 67;
 }  // namespace
 
 void SessionClock::CountTicks() {
-  const auto now = static_cast<int32_t>(rt_.platform.clock.BiosTicks());
+  const auto now = static_cast<int32_t>(clock_.BiosTicks());
   // The first reading only sets the mark; a count that went back at
   // midnight is charged to nobody.
   if (now > lastTickReading && lastTickReading > 0) {
@@ -27,13 +27,13 @@ void SessionClock::CountTicks() {
 }
 
 void SessionClock::WatchCarrier() {
-  if (rt_.flags.localMode || rt_.port.CarrierPresent()) return;
-  rt_.log.WriteLog("Carrier lost.");
+  if (flags_.localMode || port_.CarrierPresent()) return;
+  writeLog_("Carrier lost.");
   Halt(0);
 }
 
 void SessionClock::ChargeMinutes() {
-  ExitInfoRecord& rec = rt_.exitInfo.record;
+  ExitInfoRecord& rec = record_;
   while (limitTicks >= kTicksPerMinute) {
     // The time is already up (a door held past its end, or the end text's
     // own write inside the hook): the call ends as it stands, with nothing
@@ -44,36 +44,36 @@ void SessionClock::ChargeMinutes() {
     limitTicks = static_cast<uint16_t>(limitTicks - kTicksPerMinute);
     rec.SetTimeLeft(static_cast<uint16_t>(rec.TimeLeft() - 1));
     rec.SetTimeUsedToday(static_cast<int16_t>(rec.TimeUsedToday() + 1));
-    if (rt_.hooks.timeHook) rt_.hooks.timeHook(rec.TimeLeft());
-    rt_.status.ShowStatusPage(static_cast<uint8_t>(rec.StatusPage() + 10));
+    if (hooks_.timeHook) hooks_.timeHook(rec.TimeLeft());
+    status_.ShowStatusPage(static_cast<uint8_t>(rec.StatusPage() + 10));
     // Time gone below zero shows as a huge unsigned count.
     if (rec.TimeLeft() == 0 || rec.TimeLeft() > 60000) Halt(0);
   }
 }
 
 void SessionClock::RefreshLiveFields() {
-  const ExitInfoRecord& rec = rt_.exitInfo.record;
+  const ExitInfoRecord& rec = record_;
   const uint8_t page = rec.StatusPage();
   const bool minutesStale =
       page == 1 && (shownTimeLeft != rec.TimeLeft() || shownWantsChat != rec.WantsChat());
   int32_t now = 0;
   bool clockStale = false;
   if (page == 4) {
-    now = static_cast<int32_t>(rt_.platform.clock.BiosTicks());
+    now = static_cast<int32_t>(clock_.BiosTicks());
     clockStale = now < lastClockRefresh || now - lastClockRefresh > kTicksPerMinute;
   }
   if (!minutesStale && !clockStale) return;
 
-  LocalConsole& con = rt_.localScreen;
+  LocalConsole& con = screen_;
   const uint8_t saved = con.currentAttr;
-  con.currentAttr = rt_.status.StatusColour();
+  con.currentAttr = status_.StatusColour();
   const int row = StatusLine::kFirstRow;
   if (minutesStale) {
     con.VideoWriteAt(kMinutesColumn, row + 1, MinutesField(rec.TimeLeft()));
     // A marker the caller no longer wants goes at once, not at the next
     // full redraw.
     if (rec.WantsChat()) {
-      con.currentAttr = rt_.status.WantsChatColour();
+      con.currentAttr = status_.WantsChatColour();
       con.VideoWriteAt(StatusLine::kWantsChatColumn, row + 1, "[WANTS CHAT]");
     } else if (shownWantsChat) {
       con.VideoWriteAt(StatusLine::kWantsChatColumn, row + 1, PString(12, ' '));
@@ -82,7 +82,7 @@ void SessionClock::RefreshLiveFields() {
     shownWantsChat = rec.WantsChat();
   } else {
     lastClockRefresh = now;
-    con.VideoWriteAt(kClockColumn, row, ClockField(rt_.platform.clock.Now()));
+    con.VideoWriteAt(kClockColumn, row, ClockField(clock_.Now()));
   }
   con.currentAttr = saved;
 }
@@ -95,12 +95,12 @@ void SessionClock::ClockStep() {
 }
 
 uint32_t SessionClock::TicksUntilDue() {
-  const uint32_t now = rt_.platform.clock.BiosTicks();
+  const uint32_t now = clock_.BiosTicks();
   // Midnight: the count restarts and page 4's clock is due.
   uint32_t due = kTicksPerDay - now;
   if (!timeFrozen)
     due = std::min<uint32_t>(due, kTicksPerMinute - std::min(limitTicks, kTicksPerMinute));
-  if (rt_.exitInfo.record.StatusPage() == 4) {
+  if (record_.StatusPage() == 4) {
     const int64_t next = int64_t{lastClockRefresh} + kTicksPerMinute + 1 - now;
     due = std::min<uint32_t>(due, next > 0 ? static_cast<uint32_t>(next) : 0);
   }
@@ -108,7 +108,7 @@ uint32_t SessionClock::TicksUntilDue() {
 }
 
 void SessionClock::AdjustTime(int16_t minutes) {
-  ExitInfoRecord& rec = rt_.exitInfo.record;
+  ExitInfoRecord& rec = record_;
   // Taking more than is left stops at 0.
   while (minutes > 0 || (minutes < 0 && rec.TimeLeft() > 0)) {
     const int step = minutes < 0 ? 1 : -1;

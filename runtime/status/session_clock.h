@@ -6,16 +6,37 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "platform/clock.h"
+#include "runtime/screen/local_console.h"
+#include "runtime/serial/fossil.h"
+#include "runtime/session/bbs_records.h"
+#include "runtime/session/door_hooks.h"
+#include "runtime/session/session_flags.h"
+#include "runtime/status/status_line.h"
 
 namespace moki {
-
-class Runtime;
 
 class SessionClock {
  public:
   static constexpr uint16_t kTicksPerMinute = 1092;
 
-  explicit SessionClock(Runtime& rt) : rt_(rt) {}
+  // Record is the caller's, whose minutes are charged; the hooks give the
+  // door's TimeHook; writeLog reaches the system log, which sits above.
+  SessionClock(Clock& clock, const SessionFlags& flags, FossilPort& port, ExitInfoRecord& record,
+               const DoorHooks& hooks, StatusLine& status, LocalConsole& screen,
+               std::function<void(std::string_view)> writeLog)
+      : clock_(clock),
+        flags_(flags),
+        port_(port),
+        record_(record),
+        hooks_(hooks),
+        status_(status),
+        screen_(screen),
+        writeLog_(std::move(writeLog)) {}
 
   int32_t lastTickReading = 0;
   uint16_t idleTicks = 0;
@@ -38,7 +59,14 @@ class SessionClock {
   void WatchCarrier();
   void ChargeMinutes();
   void RefreshLiveFields();
-  Runtime& rt_;
+  Clock& clock_;
+  const SessionFlags& flags_;
+  FossilPort& port_;
+  ExitInfoRecord& record_;
+  const DoorHooks& hooks_;
+  StatusLine& status_;
+  LocalConsole& screen_;
+  std::function<void(std::string_view)> writeLog_;
 };
 
 }  // namespace moki
