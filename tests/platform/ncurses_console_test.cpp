@@ -469,17 +469,22 @@ TEST(NcursesConsole, FatalEndsRestoreTerminal) {
       _exit(98);
     }
     std::string sent;
-    int status = 0;
-    for (int i = 0; i < 500; ++i) {
+    auto drain = [&](int waitMs) {
       char buffer[4096];
       pollfd p{pty.master, POLLIN, 0};
-      while (poll(&p, 1, 10) > 0) {
+      while (poll(&p, 1, waitMs) > 0) {
         const ssize_t n = read(pty.master, buffer, sizeof buffer);
         if (n <= 0) break;
         sent.append(buffer, static_cast<std::size_t>(n));
       }
+    };
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+      drain(10);
       if (waitpid(child, &status, WNOHANG) == child) break;
     }
+    // What the child wrote just before it ended may still wait in the pty.
+    drain(0);
     if (c.signal != 0) {
       ASSERT_TRUE(WIFSIGNALED(status));
       EXPECT_EQ(WTERMSIG(status), c.signal);
