@@ -6,8 +6,6 @@
 
 #include <moki/testing.h>
 
-#include <thread>
-
 namespace moki::examples {
 namespace {
 
@@ -35,12 +33,8 @@ TEST(ChatExample, SysopBreaksInBothTypeInTheirHalvesEscLeaves) {
   EXPECT_EQ(door.SysopRow(2), "Hi there");
   EXPECT_EQ(door.SysopRow(13), "hello");
 
+  // A lone Esc: the idle wait wakes for it once its 50 ms have passed.
   door.SysopTypes("\x1b");
-  // A lone Esc is told from a key sequence only at the idle wait's next
-  // wake-up, which may be a minute away; a key of no use to the chat from
-  // the caller gives it one once the Esc's 50 ms have passed.
-  std::this_thread::sleep_for(200ms);
-  door.Type("\x01");
   ASSERT_TRUE(door.WaitFor("Sysop chat mode ended")) << door.Received();
   ASSERT_TRUE(door.WaitForRow(3, "Press Q to leave."));
   door.Type("q");
