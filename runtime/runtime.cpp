@@ -12,7 +12,9 @@ Runtime::Runtime(Platform& p)
       config(*this),
       exitInfo(p.files, p.clock, p.notices, flags, config.detectedBbs, out,
                [this](std::string_view text) { WriteOutput(text); }),
-      drop(*this),
+      drop({config.configRecord, config.systemDirectory, kit.startDirectory}, p.files, p.env,
+           p.notices, flags, exitInfo.record, port,
+           [this](std::string_view text) { ConsoleMessage(text); }),
       port(p.fossil, p.clock, flags, hooks),
       out(*this),
       avatar(
