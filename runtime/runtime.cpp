@@ -9,7 +9,8 @@ namespace moki {
 Runtime::Runtime(Platform& p)
     : platform(p),
       kit(*this),
-      config(*this),
+      config(p.files, p.env, kit, flags, exitInfo.exitInfoPath,
+             [this](std::string_view text) { ConsoleMessage(text); }),
       exitInfo(p.files, p.clock, p.notices, flags, config.detectedBbs, out,
                [this](std::string_view text) { WriteOutput(text); }),
       drop({config.configRecord, config.systemDirectory, kit.startDirectory}, p.files, p.env,
