@@ -113,7 +113,7 @@ class Checker {
     if (rt_.config.detectedBbs == BbsConfig::kRemoteAccess) ReadRemoteAccessCall();
     SayCaller();
     Step(Notes::kAreProblems, "Mend the line of the settings file as the message says",
-         [&] { LoadKitSettings(rt_); });
+         [&] { rt_.kit.LoadSettings(); });
     if (!rt_.kit.settingsPath.empty()) Say("settings", rt_.kit.settingsPath);
     CheckLog();
     Step(Notes::kAreNotes, "Check RemoteAccess's language setup", [&] { ReadLanguage(); });

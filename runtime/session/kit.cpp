@@ -45,6 +45,12 @@ void Kit::KitInit() {
   rt_.drop.nodeNumber = 1;
 }
 
+void Kit::LoadSettings() {
+  LoadKitSettings(*this, {rt_.platform.files, rt_.platform.env, rt_.drop.dropFilePath,
+                          rt_.config.detectedBbs, rt_.config.configRecord, rt_.log.logFile,
+                          [this](std::string_view text) { rt_.ConsoleMessage(text); }});
+}
+
 void Kit::ResetSessionRecords() {
   rt_.exitInfo.record.Clear();
   ConfigRecord& config = rt_.config.configRecord;
@@ -77,7 +83,7 @@ void Kit::StartSession() {
   rt_.localScreen.currentAttr = 7;
   rt_.out.sentAttr = 7;
   rt_.localScreen.ClearWindow();
-  LoadKitSettings(rt_);
+  LoadSettings();
   if (rt_.config.detectedBbs == BbsConfig::kRemoteAccess) {
     rt_.exitInfo.ReadExitInfo();
     rt_.drop.ReadDropFiles();
@@ -96,7 +102,7 @@ void Kit::StartSession() {
   rt_.sessionClock.ClockStep();
   rt_.status.ShowStatusPage(static_cast<uint8_t>(rt_.exitInfo.record.StatusPage() + 10));
   rt_.sysopKeys.InstallSessionHooks();
-  ApplyInactivityLimit(rt_);
+  ApplyInactivityLimit(settings, rt_.hooks, rt_.sysopKeys);
   rt_.log.SetUserDoes("Using a door created with MOKI v3.00");
   flags.sharingActive = CheckSharing();
   rt_.term.ClearScreen();

@@ -49,6 +49,8 @@ class Kit {
   const std::optional<std::string>& Charset() const { return settings.charset; }
 
   void KitInit();
+  // Finds and reads the call's moki.ini (see LoadKitSettings).
+  void LoadSettings();
   void StartSession();
   // StartSession's first step: the session's records reset to their
   // defaults and the BBS detected (ending the program when there is none).
