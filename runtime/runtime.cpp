@@ -16,6 +16,8 @@ Runtime::Runtime(Platform& p)
       drop({config.configRecord, config.systemDirectory, kit.startDirectory}, p.files, p.env,
            p.notices, flags, exitInfo.record, port,
            [this](std::string_view text) { ConsoleMessage(text); }),
+      dropTypes(kit, {p.files, p.env, exitInfo.record, drop, flags, port,
+                      [this](std::string_view text) { ConsoleMessage(text); }}),
       port(p.fossil, p.clock, flags, hooks),
       out(*this),
       avatar(

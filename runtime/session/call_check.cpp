@@ -104,7 +104,7 @@ class Checker {
 
   void RunSteps(std::string_view dropFile, const DoorFileList& doorFiles) {
     Say("node", rt_.kit.startDirectory);
-    RegisterDropFileTypes(rt_, dropFile);
+    rt_.dropTypes.RegisterDropFileTypes(dropFile);
     Step(Notes::kAreNotes,
          "Start the door in the node directory, or give the drop file's path; check that the BBS "
          "writes one (RemoteAccess: Config.RA here or in $RA)",
