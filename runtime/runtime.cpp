@@ -42,7 +42,8 @@ Runtime::Runtime(Platform& p)
           [this](std::string_view text) { ConsoleMessage(text); }),
       paging(Setup(), p.files, p.clock),
       limits(Setup(), p.files, exitInfo.record),
-      display(*this),
+      display(p.files, {kit.programDirectory, config.configRecord},
+              {flags, exitInfo.record, prompts, language.record}, out, localScreen, input, filters),
       shell(*this),
       callerWait(p.console,
                  [this](std::string_view text) {
