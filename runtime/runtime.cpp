@@ -8,7 +8,16 @@ namespace moki {
 
 Runtime::Runtime(Platform& p)
     : platform(p),
-      kit(*this),
+      kit({p.files,       p.env,
+           flags,         hooks,
+           config,        exitInfo,
+           drop,          port,
+           localScreen,   out,
+           term,          input,
+           sysopKeys,     sessionClock,
+           status,        prompts,
+           language,      log,
+           callerCharset, [this](std::string_view text) { ConsoleMessage(text); }}),
       config(p.files, p.env, kit, flags, exitInfo.exitInfoPath,
              [this](std::string_view text) { ConsoleMessage(text); }),
       exitInfo(p.files, p.clock, p.notices, flags, config.detectedBbs, out,
