@@ -30,6 +30,7 @@
 #include "runtime/services/user_limits.h"
 #include "runtime/session/bbs_config.h"
 #include "runtime/session/door_hooks.h"
+#include "runtime/session/drop_file_bbs.h"
 #include "runtime/session/drop_files.h"
 #include "runtime/session/exit_info.h"
 #include "runtime/session/kit.h"
@@ -54,6 +55,7 @@ class Runtime {
   BbsConfig config;
   ExitInfo exitInfo;
   DropFiles drop;
+  DropFileTypes dropTypes;
   FossilPort port;
   LocalConsole localScreen;
   OutputChannel out;

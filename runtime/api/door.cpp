@@ -115,7 +115,7 @@ const std::string& Door::DropFileArgument() const {
 }
 
 void Door::AddDropFileTypes(std::string_view dropFile) {
-  RegisterDropFileTypes(impl_->rt, dropFile);
+  impl_->rt.dropTypes.RegisterDropFileTypes(dropFile);
 }
 
 void Door::Halt(int exitCode) {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/runtime.h"
+#include "support/program_end.h"
 #include "support/text.h"
 
 namespace moki {
@@ -30,12 +30,13 @@ bool NamesAFile(const PString& name) {
 // counters.
 class DisplayFiles::Display {
  public:
-  Display(Runtime& rt, File file, bool paging) : rt_(rt), file_(std::move(file)), paging_(paging) {
-    more_ = CutTo(rt_.prompts.GetPrompt(kMorePrompt), kMorePromptMax);
+  Display(DisplayFiles& owner, File file, bool paging)
+      : owner_(owner), file_(std::move(file)), paging_(paging) {
+    more_ = CutTo(owner_.caller_.prompts.GetPrompt(kMorePrompt), kMorePromptMax);
     // An empty prompt has no key to answer with; a short one keeps the
     // keys it has (Enter always answers with the first).
     if (more_.empty()) more_ = Prompts::DefaultPrompt(kMorePrompt);
-    screenLength_ = rt_.exitInfo.record.ScreenLength();
+    screenLength_ = owner_.caller_.record.ScreenLength();
     // With a page of less than two rows the counter starts at its end.
     if (screenLength_ < 2) paging_ = false;
   }
@@ -44,15 +45,15 @@ class DisplayFiles::Display {
   bool Send(const PString& stopKeys) {
     for (;;) {
       if (AtEnd() && pending_.empty()) return true;
-      if (!stopKeys.empty() && rt_.filters.StopKeyHit()) return true;
+      if (!stopKeys.empty() && owner_.filters_.StopKeyHit()) return true;
       if (pending_.empty()) pending_ = NextBlock();
       if (!paging_) {
-        rt_.out.Write(pending_);
+        owner_.out_.Write(pending_);
         pending_.clear();
         continue;
       }
       const std::size_t walked = WalkPage();
-      rt_.out.Write(std::string_view(pending_).substr(0, walked));
+      owner_.out_.Write(std::string_view(pending_).substr(0, walked));
       pending_.erase(0, walked);
       if (row_ == screenLength_ && !MorePrompt()) return false;
     }
@@ -120,8 +121,8 @@ class DisplayFiles::Display {
 
   // Answers false for the no answer.
   bool MorePrompt() {
-    const uint8_t saved = rt_.localScreen.currentAttr;
-    rt_.out.Write(
+    const uint8_t saved = owner_.localScreen_.currentAttr;
+    owner_.out_.Write(
         "\x60"
         "A7:" +
         (more_.size() > 4 ? more_.substr(4) : PString()));
@@ -132,9 +133,9 @@ class DisplayFiles::Display {
     };
     char key = 0;
     for (;;) {
-      key = UpCaseChar(rt_.input.GetKey());
+      key = UpCaseChar(owner_.input_.GetKey());
       if (key == '\0') {
-        rt_.input.GetKey();
+        owner_.input_.GetKey();
         continue;
       }
       if (key == '\r') key = keys[0];
@@ -142,17 +143,17 @@ class DisplayFiles::Display {
       if (is(2, key)) paging_ = false;
       if (keys.find(key) != PString::npos) break;
     }
-    rt_.out.Write(
+    owner_.out_.Write(
         "\x60"
         "A" +
         NumberToText(saved) + ":");
     PString rubOut;
     for (std::size_t i = 4; i < more_.size(); ++i) rubOut += "\b \b";
-    if (!rubOut.empty()) rt_.out.Write(rubOut);
+    if (!rubOut.empty()) owner_.out_.Write(rubOut);
     return !is(1, key);
   }
 
-  Runtime& rt_;
+  DisplayFiles& owner_;
   File file_;
   bool paging_;
   PString more_;
@@ -166,7 +167,7 @@ class DisplayFiles::Display {
 
 bool DisplayFiles::OpenFirst(const PString& path, File* file, PString* found) {
   OpenResult opened =
-      rt_.platform.files.Open(path, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
+      files_.Open(path, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) return false;
   *file = std::move(opened.file);
   *found = path;
@@ -176,7 +177,7 @@ bool DisplayFiles::OpenFirst(const PString& path, File* file, PString* found) {
 // The four forms of every directory after the first, each tried only while
 // nothing is open.
 void DisplayFiles::TryForms(const PString& base, File* file, PString* found) {
-  const SessionFlags& f = rt_.flags;
+  const SessionFlags& f = caller_.flags;
   if (file->IsOpen()) return;
   if (OpenFirst(base + ".MKI", file, found)) return;
   if (f.avatarCaller && OpenFirst(base + ".AVT", file, found)) return;
@@ -188,11 +189,11 @@ void DisplayFiles::TryForms(const PString& base, File* file, PString* found) {
 // form, win over a form found before them; where they are missing, the form
 // found before is kept.
 void DisplayFiles::TryLanguageForms(const PString& base, File* file, PString* found) {
-  const SessionFlags& f = rt_.flags;
+  const SessionFlags& f = caller_.flags;
   File later;
   PString laterName;
   OpenFirst(base + ".MKI", file, found);
-  if (rt_.exitInfo.record.RipMode() && OpenFirst(base + ".RIP", &later, &laterName)) {
+  if (caller_.record.RipMode() && OpenFirst(base + ".RIP", &later, &laterName)) {
     *file = std::move(later);
     *found = laterName;
   }
@@ -213,10 +214,10 @@ File DisplayFiles::OpenDisplayFile(const PString& name, PString* found) {
     OpenFirst(name, &file, found);
     return file;
   }
-  TryLanguageForms(AddBackslash(rt_.language.record.TextPath()) + name, &file, found);
-  TryForms(rt_.kit.programDirectory + name, &file, found);
+  TryLanguageForms(AddBackslash(caller_.language.TextPath()) + name, &file, found);
+  TryForms(places_.programDirectory + name, &file, found);
   TryForms(name, &file, found);
-  TryForms(AddBackslash(rt_.config.configRecord.TextPath()) + name, &file, found);
+  TryForms(AddBackslash(places_.config.TextPath()) + name, &file, found);
   if (!file.IsOpen()) OpenFirst(name, &file, found);
   return file;
 }
@@ -228,19 +229,19 @@ PString DisplayFiles::FindDisplayFile(const PString& name) {
 }
 
 void DisplayFiles::EndDisplay() {
-  rt_.filters.SetStopKeys("");
-  rt_.input.FlushKeys();
+  filters_.SetStopKeys("");
+  input_.FlushKeys();
   displayActive = false;
 }
 
 // Until the caller has all of it, or a stop key comes. Without stop keys
 // the wait still polls, so the keys it takes in cannot keep it awake.
 void DisplayFiles::WaitSent(const PString& stopKeys) {
-  if (rt_.flags.localMode) return;
-  while (rt_.input.ReleaseWhileSending()) {
+  if (caller_.flags.localMode) return;
+  while (input_.ReleaseWhileSending()) {
     if (stopKeys.empty()) {
-      rt_.input.PollInput();
-    } else if (rt_.filters.StopKeyHit()) {
+      input_.PollInput();
+    } else if (filters_.StopKeyHit()) {
       return;
     }
   }
@@ -257,8 +258,8 @@ uint8_t DisplayFiles::ShowDisplayFile(const PString& name, const PString& stopKe
     displayActive = nested;
     return kNotFound;
   }
-  Display display(rt_, std::move(file), paging);
-  if (!nested) rt_.filters.SetStopKeys(stopKeys);
+  Display display(*this, std::move(file), paging);
+  if (!nested) filters_.SetStopKeys(stopKeys);
   bool toTheEnd = false;
   {
     struct Depth {
@@ -274,7 +275,7 @@ uint8_t DisplayFiles::ShowDisplayFile(const PString& name, const PString& stopKe
     return kAnsweredNo;
   }
   if (nested) return kSentToEnd;
-  KeyFilters& filters = rt_.filters;
+  KeyFilters& filters = filters_;
   uint8_t result = kSentToEnd;
   if (!stopKeys.empty() && filters.StopKeyHit())
     result = static_cast<uint8_t>(filters.WaitStopKey());

@@ -8,11 +8,33 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "runtime/input/input_poll.h"
+#include "runtime/input/key_filters.h"
+#include "runtime/screen/local_console.h"
+#include "runtime/screen/output_channel.h"
+#include "runtime/services/language.h"
+#include "runtime/services/prompts.h"
+#include "runtime/session/bbs_records.h"
+#include "runtime/session/session_flags.h"
 #include "support/pstring.h"
 
 namespace moki {
 
-class Runtime;
+// Where display files are looked for besides the language's and the
+// current directory: the program's directory and the BBS's text directory.
+struct DisplayPlaces {
+  const PString& programDirectory;
+  const ConfigRecord& config;
+};
+
+// What a display reads of the call: the caller's terminal and page, the
+// prompts (the More prompt) and the language's text directory.
+struct DisplayCaller {
+  const SessionFlags& flags;
+  const ExitInfoRecord& record;
+  const Prompts& prompts;
+  const LanguageRecord& language;
+};
 
 class DisplayFiles {
  public:
@@ -24,7 +46,15 @@ class DisplayFiles {
   // never end; deeper displays than this are not shown.
   static constexpr int kNestingLimit = 8;
 
-  explicit DisplayFiles(Runtime& rt) : rt_(rt) {}
+  DisplayFiles(FileSystem& files, DisplayPlaces places, DisplayCaller caller, OutputChannel& out,
+               const LocalConsole& localScreen, InputPoll& input, KeyFilters& filters)
+      : files_(files),
+        places_(places),
+        caller_(caller),
+        out_(out),
+        localScreen_(localScreen),
+        input_(input),
+        filters_(filters) {}
 
   bool displayActive = false;             // DisplayActive: a top-level display runs
   bool displayPaging = false;             // DisplayPaging: the paging of the display in progress
@@ -45,7 +75,13 @@ class DisplayFiles {
   File OpenDisplayFile(const PString& name, PString* found);
   void WaitSent(const PString& stopKeys);
   void EndDisplay();
-  Runtime& rt_;
+  FileSystem& files_;
+  DisplayPlaces places_;
+  DisplayCaller caller_;
+  OutputChannel& out_;
+  const LocalConsole& localScreen_;
+  InputPoll& input_;
+  KeyFilters& filters_;
   int depth_ = 0;
 };
 

@@ -1,8 +1,8 @@
 // BBS detection and the two configuration records.
 #include "runtime/session/bbs_config.h"
 
-#include "runtime/runtime.h"
 #include "runtime/session/record_file.h"
+#include "support/program_end.h"
 #include "support/text.h"
 
 namespace moki {
@@ -11,17 +11,15 @@ constexpr uint16_t kModuleId = 0x0062;
 }  // namespace
 
 bool BbsConfig::FindBbsFile(std::string_view fileName, std::string_view variableName) {
-  FileSystem& files = rt_.platform.files;
-  if (files.EntryExists(fileName)) return true;
-  auto dir = rt_.platform.env.Get(UpCaseText(variableName));
+  if (files_.EntryExists(fileName)) return true;
+  auto dir = env_.Get(UpCaseText(variableName));
   if (!dir) return false;
-  return files.EntryExists(AddBackslash(*dir) + PString(fileName));
+  return files_.EntryExists(AddBackslash(*dir) + PString(fileName));
 }
 
 template <std::size_t N>
-static bool ReadFirstOf(Runtime& rt, const PString& first, const PString& second,
+static bool ReadFirstOf(FileSystem& files, const PString& first, const PString& second,
                         RecordBytes<N>& record) {
-  FileSystem& files = rt.platform.files;
   OpenResult opened =
       files.Open(first, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
   if (opened.error != dos::kOk)
@@ -33,27 +31,26 @@ static bool ReadFirstOf(Runtime& rt, const PString& first, const PString& second
 }
 
 bool BbsConfig::ReadConfigFile() {
-  return ReadFirstOf(rt_, rt_.kit.startDirectory + "Config.Ra", systemDirectory + "Config.RA",
+  return ReadFirstOf(files_, kit_.startDirectory + "Config.Ra", systemDirectory + "Config.RA",
                      configRecord);
 }
 
 void BbsConfig::ReadModemFile() {
-  if (!ReadFirstOf(rt_, rt_.kit.startDirectory + "Modem.Ra", systemDirectory + "Modem.RA",
+  if (!ReadFirstOf(files_, kit_.startDirectory + "Modem.Ra", systemDirectory + "Modem.RA",
                    modemRecord))
-    rt_.ConsoleMessage("\xfe Error opening MODEM.RA\r\n");
+    sysopMessage_("\xfe Error opening MODEM.RA\r\n");
 }
 
 void BbsConfig::LoadConfiguration() {
-  auto ra = rt_.platform.env.Get("RA");
+  auto ra = env_.Get("RA");
   systemDirectory = ra && !ra->empty() ? AddBackslash(*ra) : PString();
   if (ReadConfigFile()) {
-    rt_.flags.configLoaded = true;
+    flags_.configLoaded = true;
   } else {
-    rt_.ConsoleMessage("\xfe Error opening CONFIG.RA!\r\n");
+    sysopMessage_("\xfe Error opening CONFIG.RA!\r\n");
   }
   systemDirectory = AddBackslash(configRecord.SystemPath());
-  if (!configRecord.MultiLine())
-    rt_.exitInfo.exitInfoPath = rt_.kit.FullPath(systemDirectory + "EXITINFO.BBS");
+  if (!configRecord.MultiLine()) exitInfoPath_ = kit_.FullPath(systemDirectory + "EXITINFO.BBS");
   if (configRecord.VersionId() < kMinimumVersion) {
     detectedBbs = kNone;
     return;
@@ -67,27 +64,25 @@ void BbsConfig::DetectBbs() {
     detectedBbs = kRemoteAccess;
     LoadConfiguration();
   }
-  Kit& kit = rt_.kit;
-  while (detectedBbs == kNone && kit.bbsTypeIndex < kit.bbsTypeCount &&
-         kit.bbsTypeIndex < Kit::kBbsTypeSlots - 1) {
-    ++kit.bbsTypeIndex;
-    auto& detect = kit.bbsTypes[kit.bbsTypeIndex].detect;
+  while (detectedBbs == kNone && kit_.bbsTypeIndex < kit_.bbsTypeCount &&
+         kit_.bbsTypeIndex < Kit::kBbsTypeSlots - 1) {
+    ++kit_.bbsTypeIndex;
+    auto& detect = kit_.bbsTypes[kit_.bbsTypeIndex].detect;
     if (detect && detect()) detectedBbs = kRegisteredType;
   }
   if (detectedBbs != kNone) return;
-  kit.bbsTypeIndex = 0;
-  rt_.ConsoleMessage(rt_.flags.configLoaded ? " \xfe Incompatible Remote Access version\r\n"
-                                            : " \xfe No BBS system detected, halting !\r\n");
+  kit_.bbsTypeIndex = 0;
+  sysopMessage_(flags_.configLoaded ? " \xfe Incompatible Remote Access version\r\n"
+                                    : " \xfe No BBS system detected, halting !\r\n");
   Halt(0);
 }
 
 OpenResult BbsConfig::OpenBbsFile(std::string_view name) {
-  FileSystem& files = rt_.platform.files;
-  OpenResult opened = files.Open(rt_.kit.startDirectory + PString(name), Access::kRead,
-                                 Sharing::kDenyWrite, Disposition::kOpenExisting);
+  OpenResult opened = files_.Open(kit_.startDirectory + PString(name), Access::kRead,
+                                  Sharing::kDenyWrite, Disposition::kOpenExisting);
   if (opened.error != dos::kOk)
-    opened = files.Open(systemDirectory + PString(name), Access::kRead, Sharing::kDenyWrite,
-                        Disposition::kOpenExisting);
+    opened = files_.Open(systemDirectory + PString(name), Access::kRead, Sharing::kDenyWrite,
+                         Disposition::kOpenExisting);
   return opened;
 }
 

@@ -5,14 +5,17 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
+#include "platform/environment.h"
 #include "platform/files.h"
+#include "runtime/services/bbs_setup.h"
 #include "runtime/session/bbs_records.h"
+#include "runtime/session/kit.h"
+#include "runtime/session/session_flags.h"
 #include "support/pstring.h"
 
 namespace moki {
-
-class Runtime;
 
 class BbsConfig {
  public:
@@ -21,7 +24,16 @@ class BbsConfig {
   static constexpr uint8_t kNone = 2;
   static constexpr uint16_t kMinimumVersion = 512;
 
-  explicit BbsConfig(Runtime& rt) : rt_(rt) {}
+  // The kit gives the start directory and the table of BBS types; the
+  // path of EXITINFO.BBS follows the system directory found here.
+  BbsConfig(FileSystem& files, Environment& env, Kit& kit, SessionFlags& flags,
+            PString& exitInfoPath, SysopMessage sysopMessage)
+      : files_(files),
+        env_(env),
+        kit_(kit),
+        flags_(flags),
+        exitInfoPath_(exitInfoPath),
+        sysopMessage_(std::move(sysopMessage)) {}
 
   uint8_t detectedBbs = kNone;  // DetectedBbs
   PString systemDirectory;      // SystemDirectory
@@ -38,7 +50,12 @@ class BbsConfig {
   void LoadConfiguration();
   bool ReadConfigFile();
   void ReadModemFile();
-  Runtime& rt_;
+  FileSystem& files_;
+  Environment& env_;
+  Kit& kit_;
+  SessionFlags& flags_;
+  PString& exitInfoPath_;
+  SysopMessage sysopMessage_;
 };
 
 }  // namespace moki

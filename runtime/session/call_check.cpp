@@ -105,7 +105,7 @@ class Checker {
 
   void RunSteps(std::string_view dropFile, const DoorFileList& doorFiles) {
     Say("node", rt_.kit.startDirectory);
-    RegisterDropFileTypes(rt_, dropFile);
+    rt_.dropTypes.RegisterDropFileTypes(dropFile);
     Step(Notes::kAreNotes,
          "Start the door in the node directory, or give the drop file's path; check that the BBS "
          "writes one (RemoteAccess: Config.RA here or in $RA)",
@@ -114,7 +114,7 @@ class Checker {
     if (rt_.config.detectedBbs == BbsConfig::kRemoteAccess) ReadRemoteAccessCall();
     SayCaller();
     Step(Notes::kAreProblems, "Mend the settings file, or MOKI_CONFIG, as the message says",
-         [&] { LoadKitSettings(rt_); });
+         [&] { rt_.kit.LoadSettings(); });
     if (!rt_.kit.settingsPath.empty()) Say("settings", rt_.kit.settingsPath);
     CheckCharset();
     CheckLog();

@@ -2,7 +2,6 @@
 // drop_file_bbs.h.
 #include "runtime/session/drop_file_bbs.h"
 
-#include "runtime/runtime.h"
 #include "runtime/session/door32_sys.h"
 #include "runtime/session/door_sys.h"
 #include "runtime/session/dorinfo_def.h"
@@ -31,30 +30,31 @@ std::string_view BaseName(std::string_view path) {
   return path.substr(at);
 }
 
-void ShowNotices(Runtime& rt, const std::vector<std::string>& notices) {
-  for (const std::string& notice : notices) rt.ConsoleMessage(notice + "\r\n");
+void ShowNotices(const DropFileCallPlaces& to, const std::vector<std::string>& notices) {
+  for (const std::string& notice : notices) to.tellSysop(notice + "\r\n");
 }
 
 // Puts what the file said into the runtime: the session record, the node,
 // the port, and the BBS's socket for the line driver.
-void TakeCall(Runtime& rt, DropFileCall& call) {
-  rt.exitInfo.record = call.record;
-  rt.drop.nodeNumber = call.node;
-  rt.drop.dorInfoComPort = call.comPort;
-  rt.flags.ansiCaller = call.record.Attributes1() & 0x08;
-  rt.flags.avatarCaller = call.record.Attributes2() & 0x02;
+void TakeCall(const DropFileCallPlaces& to, DropFileCall& call) {
+  to.callerRecord = call.record;
+  to.drop.nodeNumber = call.node;
+  to.drop.dorInfoComPort = call.comPort;
+  to.flags.ansiCaller = call.record.Attributes1() & 0x08;
+  to.flags.avatarCaller = call.record.Attributes2() & 0x02;
   if (call.socket < 0) return;
   const uint16_t port = static_cast<uint16_t>(call.comPort - 1);
-  if (rt.platform.env.Get("MOKI_COM" + std::to_string(call.comPort)))
-    rt.ConsoleMessage("\xfe MOKI_COM" + std::to_string(call.comPort) +
-                      " is set: the caller's line is that, not the BBS's socket\r\n");
-  rt.port.OfferSocket(port, call.socket);
+  if (to.env.Get("MOKI_COM" + std::to_string(call.comPort)))
+    to.tellSysop("\xfe MOKI_COM" + std::to_string(call.comPort) +
+                 " is set: the caller's line is that, not the BBS's socket\r\n");
+  to.port.OfferSocket(port, call.socket);
 }
 
-bool Detect(Runtime& rt, const FormatInfo& info, const PString& path, bool fromArgument) {
+bool Detect(const DropFileCallPlaces& to, const FormatInfo& info, const PString& path,
+            bool fromArgument) {
   DropFileCall call;
   std::optional<std::vector<PString>> lines =
-      LoadDropFile(rt.platform.files, path, info.fileName, info.lines, !fromArgument, call.notices);
+      LoadDropFile(to.files, path, info.fileName, info.lines, !fromArgument, call.notices);
   bool found = false;
   if (lines) {
     DropFileLines reader(info.fileName, std::move(*lines), call);
@@ -68,10 +68,10 @@ bool Detect(Runtime& rt, const FormatInfo& info, const PString& path, bool fromA
       if (n >= 'A' && n <= 'Z') call.node = static_cast<uint8_t>(n - 'A' + 10);
     }
   }
-  ShowNotices(rt, call.notices);
+  ShowNotices(to, call.notices);
   if (found) {
-    TakeCall(rt, call);
-    rt.drop.dropFilePath = path;
+    TakeCall(to, call);
+    to.drop.dropFilePath = path;
   }
   return found;
 }
@@ -89,26 +89,25 @@ std::optional<DropFormat> DropFormatOfName(std::string_view path) {
   return std::nullopt;
 }
 
-void RegisterDropFileTypes(Runtime& rt, std::string_view dropFile) {
-  Kit& kit = rt.kit;
+void DropFileTypes::RegisterDropFileTypes(std::string_view dropFile) {
   const PString argument(dropFile);
   const std::optional<DropFormat> named = DropFormatOfName(argument);
   bool first = true;
   for (const FormatInfo& info : kFormats) {
-    if (kit.bbsTypeCount >= Kit::kBbsTypeSlots - 1) return;
-    BbsType& type = kit.bbsTypes[++kit.bbsTypeCount];
+    if (kit_.bbsTypeCount >= Kit::kBbsTypeSlots - 1) return;
+    BbsType& type = kit_.bbsTypes[++kit_.bbsTypeCount];
     type.name = info.bbsName;
     type.writeBack = [] {};  // these BBSes read nothing back
     type.languageFiles = false;
-    type.detect = [&rt, &info, argument, named, first] {
+    type.detect = [this, &info, argument, named, first] {
       if (argument.empty()) {
-        return Detect(rt, info, rt.kit.startDirectory + info.fileName, false);
+        return Detect(places_, info, kit_.startDirectory + info.fileName, false);
       }
       if (!named && first)
-        rt.ConsoleMessage("\xfe " + argument +
+        places_.tellSysop("\xfe " + argument +
                           ": not a drop file of a known name (DOOR32.SYS, DOOR.SYS, "
                           "DORINFO1.DEF)\r\n");
-      return named == info.format && Detect(rt, info, argument, true);
+      return named == info.format && Detect(places_, info, argument, true);
     };
     first = false;
   }

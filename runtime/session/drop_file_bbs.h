@@ -8,12 +8,19 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "runtime/serial/fossil.h"
+#include "runtime/services/bbs_setup.h"
+#include "runtime/session/bbs_records.h"
+#include "runtime/session/drop_files.h"
+#include "runtime/session/kit.h"
+#include "runtime/session/session_flags.h"
 #include "support/pstring.h"
 
 namespace moki {
-
-class Runtime;
 
 enum class DropFormat { kDoor32Sys, kDoorSys, kDorInfo };
 
@@ -21,9 +28,29 @@ enum class DropFormat { kDoor32Sys, kDoorSys, kDorInfo };
 // any case, any directory).
 std::optional<DropFormat> DropFormatOfName(std::string_view path);
 
-// Adds the three types to the runtime's BbsTypes after those already
-// there. dropFile is the path the BBS gave, or empty to look in the start
-// directory.
-void RegisterDropFileTypes(Runtime& rt, std::string_view dropFile);
+// What a drop file's call is read with and put into.
+struct DropFileCallPlaces {
+  FileSystem& files;
+  const Environment& env;
+  ExitInfoRecord& callerRecord;  // the session's EXITINFO record
+  DropFiles& drop;               // the node, the port and the drop file's path
+  SessionFlags& flags;
+  FossilPort& port;  // takes the BBS's socket
+  SysopMessage tellSysop;
+};
+
+class DropFileTypes {
+ public:
+  DropFileTypes(Kit& kit, DropFileCallPlaces places) : kit_(kit), places_(std::move(places)) {}
+
+  // Adds the three types to the kit's BbsTypes after those already there.
+  // dropFile is the path the BBS gave, or empty to look in the start
+  // directory.
+  void RegisterDropFileTypes(std::string_view dropFile);
+
+ private:
+  Kit& kit_;
+  DropFileCallPlaces places_;
+};
 
 }  // namespace moki

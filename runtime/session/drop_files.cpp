@@ -2,8 +2,8 @@
 #include "runtime/session/drop_files.h"
 
 #include "platform/text_file.h"
-#include "runtime/runtime.h"
 #include "runtime/session/record_file.h"
+#include "support/program_end.h"
 
 namespace moki {
 namespace {
@@ -18,9 +18,9 @@ std::string LineVariableName(int comPort) {
 
 void DropFiles::ReadDorInfo() {
   const PString& dir =
-      rt_.config.configRecord.MultiLine() ? rt_.kit.startDirectory : rt_.config.systemDirectory;
-  OpenResult opened = rt_.platform.files.Open(dir + "DorInfo1.Def", Access::kRead,
-                                              Sharing::kDenyWrite, Disposition::kOpenExisting);
+      places_.config.MultiLine() ? places_.startDirectory : places_.systemDirectory;
+  OpenResult opened = files_.Open(dir + "DorInfo1.Def", Access::kRead, Sharing::kDenyWrite,
+                                  Disposition::kOpenExisting);
   if (opened.error != dos::kOk) return;
   TextFileReader reader(opened.file);
   // The port is the digit after "COM" on the fourth line; a line too short
@@ -37,11 +37,10 @@ void DropFiles::ReadDorInfo() {
 }
 
 void DropFiles::ReadUserOn() {
-  OpenResult opened =
-      rt_.platform.files.Open(rt_.config.systemDirectory + "UserOn.BBS", Access::kRead,
-                              Sharing::kDenyNone, Disposition::kOpenExisting);
+  OpenResult opened = files_.Open(places_.systemDirectory + "UserOn.BBS", Access::kRead,
+                                  Sharing::kDenyNone, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) return;
-  const PString userName = rt_.exitInfo.record.UserName();
+  const PString userName = callerRecord_.UserName();
   UserOnRecord entry;
   for (int32_t index = 0;; ++index) {
     std::size_t got = 0;
@@ -67,13 +66,12 @@ void DropFiles::WriteUserOn() {
   // Without this caller's record there is nothing of ours to write back;
   // writing record 0 would overwrite another node's caller.
   if (!userOnFound) return;
-  const ExitInfoRecord& rec = rt_.exitInfo.record;
+  const ExitInfoRecord& rec = callerRecord_;
   userOnRecord.SetStr(UserOnRecord::kName, 35, rec.UserName());
   userOnRecord.SetStr(UserOnRecord::kHandle, 35, rec.Handle());
   userOnRecord.SetStr(UserOnRecord::kCity, 25, rec.Location());
-  OpenResult opened =
-      rt_.platform.files.Open(rt_.config.systemDirectory + "UserOn.BBS", Access::kReadWrite,
-                              Sharing::kDenyNone, Disposition::kOpenExisting);
+  OpenResult opened = files_.Open(places_.systemDirectory + "UserOn.BBS", Access::kReadWrite,
+                                  Sharing::kDenyNone, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) return;
   const uint64_t at = static_cast<uint64_t>(userOnIndex) * UserOnRecord::kSize;
   if (int err = opened.file.Seek(at)) RunError(err, MOKI_HERE);
@@ -92,24 +90,24 @@ void DropFiles::TellUnusedLine() {
   const int last = dorInfoComPort > 0 ? dorInfoComPort : kLinePorts;
   for (int port = first; port <= last; ++port) {
     const std::string variable = LineVariableName(port);
-    if (std::optional<std::string> setting = rt_.platform.env.Get(variable)) {
-      rt_.platform.notices.Notice("\xfe " + variable + "=" + *setting +
-                                  " is not used: EXITINFO.BBS says this is a local call "
-                                  "(baud rate 0)\r\n");
+    if (std::optional<std::string> setting = env_.Get(variable)) {
+      notices_.Notice("\xfe " + variable + "=" + *setting +
+                      " is not used: EXITINFO.BBS says this is a local call "
+                      "(baud rate 0)\r\n");
       return;
     }
   }
 }
 
 void DropFiles::OpenRemotePort(bool again) {
-  if (rt_.flags.localMode) TellUnusedLine();
-  if (rt_.flags.localMode || rt_.exitInfo.record.UserName().empty()) return;
-  rt_.port.SetComPort(static_cast<uint16_t>(dorInfoComPort - 1));
-  auto notice = [this](std::string_view text) { rt_.ConsoleMessage(text); };
+  if (flags_.localMode) TellUnusedLine();
+  if (flags_.localMode || callerRecord_.UserName().empty()) return;
+  port_.SetComPort(static_cast<uint16_t>(dorInfoComPort - 1));
+  auto notice = [this](std::string_view text) { sysopMessage_(text); };
   if (again) {
-    rt_.port.FossilReopen(notice);
+    port_.FossilReopen(notice);
   } else {
-    rt_.port.FossilInit(notice);
+    port_.FossilInit(notice);
   }
 }
 

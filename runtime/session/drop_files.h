@@ -3,17 +3,40 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/notices.h"
+#include "runtime/serial/fossil.h"
+#include "runtime/services/bbs_setup.h"
 #include "runtime/session/bbs_records.h"
+#include "runtime/session/session_flags.h"
 #include "support/pstring.h"
 
 namespace moki {
 
-class Runtime;
+// Where the BBS's files are, as the session start found them.
+struct DropFilePlaces {
+  const ConfigRecord& config;
+  const PString& systemDirectory;
+  const PString& startDirectory;
+};
 
 class DropFiles {
  public:
-  explicit DropFiles(Runtime& rt) : rt_(rt) {}
+  // callerRecord is the session's EXITINFO record.
+  DropFiles(DropFilePlaces places, FileSystem& files, Environment& env, NoticeSink& notices,
+            const SessionFlags& flags, const ExitInfoRecord& callerRecord, FossilPort& port,
+            SysopMessage sysopMessage)
+      : places_(places),
+        files_(files),
+        env_(env),
+        notices_(notices),
+        flags_(flags),
+        callerRecord_(callerRecord),
+        port_(port),
+        sysopMessage_(std::move(sysopMessage)) {}
 
   uint8_t dorInfoComPort = 0;  // DorInfoComPort, 1 for COM1
   uint8_t nodeNumber = 1;      // NodeNumber
@@ -34,7 +57,14 @@ class DropFiles {
   void ReadUserOn();
   void TellUnusedLine();
   bool unusedLineTold_ = false;
-  Runtime& rt_;
+  DropFilePlaces places_;
+  FileSystem& files_;
+  Environment& env_;
+  NoticeSink& notices_;
+  const SessionFlags& flags_;
+  const ExitInfoRecord& callerRecord_;
+  FossilPort& port_;
+  SysopMessage sysopMessage_;
 };
 
 }  // namespace moki

@@ -1,8 +1,9 @@
 // EXITINFO.BBS read and write-back.
 #include "runtime/session/exit_info.h"
 
-#include "runtime/runtime.h"
+#include "runtime/session/bbs_config.h"
 #include "runtime/session/record_file.h"
+#include "support/program_end.h"
 #include "support/text.h"
 
 namespace moki {
@@ -12,48 +13,48 @@ constexpr uint16_t kModuleId = 0x0061;
 
 // The system's reason, on standard error after the specified message.
 void ExitInfo::TellWhy() {
-  rt_.platform.notices.Notice("\xfe " + rt_.platform.files.LastFailure() + "\r\n");
+  notices_.Notice("\xfe " + files_.LastFailure() + "\r\n");
 }
 
 void ExitInfo::ReadExitInfo() {
-  if (rt_.config.detectedBbs != BbsConfig::kRemoteAccess && !rt_.flags.exitInfoWritten) return;
-  OpenResult opened = rt_.platform.files.Open(exitInfoPath, Access::kRead, Sharing::kDenyWrite,
-                                              Disposition::kOpenExisting);
+  if (detectedBbs_ != BbsConfig::kRemoteAccess && !flags_.exitInfoWritten) return;
+  OpenResult opened =
+      files_.Open(exitInfoPath, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) {
-    rt_.WriteOutput("\xfe Error opening EXITINFO.BBS! (READ)\r\n");
+    writeOutput_("\xfe Error opening EXITINFO.BBS! (READ)\r\n");
     TellWhy();
     Halt(0);
   }
   if (int err = ReadRecordPrefix(opened.file, record))
-    RunError(err, MOKI_HERE, rt_.platform.files.LastFailure());
+    RunError(err, MOKI_HERE, files_.LastFailure());
   if (int err = opened.file.Close()) RunError(err, MOKI_HERE);
   if (record.TimeLeft() == 0) record.SetTimeLeft(1);
-  rt_.flags.ansiCaller = record.Attributes1() & 0x08;
-  rt_.flags.avatarCaller = record.Attributes2() & 0x02;
-  rt_.flags.exitInfoLoaded = true;
+  flags_.ansiCaller = record.Attributes1() & 0x08;
+  flags_.avatarCaller = record.Attributes2() & 0x02;
+  flags_.exitInfoLoaded = true;
 }
 
 void ExitInfo::WriteExitInfo() {
-  if (!rt_.flags.exitInfoLoaded) Halt(0);
+  if (!flags_.exitInfoLoaded) Halt(0);
   // Opened without creating or truncating: the BBS's file, and any tail it
   // has beyond the record, stay as they are but for the record's bytes.
-  OpenResult opened = rt_.platform.files.Open(exitInfoPath, Access::kReadWrite, Sharing::kDenyAll,
-                                              Disposition::kOpenExisting);
+  OpenResult opened =
+      files_.Open(exitInfoPath, Access::kReadWrite, Sharing::kDenyAll, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) {
     PString message = "Error while opening: " + exitInfoPath + " (Write)\r\n" +
                       "Please check this out and run again.\r\n\a\a\a";
-    rt_.WriteOutput(message);
+    writeOutput_(message);
     // The local screen goes away with the program: tell the sysop for sure.
-    if (rt_.out.Bound()) rt_.platform.notices.Notice(message);
+    if (out_.Bound()) notices_.Notice(message);
     TellWhy();
     Halt(0);
   }
-  record.SetWriteTime(ClockText(rt_.platform.clock.Now(), false, false));
+  record.SetWriteTime(ClockText(clock_.Now(), false, false));
   if (int err = opened.file.Seek(0)) RunError(err, MOKI_HERE);
   if (int err = opened.file.Write(record.bytes.data(), record.bytes.size()))
-    RunError(err, MOKI_HERE, rt_.platform.files.LastFailure());
+    RunError(err, MOKI_HERE, files_.LastFailure());
   if (int err = opened.file.Close()) RunError(err, MOKI_HERE);
-  rt_.flags.exitInfoWritten = true;
+  flags_.exitInfoWritten = true;
 }
 
 }  // namespace moki

@@ -3,16 +3,36 @@
 // bytes no field names, and a longer file's tail, survive the write-back.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/notices.h"
+#include "runtime/screen/output_channel.h"
 #include "runtime/session/bbs_records.h"
+#include "runtime/session/session_flags.h"
 #include "support/pstring.h"
 
 namespace moki {
 
-class Runtime;
+// The door's standard output: the channel once bound, else the console.
+using DoorOutput = std::function<void(std::string_view)>;
 
 class ExitInfo {
  public:
-  explicit ExitInfo(Runtime& rt) : rt_(rt) {}
+  // detectedBbs is the BBS the session found (BbsConfig's), read live.
+  ExitInfo(FileSystem& files, Clock& clock, NoticeSink& notices, SessionFlags& flags,
+           const uint8_t& detectedBbs, const OutputChannel& out, DoorOutput writeOutput)
+      : files_(files),
+        clock_(clock),
+        notices_(notices),
+        flags_(flags),
+        detectedBbs_(detectedBbs),
+        out_(out),
+        writeOutput_(std::move(writeOutput)) {}
 
   ExitInfoRecord record;
   PString exitInfoPath;  // ExitInfoPath
@@ -22,7 +42,13 @@ class ExitInfo {
 
  private:
   void TellWhy();
-  Runtime& rt_;
+  FileSystem& files_;
+  Clock& clock_;
+  NoticeSink& notices_;
+  SessionFlags& flags_;
+  const uint8_t& detectedBbs_;
+  const OutputChannel& out_;
+  DoorOutput writeOutput_;
 };
 
 }  // namespace moki

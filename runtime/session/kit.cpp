@@ -1,8 +1,22 @@
 // Start-up, session start and the exit handler.
 #include "runtime/session/kit.h"
 
-#include "runtime/runtime.h"
+#include "runtime/input/hot_keys.h"
+#include "runtime/input/input_poll.h"
+#include "runtime/screen/local_console.h"
+#include "runtime/screen/output_channel.h"
+#include "runtime/screen/terminal_commands.h"
+#include "runtime/serial/caller_charset.h"
+#include "runtime/serial/fossil.h"
+#include "runtime/services/language.h"
+#include "runtime/services/prompts.h"
+#include "runtime/services/system_log.h"
+#include "runtime/session/bbs_config.h"
 #include "runtime/session/charset_setting.h"
+#include "runtime/session/drop_files.h"
+#include "runtime/session/exit_info.h"
+#include "runtime/status/session_clock.h"
+#include "runtime/status/status_line.h"
 #include "support/text.h"
 
 namespace moki {
@@ -30,33 +44,38 @@ PString Kit::FullPath(std::string_view path) const {
 }
 
 void Kit::KitInit() {
-  FileSystem& files = rt_.platform.files;
+  FileSystem& files = with_.files;
   programDirectory = DirectoryOf(files.ProgramPath());
   initialDirectory = files.CurrentDirectory();
   startDirectory = AddBackslash(initialDirectory);
-  rt_.sysopKeys.InstallDefaultHotKeys();
-  rt_.input.hotKeysArmed = true;
-  rt_.sessionClock.idleWatchOn = true;
-  rt_.sessionClock.timeFrozen = false;
+  with_.sysopKeys.InstallDefaultHotKeys();
+  with_.input.hotKeysArmed = true;
+  with_.sessionClock.idleWatchOn = true;
+  with_.sessionClock.timeFrozen = false;
   bbsTypes[0].name = "RA v2.00";
-  rt_.hooks.externalRunHook = nullptr;
-  rt_.hooks.charSentHook = nullptr;
-  rt_.drop.dorInfoComPort = 0;
-  rt_.drop.nodeNumber = 1;
+  with_.hooks.externalRunHook = nullptr;
+  with_.hooks.charSentHook = nullptr;
+  with_.drop.dorInfoComPort = 0;
+  with_.drop.nodeNumber = 1;
+}
+
+void Kit::LoadSettings() {
+  LoadKitSettings(*this, {with_.files, with_.env, with_.drop.dropFilePath, with_.config.detectedBbs,
+                          with_.config.configRecord, with_.log.logFile, with_.tellSysop});
 }
 
 void Kit::ResetSessionRecords() {
-  rt_.exitInfo.record.Clear();
-  ConfigRecord& config = rt_.config.configRecord;
+  with_.exitInfo.record.Clear();
+  ConfigRecord& config = with_.config.configRecord;
   config.Clear();
-  rt_.config.modemRecord.Clear();
+  with_.config.modemRecord.Clear();
   config.SetLogFileName(programDirectory + "MOKI.LOG");
   config.SetU8(ConfigRecord::kStatusBackground, 7);
   config.SetU8(ConfigRecord::kWantsChatForeground, 7);
 }
 
 void Kit::FetchSessionTexts() {
-  const Prompts& prompts = rt_.prompts;
+  const Prompts& prompts = with_.prompts;
   chatEnterText = prompts.GetPrompt(69);
   chatLeaveText = prompts.GetPrompt(71);
   shellEnterText = CutTo("\r\n" + prompts.GetPrompt(72) + "\r\n");
@@ -64,88 +83,88 @@ void Kit::FetchSessionTexts() {
 }
 
 void Kit::StartSession() {
-  SessionFlags& flags = rt_.flags;
-  rt_.port.remoteMuted = false;
+  SessionFlags& flags = with_.flags;
+  with_.port.remoteMuted = false;
   flags.configLoaded = false;
   flags.exitInfoLoaded = false;
-  rt_.status.statusLineFrozen = false;
+  with_.status.statusLineFrozen = false;
   FindBbs();
-  rt_.port.sendBreak = rt_.config.modemRecord.SendBreak();
+  with_.port.sendBreak = with_.config.modemRecord.SendBreak();
   if (flags.runtimeStarted) return;
   flags.runtimeStarted = true;
 
-  rt_.localScreen.currentAttr = 7;
-  rt_.out.sentAttr = 7;
-  rt_.localScreen.ClearWindow();
-  LoadKitSettings(rt_);
-  if (rt_.config.detectedBbs == BbsConfig::kRemoteAccess) {
-    rt_.exitInfo.ReadExitInfo();
-    rt_.drop.ReadDropFiles();
+  with_.localScreen.currentAttr = 7;
+  with_.out.sentAttr = 7;
+  with_.localScreen.ClearWindow();
+  LoadSettings();
+  if (with_.config.detectedBbs == BbsConfig::kRemoteAccess) {
+    with_.exitInfo.ReadExitInfo();
+    with_.drop.ReadDropFiles();
   }
   // Known before the first status page, which shows them.
-  flags.ansiCaller = rt_.exitInfo.record.Attributes1() & 0x08;
-  flags.avatarCaller = rt_.exitInfo.record.Attributes2() & 0x02;
-  rt_.language.OpenPromptFile(ExpectsLanguageFiles());
+  flags.ansiCaller = with_.exitInfo.record.Attributes1() & 0x08;
+  flags.avatarCaller = with_.exitInfo.record.Attributes2() & 0x02;
+  with_.language.OpenPromptFile(ExpectsLanguageFiles());
   FetchSessionTexts();
-  flags.localMode = rt_.exitInfo.record.BaudRate() == 0;
-  rt_.drop.OpenRemotePort();
-  if (!flags.localMode && rt_.port.ComPort() != FossilPort::kNoPort) {
-    rt_.callerCharset.Choose(ReadCharsetSetting(rt_.platform.env, Charset()), TerminalOf(flags));
+  flags.localMode = with_.exitInfo.record.BaudRate() == 0;
+  with_.drop.OpenRemotePort();
+  if (!flags.localMode && with_.port.ComPort() != FossilPort::kNoPort) {
+    with_.callerCharset.Choose(ReadCharsetSetting(with_.env, Charset()), TerminalOf(flags));
   }
-  rt_.out.BindChannel();
-  rt_.sessionClock.ClockStep();
-  rt_.status.ShowStatusPage(static_cast<uint8_t>(rt_.exitInfo.record.StatusPage() + 10));
-  rt_.sysopKeys.InstallSessionHooks();
-  ApplyInactivityLimit(rt_);
-  rt_.log.SetUserDoes("Using a door created with MOKI v3.00");
+  with_.out.BindChannel();
+  with_.sessionClock.ClockStep();
+  with_.status.ShowStatusPage(static_cast<uint8_t>(with_.exitInfo.record.StatusPage() + 10));
+  with_.sysopKeys.InstallSessionHooks();
+  ApplyInactivityLimit(settings, with_.hooks, with_.sysopKeys);
+  with_.log.SetUserDoes("Using a door created with MOKI v3.00");
   flags.sharingActive = CheckSharing();
-  rt_.term.ClearScreen();
+  with_.term.ClearScreen();
 }
 
 void Kit::FindBbs() {
-  rt_.exitInfo.exitInfoPath = FullPath(startDirectory + "EXITINFO.BBS");
+  with_.exitInfo.exitInfoPath = FullPath(startDirectory + "EXITINFO.BBS");
   ResetSessionRecords();
-  rt_.flags.ansiCaller = true;
-  rt_.config.DetectBbs();
+  with_.flags.ansiCaller = true;
+  with_.config.DetectBbs();
 }
 
 bool Kit::ExpectsLanguageFiles() const {
-  return rt_.config.detectedBbs != BbsConfig::kRegisteredType ||
+  return with_.config.detectedBbs != BbsConfig::kRegisteredType ||
          bbsTypes[bbsTypeIndex].languageFiles;
 }
 
 void Kit::EndSession(const ProgramEnd& end) {
-  ExitInfoRecord& record = rt_.exitInfo.record;
+  ExitInfoRecord& record = with_.exitInfo.record;
   // Page 10 takes the status line off the screen; the BBS gets its own
   // page number back.
   const uint8_t page = record.StatusPage();
-  rt_.status.ShowStatusPage(10);
+  with_.status.ShowStatusPage(10);
   record.SetStatusPage(page);
   if (end.runtimeError && end.exitCode > 0)
-    rt_.log.WriteLog("Runtime error " + NumberToText(end.exitCode) + " at " +
-                     ErrorAddressText(end.site) + " within door, back to the BBS.");
-  if (rt_.port.CarrierPresent()) rt_.port.WaitOutputDrained();
-  if (!rt_.flags.localMode) rt_.port.FossilDeinit();
+    with_.log.WriteLog("Runtime error " + NumberToText(end.exitCode) + " at " +
+                       ErrorAddressText(end.site) + " within door, back to the BBS.");
+  if (with_.port.CarrierPresent()) with_.port.WaitOutputDrained();
+  if (!with_.flags.localMode) with_.port.FossilDeinit();
   // The caller is gone: what follows (the write-back's complaints) is for
   // the sysop alone, and must not go through the channel's poll, which
   // would take the closed port for lost carrier or act on the end signal
   // once more and end the program before the sysop was told.
-  rt_.out.RestoreConsoleStreams();
-  rt_.prompts.ClosePromptFile();
+  with_.out.RestoreConsoleStreams();
+  with_.prompts.ClosePromptFile();
   WriteBackSession();
-  rt_.log.ClearUserDoes();
+  with_.log.ClearUserDoes();
 }
 
 void Kit::WriteBackSession() {
   if (bbsTypeIndex < 1) {
-    rt_.exitInfo.WriteExitInfo();
+    with_.exitInfo.WriteExitInfo();
   } else if (bbsTypes[bbsTypeIndex].writeBack) {
     bbsTypes[bbsTypeIndex].writeBack();
   }
 }
 
 ProgramEnd Kit::ExitHandler(ProgramEnd end) {
-  if (rt_.flags.runtimeStarted) {
+  if (with_.flags.runtimeStarted) {
     // An end from inside the session work (the write-back that cannot open
     // EXITINFO.BBS) replaces the exit code and skips the remaining steps.
     try {
@@ -154,7 +173,7 @@ ProgramEnd Kit::ExitHandler(ProgramEnd end) {
       end = inner;
     }
   }
-  rt_.platform.files.ChangeDirectory(initialDirectory);
+  with_.files.ChangeDirectory(initialDirectory);
   return end;
 }
 
@@ -165,14 +184,14 @@ bool Kit::CheckSharing() {
 }
 
 void Kit::LockRegion(File& file, int32_t firstRecord, int32_t recordCount, uint32_t recordSize) {
-  if (!rt_.flags.sharingActive) return;
+  if (!with_.flags.sharingActive) return;
   lastLockResult =
       static_cast<uint8_t>(file.LockRange(static_cast<uint64_t>(firstRecord) * recordSize,
                                           static_cast<uint64_t>(recordCount) * recordSize));
 }
 
 void Kit::UnlockRegion(File& file, int32_t firstRecord, int32_t recordCount, uint32_t recordSize) {
-  if (!rt_.flags.sharingActive) return;
+  if (!with_.flags.sharingActive) return;
   lastLockResult =
       static_cast<uint8_t>(file.UnlockRange(static_cast<uint64_t>(firstRecord) * recordSize,
                                             static_cast<uint64_t>(recordCount) * recordSize));

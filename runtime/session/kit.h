@@ -6,15 +6,59 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
+#include "platform/environment.h"
 #include "platform/files.h"
+#include "runtime/services/bbs_setup.h"
+#include "runtime/session/door_hooks.h"
 #include "runtime/session/kit_settings.h"
+#include "runtime/session/session_flags.h"
 #include "support/program_end.h"
 #include "support/pstring.h"
 
 namespace moki {
 
-class Runtime;
+class BbsConfig;
+class CallerCharset;
+class DropFiles;
+class ExitInfo;
+class FossilPort;
+class InputPoll;
+class Language;
+class LocalConsole;
+class OutputChannel;
+class Prompts;
+class SessionClock;
+class StatusLine;
+class SysopHotKeys;
+class SystemLog;
+class TerminalCommands;
+
+// The parts a session's start and end set up and take down, in the order
+// the runtime builds them.
+struct KitNeighbours {
+  FileSystem& files;
+  const Environment& env;
+  SessionFlags& flags;
+  DoorHooks& hooks;
+  BbsConfig& config;
+  ExitInfo& exitInfo;
+  DropFiles& drop;
+  FossilPort& port;
+  LocalConsole& localScreen;
+  OutputChannel& out;
+  TerminalCommands& term;
+  InputPoll& input;
+  SysopHotKeys& sysopKeys;
+  SessionClock& sessionClock;
+  StatusLine& status;
+  Prompts& prompts;
+  Language& language;
+  SystemLog& log;
+  CallerCharset& callerCharset;
+  SysopMessage tellSysop;
+};
 
 struct BbsType {
   std::function<bool()> detect;     // true: present, drop files read
@@ -29,7 +73,7 @@ class Kit {
  public:
   static constexpr int kBbsTypeSlots = 21;
 
-  explicit Kit(Runtime& rt) : rt_(rt) {}
+  explicit Kit(KitNeighbours with) : with_(std::move(with)) {}
 
   PString programDirectory;  // ProgramDirectory
   PString initialDirectory;  // InitialDirectory
@@ -49,6 +93,8 @@ class Kit {
   const std::optional<std::string>& Charset() const { return settings.charset; }
 
   void KitInit();
+  // Finds and reads the call's moki.ini (see LoadKitSettings).
+  void LoadSettings();
   void StartSession();
   // StartSession's first step: the session's records reset to their
   // defaults and the BBS detected (ending the program when there is none).
@@ -74,7 +120,7 @@ class Kit {
   void ResetSessionRecords();
   void FetchSessionTexts();
   void EndSession(const ProgramEnd& end);
-  Runtime& rt_;
+  KitNeighbours with_;
 };
 
 // The address of a run-time error as the log shows it: SSSS:OOOO.

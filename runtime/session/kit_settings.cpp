@@ -5,8 +5,10 @@
 #include <cctype>
 
 #include "platform/file_trust.h"
-#include "runtime/runtime.h"
+#include "runtime/input/hot_keys.h"
+#include "runtime/session/bbs_config.h"
 #include "runtime/session/drop_file_lines.h"
+#include "runtime/session/kit.h"
 #include "support/text.h"
 
 namespace moki {
@@ -105,14 +107,14 @@ class SettingsReader {
   std::vector<std::string>& notices_;
 };
 
-void ShowNotices(Runtime& rt, const std::vector<std::string>& notices) {
-  for (const std::string& notice : notices) rt.ConsoleMessage(notice + "\r\n");
+void ShowNotices(const SysopMessage& tellSysop, const std::vector<std::string>& notices) {
+  for (const std::string& notice : notices) tellSysop(notice + "\r\n");
 }
 
 // The keys Config.RA has its own place for, on a call that has none.
-void FillWhatConfigLacks(Runtime& rt, const KitSettings& settings) {
-  ConfigRecord& config = rt.config.configRecord;
-  if (settings.logFile) rt.log.logFile = *settings.logFile;
+void FillWhatConfigLacks(const KitSettingsNeighbours& with, const KitSettings& settings) {
+  ConfigRecord& config = with.config;
+  if (settings.logFile) with.logFile = *settings.logFile;
   for (std::size_t i = 0; i < KitSettings::kMacros; ++i) {
     if (settings.macros[i])
       config.SetStr(ConfigRecord::kFunctionKeyMacros + i * kMacroSize, KitSettings::kMacroWidth,
@@ -126,11 +128,11 @@ void FillWhatConfigLacks(Runtime& rt, const KitSettings& settings) {
 
 // Its macros run commands and its log names a file to write: a file another
 // local user could have written is not taken.
-bool Trusted(Runtime& rt, const PString& path) {
-  const std::optional<std::string> host = rt.platform.files.HostPath(path);
+bool Trusted(const KitSettingsNeighbours& with, const PString& path) {
+  const std::optional<std::string> host = with.files.HostPath(path);
   const std::string why = host ? WhyFileNotTrusted(*host) : std::string();
   if (why.empty()) return true;
-  rt.ConsoleMessage("\xfe " + path + " is not used: " + why + " (chmod o-w, or chown)\r\n");
+  with.tellSysop("\xfe " + path + " is not used: " + why + " (chmod o-w, or chown)\r\n");
   return false;
 }
 
@@ -143,46 +145,46 @@ KitSettings ParseKitSettings(std::string_view fileName, const std::vector<PStrin
   return reader.settings;
 }
 
-std::vector<KitSettingsPlace> KitSettingsPlaces(const Runtime& rt) {
-  const std::optional<std::string> named = rt.platform.env.Get("MOKI_CONFIG");
+std::vector<KitSettingsPlace> KitSettingsPlaces(const Environment& env, const Kit& kit,
+                                                const PString& dropFilePath) {
+  const std::optional<std::string> named = env.Get("MOKI_CONFIG");
   if (named && !named->empty()) return {{PString(*named), true}};
   std::vector<KitSettingsPlace> places;
-  const PString dropDirectory = DirectoryOf(rt.drop.dropFilePath);
-  if (!dropDirectory.empty() && rt.kit.FullPath(dropDirectory) != rt.kit.startDirectory)
-    places.push_back({rt.kit.FullPath(dropDirectory) + kFileName, false});
-  places.push_back({rt.kit.startDirectory + kFileName, false});
+  const PString dropDirectory = DirectoryOf(dropFilePath);
+  if (!dropDirectory.empty() && kit.FullPath(dropDirectory) != kit.startDirectory)
+    places.push_back({kit.FullPath(dropDirectory) + kFileName, false});
+  places.push_back({kit.startDirectory + kFileName, false});
   return places;
 }
 
-void LoadKitSettings(Runtime& rt) {
-  Kit& kit = rt.kit;
+void LoadKitSettings(Kit& kit, const KitSettingsNeighbours& with) {
   kit.settings = {};
   kit.settingsPath.clear();
-  for (const KitSettingsPlace& place : KitSettingsPlaces(rt)) {
-    if (!Trusted(rt, place.path)) break;
+  for (const KitSettingsPlace& place : KitSettingsPlaces(with.env, kit, with.dropFilePath)) {
+    if (!Trusted(with, place.path)) break;
     std::vector<std::string> notices;
     const PString name = place.path.substr(DirectoryOf(place.path).size());
     std::optional<std::vector<PString>> lines =
-        LoadDropFile(rt.platform.files, place.path, name, kMaxLines, !place.named, notices);
+        LoadDropFile(with.files, place.path, name, kMaxLines, !place.named, notices);
     if (lines) {
       kit.settings = ParseKitSettings(std::string(place.path), *lines, notices);
       kit.settingsPath = place.path;
     }
-    ShowNotices(rt, notices);
+    ShowNotices(with.tellSysop, notices);
     if (lines || place.named || !notices.empty()) break;
   }
-  if (rt.config.detectedBbs != BbsConfig::kRemoteAccess) FillWhatConfigLacks(rt, kit.settings);
+  if (with.detectedBbs != BbsConfig::kRemoteAccess) FillWhatConfigLacks(with, kit.settings);
 }
 
-void ApplyInactivityLimit(Runtime& rt) {
-  const std::optional<uint16_t> limit = rt.kit.settings.inactivityMinutes;
+void ApplyInactivityLimit(const KitSettings& settings, DoorHooks& hooks, SysopHotKeys& keys) {
+  const std::optional<uint16_t> limit = settings.inactivityMinutes;
   if (!limit) return;
   // The default warnings, their last minute moved to the limit: a warning
   // a minute before, then the disconnection.
-  rt.hooks.inactivityHook = [&rt, limit = *limit](uint16_t idleMinutes) {
+  hooks.inactivityHook = [&keys, limit = *limit](uint16_t idleMinutes) {
     if (limit == 0) return false;
-    if (idleMinutes + 1 == limit) return rt.sysopKeys.InactivityWarning(3);
-    if (idleMinutes >= limit) return rt.sysopKeys.InactivityWarning(4);
+    if (idleMinutes + 1 == limit) return keys.InactivityWarning(3);
+    if (idleMinutes >= limit) return keys.InactivityWarning(4);
     return false;
   };
 }

@@ -14,11 +14,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "runtime/services/bbs_setup.h"
+#include "runtime/session/bbs_records.h"
+#include "runtime/session/door_hooks.h"
 #include "support/pstring.h"
 
 namespace moki {
 
-class Runtime;
+class Kit;
+class SysopHotKeys;
 
 struct KitSettings {
   static constexpr std::size_t kMacros = 10;
@@ -47,14 +53,26 @@ struct KitSettingsPlace {
   PString path;
   bool named = false;  // by MOKI_CONFIG
 };
-std::vector<KitSettingsPlace> KitSettingsPlaces(const Runtime& rt);
+std::vector<KitSettingsPlace> KitSettingsPlaces(const Environment& env, const Kit& kit,
+                                                const PString& dropFilePath);
 
-// Finds and reads the call's settings into rt.kit.settings, with notices
-// for the sysop (the file read is rt.kit.settingsPath), and on a call
-// without Config.RA puts the log, the macros and the status colours in
-// force. Called once the BBS is known.
-void LoadKitSettings(Runtime& rt);
+// What the settings are read from and put into besides the kit.
+struct KitSettingsNeighbours {
+  FileSystem& files;
+  const Environment& env;
+  const PString& dropFilePath;  // the drop file the call was read from
+  const uint8_t& detectedBbs;
+  ConfigRecord& config;
+  std::optional<PString>& logFile;  // the system log's
+  SysopMessage tellSysop;
+};
+
+// Finds and reads the call's settings into kit.settings, with notices for
+// the sysop (the file read is kit.settingsPath), and on a call without
+// Config.RA puts the log, the macros and the status colours in force.
+// Called once the BBS is known.
+void LoadKitSettings(Kit& kit, const KitSettingsNeighbours& with);
 // The inactivity limit, once the session's default hooks are in.
-void ApplyInactivityLimit(Runtime& rt);
+void ApplyInactivityLimit(const KitSettings& settings, DoorHooks& hooks, SysopHotKeys& keys);
 
 }  // namespace moki

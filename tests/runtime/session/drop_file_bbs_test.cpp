@@ -20,7 +20,7 @@ class DropFileBbs : public NodeFixture {
   int Run(
       std::string_view argument, const std::function<void()>& afterStart = [] {}) {
     return RunDoor([&] {
-      RegisterDropFileTypes(*rt, argument);
+      rt->dropTypes.RegisterDropFileTypes(argument);
       rt->kit.StartSession();
       afterStart();
     });
@@ -29,7 +29,7 @@ class DropFileBbs : public NodeFixture {
 
 TEST_F(DropFileBbs, RegistersThreeTypesAfterRemoteAccess) {
   RunDoor([&] {
-    RegisterDropFileTypes(*rt, "");
+    rt->dropTypes.RegisterDropFileTypes("");
     EXPECT_EQ(rt->kit.bbsTypeCount, 3);
     EXPECT_EQ(rt->kit.bbsTypes[0].name, "RA v2.00");
     EXPECT_EQ(rt->kit.bbsTypes[1].name, "DOOR32.SYS");

@@ -104,7 +104,7 @@ class KitSettingsCall : public NodeFixture {
   int Run(
       std::string_view dropFile, const std::function<void()>& afterStart = [] {}) {
     return RunDoor([&] {
-      RegisterDropFileTypes(*rt, dropFile);
+      rt->dropTypes.RegisterDropFileTypes(dropFile);
       rt->kit.StartSession();
       afterStart();
     });
