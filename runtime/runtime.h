@@ -29,15 +29,15 @@
 #include "runtime/services/system_log.h"
 #include "runtime/services/user_limits.h"
 #include "runtime/session/bbs_config.h"
-#include "runtime/session/door_hooks.h"
 #include "runtime/session/drop_file_bbs.h"
 #include "runtime/session/drop_files.h"
 #include "runtime/session/exit_info.h"
 #include "runtime/session/kit.h"
-#include "runtime/session/session_flags.h"
 #include "runtime/shell/external_programs.h"
 #include "runtime/status/session_clock.h"
 #include "runtime/status/status_line.h"
+#include "support/door_hooks.h"
+#include "support/session_flags.h"
 
 namespace moki {
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "runtime/screen/terminal_commands.h"
-#include "runtime/session/bbs_records.h"
+#include "support/bbs_records.h"
 #include "support/pstring.h"
 
 namespace moki {

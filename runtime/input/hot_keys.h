@@ -15,11 +15,11 @@
 #include "runtime/input/input_poll.h"
 #include "runtime/screen/terminal_commands.h"
 #include "runtime/serial/fossil.h"
-#include "runtime/session/bbs_records.h"
-#include "runtime/session/door_hooks.h"
-#include "runtime/session/session_flags.h"
 #include "runtime/status/session_clock.h"
 #include "runtime/status/status_line.h"
+#include "support/bbs_records.h"
+#include "support/door_hooks.h"
+#include "support/session_flags.h"
 
 namespace moki {
 

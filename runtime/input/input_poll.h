@@ -13,11 +13,11 @@
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "runtime/serial/fossil.h"
-#include "runtime/session/door_hooks.h"
-#include "runtime/session/session_flags.h"
 #include "runtime/status/session_clock.h"
 #include "runtime/status/status_line.h"
+#include "support/door_hooks.h"
 #include "support/pstring.h"
+#include "support/session_flags.h"
 
 namespace moki {
 

@@ -3,7 +3,7 @@
 
 #include "runtime/input/input_poll.h"
 #include "runtime/serial/fossil.h"
-#include "runtime/session/session_flags.h"
+#include "support/session_flags.h"
 
 namespace moki {
 namespace {

@@ -15,8 +15,8 @@
 #include "platform/clock.h"
 #include "platform/fossil_driver.h"
 #include "platform/notices.h"
+#include "runtime/serial/charset_setting.h"
 #include "runtime/serial/fossil.h"
-#include "runtime/session/charset_setting.h"
 
 namespace moki {
 

@@ -19,10 +19,10 @@
 
 #include "platform/clock.h"
 #include "platform/fossil_driver.h"
-#include "runtime/session/door_hooks.h"
-#include "runtime/session/session_flags.h"
+#include "support/door_hooks.h"
 #include "support/program_end.h"
 #include "support/pstring.h"
+#include "support/session_flags.h"
 
 namespace moki {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "runtime/session/bbs_records.h"
+#include "support/bbs_records.h"
 #include "support/pstring.h"
 
 namespace moki {

@@ -14,9 +14,9 @@
 #include "runtime/screen/output_channel.h"
 #include "runtime/services/language.h"
 #include "runtime/services/prompts.h"
-#include "runtime/session/bbs_records.h"
-#include "runtime/session/session_flags.h"
+#include "support/bbs_records.h"
 #include "support/pstring.h"
+#include "support/session_flags.h"
 
 namespace moki {
 

@@ -12,7 +12,7 @@
 #include "runtime/services/bbs_setup.h"
 #include "runtime/services/prompts.h"
 #include "runtime/services/system_log.h"
-#include "runtime/session/bbs_records.h"
+#include "support/bbs_records.h"
 #include "support/pstring.h"
 #include "support/record_bytes.h"
 

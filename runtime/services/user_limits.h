@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "runtime/services/bbs_setup.h"
-#include "runtime/session/bbs_records.h"
+#include "support/bbs_records.h"
 #include "support/record_bytes.h"
 
 namespace moki {

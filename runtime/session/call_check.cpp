@@ -4,7 +4,7 @@
 #include "runtime/session/call_check.h"
 
 #include "runtime/runtime.h"
-#include "runtime/session/charset_setting.h"
+#include "runtime/serial/charset_setting.h"
 #include "runtime/session/drop_file_bbs.h"
 #include "support/text.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "runtime/session/bbs_records.h"
+#include "support/bbs_records.h"
 #include "support/pstring.h"
 
 namespace moki {

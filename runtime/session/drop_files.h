@@ -10,9 +10,9 @@
 #include "platform/notices.h"
 #include "runtime/serial/fossil.h"
 #include "runtime/services/bbs_setup.h"
-#include "runtime/session/bbs_records.h"
-#include "runtime/session/session_flags.h"
+#include "support/bbs_records.h"
 #include "support/pstring.h"
+#include "support/session_flags.h"
 
 namespace moki {
 

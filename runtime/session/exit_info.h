@@ -12,9 +12,9 @@
 #include "platform/files.h"
 #include "platform/notices.h"
 #include "runtime/screen/output_channel.h"
-#include "runtime/session/bbs_records.h"
-#include "runtime/session/session_flags.h"
+#include "support/bbs_records.h"
 #include "support/pstring.h"
+#include "support/session_flags.h"
 
 namespace moki {
 

@@ -11,11 +11,11 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "runtime/services/bbs_setup.h"
-#include "runtime/session/door_hooks.h"
 #include "runtime/session/kit_settings.h"
-#include "runtime/session/session_flags.h"
+#include "support/door_hooks.h"
 #include "support/program_end.h"
 #include "support/pstring.h"
+#include "support/session_flags.h"
 
 namespace moki {
 

@@ -17,8 +17,8 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "runtime/services/bbs_setup.h"
-#include "runtime/session/bbs_records.h"
-#include "runtime/session/door_hooks.h"
+#include "support/bbs_records.h"
+#include "support/door_hooks.h"
 #include "support/pstring.h"
 
 namespace moki {

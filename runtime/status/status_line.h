@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "runtime/screen/local_console.h"
-#include "runtime/session/bbs_records.h"
 #include "runtime/status/status_pages.h"
+#include "support/bbs_records.h"
 
 namespace moki {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "runtime/services/prompts.h"
-#include "runtime/session/bbs_records.h"
+#include "support/bbs_records.h"
 #include "support/local_time.h"
 #include "support/pstring.h"
 

@@ -1,5 +1,5 @@
 // Reads the caller's character set setting; see charset_setting.h.
-#include "runtime/session/charset_setting.h"
+#include "runtime/serial/charset_setting.h"
 
 #include <algorithm>
 #include <cctype>
