@@ -18,6 +18,8 @@ Runtime::Runtime(Platform& p)
           localScreen, out.sentAttr, [this](std::string_view text) { port.SendString(text); },
           [this](std::string_view text) { out.Write(text); }),
       ansi(localScreen, out.sentAttr, avatar.insertMode),
+      snapshots(localScreen, out.sentAttr, exitInfo.record,
+                [this](uint8_t value) { status.ShowStatusPage(value); }),
       codeActions(*this),
       codes(codeActions),
       term(*this),

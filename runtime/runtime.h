@@ -17,6 +17,7 @@
 #include "runtime/screen/local_console.h"
 #include "runtime/screen/node_messages.h"
 #include "runtime/screen/output_channel.h"
+#include "runtime/screen/snapshots.h"
 #include "runtime/screen/terminal_commands.h"
 #include "runtime/serial/caller_charset.h"
 #include "runtime/serial/caller_wait.h"
@@ -58,6 +59,7 @@ class Runtime {
   OutputChannel out;
   AvatarFilter avatar;
   AnsiRenderer ansi;
+  Snapshots snapshots;
   RuntimeCodeActions codeActions;
   CodeTranslator codes;
   TerminalCommands term;

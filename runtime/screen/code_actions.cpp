@@ -2,7 +2,6 @@
 #include "runtime/screen/code_actions.h"
 
 #include "runtime/runtime.h"
-#include "runtime/screen/snapshots.h"
 
 namespace moki {
 
@@ -90,10 +89,10 @@ void RuntimeCodeActions::ShowDisplayFile(const PString& name) {
 }
 
 void RuntimeCodeActions::RunCommand(const PString& commandLine) {
-  const WindowSnapshot screen = SaveWindow(rt_, 1, 1, 80, 25);
+  const WindowSnapshot screen = rt_.snapshots.SaveWindow(1, 1, 80, 25);
   rt_.localScreen.ClearWindow();
   rt_.shell.RunExternal(commandLine);
-  RestoreWindow(rt_, screen);
+  rt_.snapshots.RestoreWindow(screen);
 }
 
 PString RuntimeCodeActions::Prompt(uint16_t number) {
