@@ -22,7 +22,7 @@ Runtime::Runtime(Platform& p)
                 [this](uint8_t value) { status.ShowStatusPage(value); }),
       codeActions(*this),
       codes(codeActions),
-      term(*this),
+      term(flags, port, localScreen, out, avatar, ansi, exitInfo.record, nodeMessages),
       nodeMessages(*this),
       input(*this),
       filters(input, port, flags),
