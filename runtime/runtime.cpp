@@ -1,6 +1,7 @@
 // The runtime object and the program's run from start-up to exit code.
 #include "runtime/runtime.h"
 
+#include "runtime/services/dates.h"
 #include "runtime/status/node_facts.h"
 #include "support/text.h"
 
@@ -20,7 +21,19 @@ Runtime::Runtime(Platform& p)
       ansi(localScreen, out.sentAttr, avatar.insertMode),
       snapshots(localScreen, out.sentAttr, exitInfo.record,
                 [this](uint8_t value) { status.ShowStatusPage(value); }),
-      codeActions(*this),
+      codeFacts(
+          exitInfo.record, config.configRecord, drop.nodeNumber, p.files, p.clock,
+          FactServices{
+              .prompt = [this](uint16_t number) { return prompts.GetPrompt(number); },
+              .callerDate =
+                  [this](std::string_view date) {
+                    return FormatDate(date, 0, exitInfo.record.DateFormat(), prompts);
+                  },
+              .flagText = FlagText,
+              .languageName = [this] { return language.record.Name(); },
+              .openBbsFile = [this](std::string_view name) { return config.OpenBbsFile(name); },
+          }),
+      codeActions(*this, codeFacts),
       codes(codeActions),
       term(flags, port, localScreen, out, avatar, ansi, exitInfo.record, nodeMessages),
       nodeMessages({config.configRecord, config.systemDirectory, drop.nodeNumber}, p.files, out,

@@ -60,6 +60,7 @@ class Runtime {
   AvatarFilter avatar;
   AnsiRenderer ansi;
   Snapshots snapshots;
+  CodeFacts codeFacts;
   RuntimeCodeActions codeActions;
   CodeTranslator codes;
   TerminalCommands term;

@@ -12,7 +12,7 @@ class Runtime;
 
 class RuntimeCodeActions final : public CodeActions {
  public:
-  explicit RuntimeCodeActions(Runtime& rt) : rt_(rt), facts_(rt) {}
+  RuntimeCodeActions(Runtime& rt, const CodeFacts& facts) : rt_(rt), facts_(facts) {}
 
   bool ColourCaller() const override;
   void SetAttribute(uint8_t attr) override;
@@ -38,7 +38,7 @@ class RuntimeCodeActions final : public CodeActions {
 
  private:
   Runtime& rt_;
-  CodeFacts facts_;
+  const CodeFacts& facts_;
 };
 
 }  // namespace moki
