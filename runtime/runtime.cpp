@@ -14,7 +14,13 @@ Runtime::Runtime(Platform& p)
       exitInfo(*this),
       drop(*this),
       port(p.fossil, p.clock, flags, hooks),
-      out(*this),
+      out(localScreen, port, avatar, ansi, codes, term,
+          ChannelKeys{
+              .pollInput = [this] { input.PollInput(); },
+              .getKey = [this] { return input.GetKey(); },
+              .watchChunk = [this] { return filters.WatchChunk(); },
+              .dropOutput = [this] { return filters.DropOutput(); },
+          }),
       avatar(
           localScreen, out.sentAttr, [this](std::string_view text) { port.SendString(text); },
           [this](std::string_view text) { out.Write(text); }),
