@@ -39,7 +39,28 @@ Runtime::Runtime(Platform& p)
               .languageName = [this] { return language.record.Name(); },
               .openBbsFile = [this](std::string_view name) { return config.OpenBbsFile(name); },
           }),
-      codeActions(*this, codeFacts),
+      codeActions(
+          flags, config.configRecord, localScreen, term, port, snapshots, codeFacts,
+          CodeServices{
+              .waitForKeyIn = [this](const PString& keys) { filters.WaitForKeyIn(keys); },
+              .doorDelay = [this](uint16_t milliseconds) { input.DoorDelay(milliseconds); },
+              .watchChunk = [this] { filters.WatchChunk(); },
+              .prompt = [this](uint16_t number) { return prompts.GetPrompt(number); },
+              .displayState =
+                  [this] {
+                    return CodeDisplayState{
+                        .active = display.displayActive,
+                        .paging = display.displayPaging,
+                        .stopKeysDefault = display.displayStopKeysDefault,
+                        .pagingDefault = display.displayPagingDefault,
+                    };
+                  },
+              .showDisplayFile =
+                  [this](const PString& name, const PString& stopKeys, bool paging) {
+                    display.ShowDisplayFile(name, stopKeys, paging);
+                  },
+              .runExternal = [this](const PString& commandLine) { shell.RunExternal(commandLine); },
+          }),
       codes(codeActions),
       term(flags, port, localScreen, out, avatar, ansi, exitInfo.record, nodeMessages),
       nodeMessages({config.configRecord, config.systemDirectory, drop.nodeNumber}, p.files, out,
