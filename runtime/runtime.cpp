@@ -1,6 +1,7 @@
 // The runtime object and the program's run from start-up to exit code.
 #include "runtime/runtime.h"
 
+#include "runtime/services/dates.h"
 #include "runtime/shell/program_terminal.h"
 #include "runtime/shell/shell_hot_key.h"
 #include "runtime/status/node_facts.h"
@@ -30,15 +31,57 @@ Runtime::Runtime(Platform& p)
       dropTypes(kit, {p.files, p.env, exitInfo.record, drop, flags, port,
                       [this](std::string_view text) { ConsoleMessage(text); }}),
       port(p.fossil, p.clock, flags, hooks),
-      out(*this),
+      out(localScreen, port, avatar, ansi, codes, term,
+          ChannelKeys{
+              .pollInput = [this] { input.PollInput(); },
+              .getKey = [this] { return input.GetKey(); },
+              .watchChunk = [this] { return filters.WatchChunk(); },
+              .dropOutput = [this] { return filters.DropOutput(); },
+          }),
       avatar(
           localScreen, out.sentAttr, [this](std::string_view text) { port.SendString(text); },
           [this](std::string_view text) { out.Write(text); }),
       ansi(localScreen, out.sentAttr, avatar.insertMode),
-      codeActions(*this),
+      snapshots(localScreen, out.sentAttr, exitInfo.record,
+                [this](uint8_t value) { status.ShowStatusPage(value); }),
+      codeFacts(
+          exitInfo.record, config.configRecord, drop.nodeNumber, p.files, p.clock,
+          FactServices{
+              .prompt = [this](uint16_t number) { return prompts.GetPrompt(number); },
+              .callerDate =
+                  [this](std::string_view date) {
+                    return FormatDate(date, 0, exitInfo.record.DateFormat(), prompts);
+                  },
+              .flagText = FlagText,
+              .languageName = [this] { return language.record.Name(); },
+              .openBbsFile = [this](std::string_view name) { return config.OpenBbsFile(name); },
+          }),
+      codeActions(
+          flags, config.configRecord, localScreen, term, port, snapshots, codeFacts,
+          CodeServices{
+              .waitForKeyIn = [this](const PString& keys) { filters.WaitForKeyIn(keys); },
+              .doorDelay = [this](uint16_t milliseconds) { input.DoorDelay(milliseconds); },
+              .watchChunk = [this] { filters.WatchChunk(); },
+              .prompt = [this](uint16_t number) { return prompts.GetPrompt(number); },
+              .displayState =
+                  [this] {
+                    return CodeDisplayState{
+                        .active = display.displayActive,
+                        .paging = display.displayPaging,
+                        .stopKeysDefault = display.displayStopKeysDefault,
+                        .pagingDefault = display.displayPagingDefault,
+                    };
+                  },
+              .showDisplayFile =
+                  [this](const PString& name, const PString& stopKeys, bool paging) {
+                    display.ShowDisplayFile(name, stopKeys, paging);
+                  },
+              .runExternal = [this](const PString& commandLine) { shell.RunExternal(commandLine); },
+          }),
       codes(codeActions),
-      term(*this),
-      nodeMessages(*this),
+      term(flags, port, localScreen, out, avatar, ansi, exitInfo.record, nodeMessages),
+      nodeMessages({config.configRecord, config.systemDirectory, drop.nodeNumber}, p.files, out,
+                   avatar, codes, term, [this] { filters.WaitForKeyIn("\r"); }),
       input({.flags = flags,
              .keyboard = p.console,
              .signals = p.signals,

@@ -18,6 +18,7 @@
 #include "runtime/screen/local_console.h"
 #include "runtime/screen/node_messages.h"
 #include "runtime/screen/output_channel.h"
+#include "runtime/screen/snapshots.h"
 #include "runtime/screen/terminal_commands.h"
 #include "runtime/serial/caller_charset.h"
 #include "runtime/serial/caller_wait.h"
@@ -61,6 +62,8 @@ class Runtime {
   OutputChannel out;
   AvatarFilter avatar;
   AnsiRenderer ansi;
+  Snapshots snapshots;
+  CodeFacts codeFacts;
   RuntimeCodeActions codeActions;
   CodeTranslator codes;
   TerminalCommands term;

@@ -1,103 +1,107 @@
 // The text codes carried out on the runtime.
 #include "runtime/screen/code_actions.h"
 
-#include "runtime/runtime.h"
+#include "runtime/screen/local_console.h"
 #include "runtime/screen/snapshots.h"
+#include "runtime/screen/terminal_commands.h"
+#include "runtime/serial/fossil.h"
+#include "support/bbs_records.h"
+#include "support/session_flags.h"
 
 namespace moki {
 
 bool RuntimeCodeActions::ColourCaller() const {
-  return rt_.flags.ansiCaller || rt_.flags.avatarCaller;
+  return flags_.ansiCaller || flags_.avatarCaller;
 }
 
 void RuntimeCodeActions::SetAttribute(uint8_t attr) {
-  rt_.localScreen.currentAttr = attr;
-  rt_.term.SyncAttribute();
+  screen_.currentAttr = attr;
+  term_.SyncAttribute();
 }
 
 void RuntimeCodeActions::SetForeground(uint8_t colour) {
-  rt_.term.SetForeground(colour);
+  term_.SetForeground(colour);
 }
 
 void RuntimeCodeActions::SetBackground(uint8_t colour) {
-  rt_.term.SetBackground(colour);
+  term_.SetBackground(colour);
 }
 
 void RuntimeCodeActions::HighIntensity() {
-  rt_.term.HighIntensity();
+  term_.HighIntensity();
 }
 
 void RuntimeCodeActions::LowIntensity() {
-  rt_.term.LowIntensity();
+  term_.LowIntensity();
 }
 
 void RuntimeCodeActions::ClearToEol() {
-  rt_.term.ClearToEol();
+  term_.ClearToEol();
 }
 
 void RuntimeCodeActions::ClearScreen() {
-  rt_.term.ClearScreen();
+  term_.ClearScreen();
 }
 
 int RuntimeCodeActions::CursorColumn() const {
-  return rt_.localScreen.WhereX();
+  return screen_.WhereX();
 }
 
 int RuntimeCodeActions::CursorRow() const {
-  return rt_.localScreen.WhereY();
+  return screen_.WhereY();
 }
 
 void RuntimeCodeActions::MoveCursor(uint8_t column, uint8_t row) {
-  rt_.term.MoveCursor(column, row);
+  term_.MoveCursor(column, row);
 }
 
 void RuntimeCodeActions::SendRepeated(char ch, uint8_t count) {
-  rt_.term.SendRepeated(ch, count);
+  term_.SendRepeated(ch, count);
 }
 
 void RuntimeCodeActions::WaitForEnter() {
-  rt_.filters.WaitForKeyIn("\r");
+  services_.waitForKeyIn("\r");
 }
 
 // The sysop is spared the bell: it rings at the caller's end only.
 void RuntimeCodeActions::BeepCaller() {
-  rt_.port.SendChar('\a');
+  port_.SendChar('\a');
 }
 
 // A stop key typed during the wait stops what follows it in the chunk.
 void RuntimeCodeActions::WaitOneSecond() {
-  rt_.input.DoorDelay(1000);
-  rt_.filters.WatchChunk();
+  services_.doorDelay(1000);
+  services_.watchChunk();
 }
 
 void RuntimeCodeActions::HangUp() {
-  if (!rt_.flags.localMode) rt_.port.SetDtr(false);
+  if (!flags_.localMode) port_.SetDtr(false);
 }
 
 bool RuntimeCodeActions::ControlXEnabled() const {
-  return rt_.config.configRecord.ControlXEnabled();
+  return config_.ControlXEnabled();
 }
 
 // Inside a display the file is shown as part of it: no stop keys of its
 // own, and the outer display's paging.
 void RuntimeCodeActions::ShowDisplayFile(const PString& name) {
-  DisplayFiles& display = rt_.display;
-  if (display.displayActive) {
-    display.ShowDisplayFile(name, "", display.displayPaging);
+  const CodeDisplayState display = services_.displayState();
+  if (display.active) {
+    services_.showDisplayFile(name, "", display.paging);
   } else {
-    display.ShowDisplayFile(name, display.displayStopKeysDefault, display.displayPagingDefault);
+    services_.showDisplayFile(name, display.stopKeysDefault, display.pagingDefault);
   }
 }
 
 void RuntimeCodeActions::RunCommand(const PString& commandLine) {
-  const WindowSnapshot screen = SaveWindow(rt_, 1, 1, 80, 25);
-  rt_.localScreen.ClearWindow();
-  rt_.shell.RunExternal(commandLine);
-  RestoreWindow(rt_, screen);
+  const WindowSnapshot screen = snapshots_.SaveWindow(1, 1, 80, 25);
+  screen_.ClearWindow();
+  services_.runExternal(commandLine);
+  snapshots_.RestoreWindow(screen);
 }
 
 PString RuntimeCodeActions::Prompt(uint16_t number) {
-  return rt_.prompts.GetPrompt(number);
+  return services_.prompt(number);
 }
 
 PString RuntimeCodeActions::FactText(char kind, char ch) const {

@@ -1,8 +1,9 @@
 // The ^F and ^K fact tables.
 #include "runtime/screen/code_facts.h"
 
-#include "runtime/runtime.h"
-#include "runtime/services/dates.h"
+#include "platform/clock.h"
+#include "support/bbs_records.h"
+#include "support/program_end.h"
 #include "support/text.h"
 
 namespace moki {
@@ -36,23 +37,23 @@ PString Ratio(int32_t over, int32_t under) {
 }  // namespace
 
 PString CodeFacts::OnOff(bool on) const {
-  return rt_.prompts.GetPrompt(on ? kOnPrompt : kOffPrompt);
+  return services_.prompt(on ? kOnPrompt : kOffPrompt);
 }
 
 PString CodeFacts::CallerDate(std::size_t offset) const {
-  const Rec& r = rt_.exitInfo.record;
-  return FormatDate(r.Str(offset, kCallerDateWidth), 0, r.DateFormat(), rt_.prompts);
+  const Rec& r = record_;
+  return services_.callerDate(r.Str(offset, kCallerDateWidth));
 }
 
 PString CodeFacts::WeekdayName() const {
-  const int weekday = rt_.platform.clock.Now().weekday;
-  return rt_.prompts.GetPrompt(static_cast<uint16_t>(kWeekdayPrompts + weekday));
+  const int weekday = clock_.Now().weekday;
+  return services_.prompt(static_cast<uint16_t>(kWeekdayPrompts + weekday));
 }
 
 PString CodeFacts::MessageInfo(std::size_t offset) const {
-  const PString path = AddBackslash(rt_.config.configRecord.MessageBasePath()) + "MsgInfo.Bbs";
+  const PString path = AddBackslash(config_.MessageBasePath()) + "MsgInfo.Bbs";
   OpenResult opened =
-      rt_.platform.files.Open(path, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
+      files_.Open(path, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) return "0";
   uint8_t words[6];
   if (int err = opened.file.ReadExact(words, sizeof words)) RunError(err, MOKI_HERE);
@@ -61,9 +62,9 @@ PString CodeFacts::MessageInfo(std::size_t offset) const {
 }
 
 PString CodeFacts::UserCount() const {
-  const PString path = AddBackslash(rt_.config.configRecord.MessageBasePath()) + "Users.Bbs";
+  const PString path = AddBackslash(config_.MessageBasePath()) + "Users.Bbs";
   OpenResult opened =
-      rt_.platform.files.Open(path, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
+      files_.Open(path, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) return "0";
   uint64_t size = 0;
   opened.file.Size(&size);
@@ -72,7 +73,7 @@ PString CodeFacts::UserCount() const {
 }
 
 PString CodeFacts::GroupName(char letter, uint16_t group) const {
-  OpenResult opened = rt_.config.OpenBbsFile(PString(1, letter) + "GROUPS.RA");
+  OpenResult opened = services_.openBbsFile(PString(1, letter) + "GROUPS.RA");
   if (opened.error != dos::kOk) return {};
   // Group numbers count from 1; a group of 0 asks for the last record there
   // could be, which a real file does not have.
@@ -85,8 +86,8 @@ PString CodeFacts::GroupName(char letter, uint16_t group) const {
 }
 
 PString CodeFacts::SystemFact(char ch) const {
-  const Rec& r = rt_.exitInfo.record;
-  const LocalTime now = rt_.platform.clock.Now();
+  const Rec& r = record_;
+  const LocalTime now = clock_.Now();
   switch (UpCaseChar(ch)) {
     case '1':
       return Count(r.U16(Rec::kKCode1Number));
@@ -111,7 +112,7 @@ PString CodeFacts::SystemFact(char ch) const {
     case 'I':
       return ClockText(now, false, false);
     case 'J':
-      return FormatDate(TodayText(now), 0, r.DateFormat(), rt_.prompts);
+      return services_.callerDate(TodayText(now));
     case 'M':
       return Count(r.TimeUsedToday());
     case 'N':
@@ -126,14 +127,14 @@ PString CodeFacts::SystemFact(char ch) const {
     case 'V':
       return r.Str(Rec::kEventStartTime, 5);
     case 'W':
-      return PadLeft(NumberToText(rt_.drop.nodeNumber), 2, '0');
+      return PadLeft(NumberToText(nodeNumber_), 2, '0');
     default:
       return {};
   }
 }
 
 PString CodeFacts::CallerFact(char ch) const {
-  const Rec& r = rt_.exitInfo.record;
+  const Rec& r = record_;
   const uint8_t a1 = r.Attributes1(), a2 = r.Attributes2();
   const PString forwardTo = r.Str(Rec::kForwardTo, kForwardToWidth);
   switch (UpCaseChar(ch)) {
@@ -155,7 +156,7 @@ PString CodeFacts::CallerFact(char ch) const {
     case 'I':
     case 'J':
     case 'K':
-      return FlagText(r.U8(Rec::kFlags + (UpCaseChar(ch) - 'H')));
+      return services_.flagText(r.U8(Rec::kFlags + (UpCaseChar(ch) - 'H')));
     case 'L':
       return Count(r.S32(Rec::kNetmailCredit));
     case 'M':
@@ -209,11 +210,11 @@ PString CodeFacts::CallerFact(char ch) const {
     case '6':
       return CallerDate(Rec::kExtraDate);
     case '<':
-      return rt_.prompts.GetPrompt(static_cast<uint16_t>(kDateFormPrompts + r.DateFormat()));
+      return services_.prompt(static_cast<uint16_t>(kDateFormPrompts + r.DateFormat()));
     case '=':
       return OnOff(!forwardTo.empty());
     case '>':
-      return forwardTo.empty() ? rt_.prompts.GetPrompt(kNobodyPrompt) : forwardTo;
+      return forwardTo.empty() ? services_.prompt(kNobodyPrompt) : forwardTo;
     case '?':
       return Ratio(r.S32(Rec::kDownloads), r.S32(Rec::kUploads));
     case '@':
@@ -221,7 +222,7 @@ PString CodeFacts::CallerFact(char ch) const {
     case '[':
       return Count(r.U16(Rec::kDownloadLimit));
     case '\\':
-      return rt_.language.record.Name();
+      return services_.languageName();
     case ']':
       return r.Str(Rec::kComment);
     case '$':
@@ -231,7 +232,7 @@ PString CodeFacts::CallerFact(char ch) const {
     case '&':
       return r.Str(Rec::kAddress3, 50);
     case '\'':
-      return rt_.prompts.GetPrompt(static_cast<uint16_t>(kSexPrompts + r.U8(Rec::kSex)));
+      return services_.prompt(static_cast<uint16_t>(kSexPrompts + r.U8(Rec::kSex)));
     case '!':
       return PString(1, static_cast<char>(r.U8(Rec::kFCodeLetter)));
     case '*':

@@ -1,9 +1,15 @@
 // Showing and deleting this node's message file; see node_messages.h.
 #include "runtime/screen/node_messages.h"
 
+#include "platform/files.h"
 #include "platform/text_file.h"
-#include "runtime/runtime.h"
+#include "runtime/screen/avatar_filter.h"
+#include "runtime/screen/code_translator.h"
 #include "runtime/screen/escape_sieve.h"
+#include "runtime/screen/output_channel.h"
+#include "runtime/screen/terminal_commands.h"
+#include "support/bbs_records.h"
+#include "support/program_end.h"
 #include "support/text.h"
 
 namespace moki {
@@ -52,37 +58,37 @@ bool BeingWritten(File& file) {
 }  // namespace
 
 PString NodeMessages::MessagePath() const {
-  const PString nodePath = rt_.config.configRecord.NodeFilePath();
-  const PString dir = nodePath.empty() ? rt_.config.systemDirectory : AddBackslash(nodePath);
-  return dir + "NODE" + NumberToText(rt_.drop.nodeNumber) + ".RA";
+  const PString nodePath = place_.config.NodeFilePath();
+  const PString dir = nodePath.empty() ? place_.systemDirectory : AddBackslash(nodePath);
+  return dir + "NODE" + NumberToText(place_.nodeNumber) + ".RA";
 }
 
 // An extended key is read whole, so a scan code of 13 is no Enter.
 void NodeMessages::WaitForEnter() {
-  rt_.filters.WaitForKeyIn("\r");
+  waitForEnter_();
 }
 
 // A code in a message may clear the screen, which comes back here while the
 // message is still on show: showing never re-enters itself, or the same
 // file would be shown again and again without end.
 void NodeMessages::ShowNodeMessages() {
-  if (showing_ || !rt_.config.configRecord.MultiLine()) return;
+  if (showing_ || !place_.config.MultiLine()) return;
   const PString path = MessagePath();
   OpenResult opened =
-      rt_.platform.files.Open(path, Access::kRead, Sharing::kDenyNone, Disposition::kOpenExisting);
+      files_.Open(path, Access::kRead, Sharing::kDenyNone, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) return;
   if (BeingWritten(opened.file)) return;
   {
     const Showing showing(showing_);
-    UntrustedText untrusted(rt_.codes);
+    UntrustedText untrusted(codes_);
     ShowLines(opened.file);
   }
   opened.file.Close();
   // A message that stayed would be shown again at every clear screen; one
   // already gone (a program run at a pause took it) is what was wanted.
-  const int err = rt_.platform.files.Delete(path);
+  const int err = files_.Delete(path);
   if (err != dos::kOk && err != dos::kFileNotFound) RunError(err, MOKI_HERE);
-  rt_.term.ClearScreen();
+  term_.ClearScreen();
 }
 
 void NodeMessages::ShowLines(File& file) {
@@ -104,7 +110,7 @@ void NodeMessages::ShowLines(File& file) {
     }
     // A sequence does not run on into the next line.
     sieve.Reset();
-    rt_.out.Write("\r\n");
+    out_.Write("\r\n");
   }
 }
 
@@ -112,8 +118,8 @@ void NodeMessages::ShowLines(File& file) {
 // nothing: a command still gathering (a repeat, a pattern) would take its
 // ESC as a character of its own, and pass it on where no sieve looks.
 void NodeMessages::WriteSieved(std::string_view passed) {
-  if (passed.size() > 1 && rt_.avatar.Holding()) return;
-  if (!passed.empty()) rt_.out.Write(passed);
+  if (passed.size() > 1 && avatar_.Holding()) return;
+  if (!passed.empty()) out_.Write(passed);
 }
 
 }  // namespace moki

@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <array>
 
-#include "runtime/runtime.h"
+#include "runtime/screen/ansi_renderer.h"
+#include "runtime/screen/avatar_filter.h"
+#include "runtime/screen/code_translator.h"
+#include "runtime/screen/local_console.h"
+#include "runtime/screen/terminal_commands.h"
+#include "runtime/serial/fossil.h"
 #include "support/byte_lanes.h"
 
 namespace moki {
@@ -55,7 +60,7 @@ bool MayStartACode(const char* at) {
 
 void OutputChannel::Write(std::string_view text) {
   if (!bound_) {
-    rt_.localScreen.WriteText(text);
+    screen_.WriteText(text);
     return;
   }
   // A write statement always reaches the driver at least once, so even an
@@ -75,7 +80,7 @@ void OutputChannel::WriteLine(std::string_view text) {
 
 void OutputChannel::ChannelTransfer(std::string_view chunk) {
   WriteChunk(chunk);
-  rt_.input.PollInput();
+  keys_.pollInput();
 }
 
 std::size_t OutputChannel::VisibleLength(std::string_view chunk) const {
@@ -92,7 +97,7 @@ std::size_t OutputChannel::VisibleLength(std::string_view chunk) const {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\x06' || c == '\x0b') {
-      if (i + 1 < text.size()) shown += rt_.codes.CodeText(c, text[i + 1]);
+      if (i + 1 < text.size()) shown += codes_.CodeText(c, text[i + 1]);
       ++i;
       continue;
     }
@@ -107,25 +112,25 @@ std::size_t OutputChannel::VisibleLength(std::string_view chunk) const {
 void OutputChannel::CentreLine(std::string_view chunk) {
   const std::size_t length = VisibleLength(chunk);
   const int column = length > 80 ? 1 : 41 - static_cast<int>(length / 2);
-  rt_.term.MoveCursor(static_cast<uint8_t>(column), static_cast<uint8_t>(rt_.localScreen.WhereY()));
+  term_.MoveCursor(static_cast<uint8_t>(column), static_cast<uint8_t>(screen_.WhereY()));
 }
 
 // What the filter let through: translated, sent, then drawn.
 void OutputChannel::PassOn(std::string_view filtered) {
   PString shown;
-  for (char c : filtered) shown += rt_.codes.TranslateChar(c);
+  for (char c : filtered) shown += codes_.TranslateChar(c);
   Show(shown);
 }
 
 void OutputChannel::Show(std::string_view shown) {
-  rt_.port.SendString(shown);
-  for (char c : shown) rt_.ansi.RenderLocal(static_cast<uint8_t>(c));
+  port_.SendString(shown);
+  for (char c : shown) ansi_.RenderLocal(static_cast<uint8_t>(c));
 }
 
 // How many bytes from the start of Bytes go to the caller and the screen as
 // they are: none while the filter holds a command or a code is open.
 std::size_t OutputChannel::PlainRun(std::string_view bytes) const {
-  if (rt_.avatar.Holding() || !rt_.codes.Idle()) return 0;
+  if (avatar_.Holding() || !codes_.Idle()) return 0;
   std::size_t n = 0;
   while (n + kLaneCount <= bytes.size() && !MayStartACode(bytes.data() + n)) n += kLaneCount;
   while (n < bytes.size() && kPlain[static_cast<uint8_t>(bytes[n])]) ++n;
@@ -134,7 +139,7 @@ std::size_t OutputChannel::PlainRun(std::string_view bytes) const {
 
 // One byte the filter or the translator has something to do with.
 void OutputChannel::PassOneByte(char b) {
-  const AvatarFilter::PassOn filtered = rt_.avatar.FilterAvatar(static_cast<uint8_t>(b));
+  const AvatarFilter::PassOn filtered = avatar_.FilterAvatar(static_cast<uint8_t>(b));
   if (filtered.size != 0) PassOn(filtered.View());
 }
 
@@ -150,14 +155,14 @@ void OutputChannel::WriteChunk(std::string_view chunk) {
     FossilPort& port;
     explicit Held(FossilPort& p) : port(p) { port.HoldSends(); }
     ~Held() { port.ReleaseSends(); }
-  } held(rt_.port);
+  } held(port_);
   if (StartsWithCentring(bytes)) CentreLine(bytes);
   // The byte a stop key came with still goes out.
-  if (rt_.filters.WatchChunk() && !bytes.empty()) {
+  if (keys_.watchChunk() && !bytes.empty()) {
     PassOneByte(bytes[0]);
     return;
   }
-  while (!bytes.empty() && !rt_.filters.DropOutput()) {
+  while (!bytes.empty() && !keys_.dropOutput()) {
     // Most bytes are plain text that neither the filter nor the translator
     // holds or changes: straight to the caller and the screen, a run at a
     // time.
@@ -167,8 +172,8 @@ void OutputChannel::WriteChunk(std::string_view chunk) {
       bytes.remove_prefix(1);
       continue;
     }
-    rt_.port.SendString(run);
-    rt_.ansi.RenderRun(run);
+    port_.SendString(run);
+    ansi_.RenderRun(run);
     bytes.remove_prefix(run.size());
   }
 }
@@ -176,10 +181,10 @@ void OutputChannel::WriteChunk(std::string_view chunk) {
 PString OutputChannel::ReadLine() {
   PString line;
   for (;;) {
-    const char ch = rt_.input.GetKey();
+    const char ch = keys_.getKey();
     const uint8_t code = static_cast<uint8_t>(ch);
     if (ch == '\0') {
-      rt_.input.GetKey();  // an extended key is read whole and ignored
+      keys_.getKey();  // an extended key is read whole and ignored
     } else if (ch == '\b') {
       if (!line.empty()) {
         line.pop_back();

@@ -9,13 +9,31 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "support/pstring.h"
 
 namespace moki {
 
-class Runtime;
+class AnsiRenderer;
+class AvatarFilter;
+class CodeTranslator;
+class FossilPort;
+class LocalConsole;
+class TerminalCommands;
+
+// The keys sit above the screen: the poll after each chunk, the stop keys
+// looked for before it and the keys a line is typed with come through these.
+struct ChannelKeys {
+  std::function<void()> pollInput;
+  std::function<char()> getKey;
+  // True when a stop key came: the rest of the chunk is not written.
+  std::function<bool()> watchChunk;
+  // True while a stop key holds all output back.
+  std::function<bool()> dropOutput;
+};
 
 class OutputChannel {
  public:
@@ -23,7 +41,15 @@ class OutputChannel {
   // A line read is kept with CR LF after it in the 128-byte input buffer.
   static constexpr std::size_t kLineLimit = kChunkSize - 2;
 
-  explicit OutputChannel(Runtime& rt) : rt_(rt) {}
+  OutputChannel(LocalConsole& screen, FossilPort& port, AvatarFilter& avatar, AnsiRenderer& ansi,
+                CodeTranslator& codes, TerminalCommands& term, ChannelKeys keys)
+      : screen_(screen),
+        port_(port),
+        avatar_(avatar),
+        ansi_(ansi),
+        codes_(codes),
+        term_(term),
+        keys_(std::move(keys)) {}
 
   uint8_t sentAttr = 7;  // SentAttr: the colour the caller is taken to have
 
@@ -49,7 +75,13 @@ class OutputChannel {
   void Show(std::string_view shown);
   // How many columns a centred chunk takes on the screen.
   std::size_t VisibleLength(std::string_view chunk) const;
-  Runtime& rt_;
+  LocalConsole& screen_;
+  FossilPort& port_;
+  AvatarFilter& avatar_;
+  AnsiRenderer& ansi_;
+  CodeTranslator& codes_;
+  TerminalCommands& term_;
+  ChannelKeys keys_;
   bool bound_ = false;
 };
 

@@ -4,7 +4,14 @@
 
 #include <array>
 
-#include "runtime/runtime.h"
+#include "runtime/screen/ansi_renderer.h"
+#include "runtime/screen/avatar_filter.h"
+#include "runtime/screen/local_console.h"
+#include "runtime/screen/node_messages.h"
+#include "runtime/screen/output_channel.h"
+#include "runtime/serial/fossil.h"
+#include "support/bbs_records.h"
+#include "support/session_flags.h"
 #include "support/text.h"
 
 namespace moki {
@@ -20,12 +27,12 @@ PString Digits(int value) {
 }  // namespace
 
 bool TerminalCommands::Active() const {
-  return rt_.flags.runtimeStarted && !rt_.port.remoteMuted;
+  return flags_.runtimeStarted && !port_.remoteMuted;
 }
 
 Emulation TerminalCommands::EmulationMode() const {
-  if (rt_.flags.avatarCaller) return Emulation::kAvatar;
-  if (rt_.flags.ansiCaller) return Emulation::kAnsi;
+  if (flags_.avatarCaller) return Emulation::kAvatar;
+  if (flags_.ansiCaller) return Emulation::kAnsi;
   return Emulation::kPlain;
 }
 
@@ -35,24 +42,24 @@ void TerminalCommands::AfterColourChange() {
 
 void TerminalCommands::SetForeground(uint8_t colour) {
   if (colour & 0xF0) colour = static_cast<uint8_t>((colour & 15) + 128);
-  uint8_t& attr = rt_.localScreen.currentAttr;
+  uint8_t& attr = screen_.currentAttr;
   attr = static_cast<uint8_t>((attr & 0x70) | colour);
   AfterColourChange();
 }
 
 void TerminalCommands::SetBackground(uint8_t colour) {
-  uint8_t& attr = rt_.localScreen.currentAttr;
+  uint8_t& attr = screen_.currentAttr;
   attr = static_cast<uint8_t>((attr & 0x8F) | ((colour & 7) << 4));
   AfterColourChange();
 }
 
 void TerminalCommands::LowIntensity() {
-  rt_.localScreen.currentAttr &= 0xF7;
+  screen_.currentAttr &= 0xF7;
   AfterColourChange();
 }
 
 void TerminalCommands::HighIntensity() {
-  rt_.localScreen.currentAttr |= 0x08;
+  screen_.currentAttr |= 0x08;
   AfterColourChange();
 }
 
@@ -80,32 +87,32 @@ PString TerminalCommands::AnsiColourChange(uint8_t from, uint8_t to) const {
 
 void TerminalCommands::SyncAttribute() {
   if (!Active()) return;
-  const uint8_t a = rt_.localScreen.currentAttr;
-  const uint8_t s = rt_.out.sentAttr;
+  const uint8_t a = screen_.currentAttr;
+  const uint8_t s = out_.sentAttr;
   if (a == s) return;
   switch (EmulationMode()) {
     case Emulation::kAvatar:
-      rt_.avatar.insertMode = false;
+      avatar_.insertMode = false;
       if ((a ^ s) == 0x80 && (a & 0x80)) {
-        rt_.port.SendString("\x16\x02");
+        port_.SendString("\x16\x02");
       } else {
         PString seq = "\x16\x01";
         seq.push_back(static_cast<char>(a & 0x7F));
         if (a & 0x80) seq += "\x16\x02";
-        rt_.port.SendString(seq);
+        port_.SendString(seq);
       }
       break;
     case Emulation::kAnsi:
-      rt_.port.SendString(AnsiColourChange(s, a));
+      port_.SendString(AnsiColourChange(s, a));
       break;
     case Emulation::kPlain:
       return;
   }
-  rt_.out.sentAttr = a;
+  out_.sentAttr = a;
 }
 
 PString TerminalCommands::AnsiCursorMove(int column, int row) const {
-  const int x = rt_.localScreen.WhereX(), y = rt_.localScreen.WhereY();
+  const int x = screen_.WhereX(), y = screen_.WhereY();
   std::array<PString, 6> candidates;
   int count = 0;
   candidates[count++] = "\x1b[" + Digits(row) + ";" + Digits(column) + "H";
@@ -123,7 +130,7 @@ PString TerminalCommands::AnsiCursorMove(int column, int row) const {
 }
 
 PString TerminalCommands::AvatarCursorMove(int column, int row) const {
-  const int x = rt_.localScreen.WhereX(), y = rt_.localScreen.WhereY();
+  const int x = screen_.WhereX(), y = screen_.WhereY();
   if (column == x && row == y + 1) return "\x16\x04";
   if (column == x && row == y - 1) return "\x16\x03";
   if (row == y && column == x + 1) return "\x16\x06";
@@ -138,81 +145,81 @@ PString TerminalCommands::AvatarCursorMove(int column, int row) const {
 // Each loop stops when the cursor no longer moves, so a target outside the
 // window cannot make it spin.
 void TerminalCommands::PlainCursorMove(int column, int row) {
-  LocalConsole& con = rt_.localScreen;
+  LocalConsole& con = screen_;
   for (int before = 0; con.WhereY() < row && con.WhereY() != before;) {
     before = con.WhereY();
-    rt_.out.Write("\r\n");
+    out_.Write("\r\n");
   }
   for (int before = 0; con.WhereX() < column && con.WhereX() != before;) {
     before = con.WhereX();
-    rt_.out.Write(" ");
+    out_.Write(" ");
   }
   for (int before = 0; con.WhereX() > column && con.WhereX() != before;) {
     before = con.WhereX();
-    rt_.out.Write("\b");
+    out_.Write("\b");
   }
 }
 
 void TerminalCommands::MoveCursor(uint8_t column, uint8_t row) {
   if (!Active()) {
-    rt_.localScreen.GotoXY(column, row);
+    screen_.GotoXY(column, row);
     return;
   }
   if (column > 80) column = 80;
   if (row > 25) row = 25;
-  if (rt_.exitInfo.record.StatusPage() < 10 && row > 23) row = 23;
-  if (column == rt_.localScreen.WhereX() && row == rt_.localScreen.WhereY()) return;
+  if (record_.StatusPage() < 10 && row > 23) row = 23;
+  if (column == screen_.WhereX() && row == screen_.WhereY()) return;
   switch (EmulationMode()) {
     case Emulation::kAvatar:
-      rt_.avatar.insertMode = false;
-      rt_.port.SendString(AvatarCursorMove(column, row));
+      avatar_.insertMode = false;
+      port_.SendString(AvatarCursorMove(column, row));
       break;
     case Emulation::kAnsi:
-      rt_.port.SendString(AnsiCursorMove(column, row));
+      port_.SendString(AnsiCursorMove(column, row));
       break;
     case Emulation::kPlain:
       PlainCursorMove(column, row);
       return;
   }
-  rt_.localScreen.GotoXY(column, row);
+  screen_.GotoXY(column, row);
 }
 
 void TerminalCommands::ClearScreen() {
   if (!Active()) {
-    rt_.localScreen.ClearWindow();
+    screen_.ClearWindow();
     return;
   }
-  rt_.out.Write("");
+  out_.Write("");
   const Emulation mode = EmulationMode();
-  const bool callerWantsClear = rt_.exitInfo.record.Attributes1() & 0x02;
+  const bool callerWantsClear = record_.Attributes1() & 0x02;
   if ((mode != Emulation::kPlain && callerWantsClear) || forceClear) {
-    rt_.out.Write(":\b \b");
-    rt_.localScreen.currentAttr = 3;
-    rt_.out.sentAttr = 3;
-    rt_.localScreen.ClearWindow();
+    out_.Write(":\b \b");
+    screen_.currentAttr = 3;
+    out_.sentAttr = 3;
+    screen_.ClearWindow();
     if (mode == Emulation::kAnsi) {
-      rt_.port.SendString("\x1b[0;36m\x1b[2J\x1b[H");
+      port_.SendString("\x1b[0;36m\x1b[2J\x1b[H");
     } else {
-      rt_.avatar.insertMode = false;
-      rt_.port.SendString("\x16\x01\x03\x0c");
+      avatar_.insertMode = false;
+      port_.SendString("\x16\x01\x03\x0c");
     }
   }
-  rt_.nodeMessages.ShowNodeMessages();
+  nodeMessages_.ShowNodeMessages();
 }
 
 void TerminalCommands::ClearToEol() {
-  rt_.localScreen.ClearToEol();
+  screen_.ClearToEol();
   if (!Active()) return;
   switch (EmulationMode()) {
     case Emulation::kAvatar:
-      rt_.avatar.insertMode = false;
-      rt_.port.SendString("\x16\x07");
+      avatar_.insertMode = false;
+      port_.SendString("\x16\x07");
       break;
     case Emulation::kAnsi:
-      rt_.port.SendString("\x1b[K");
+      port_.SendString("\x1b[K");
       break;
     case Emulation::kPlain:
-      while (rt_.localScreen.WhereX() < 80) rt_.out.Write(" ");
+      while (screen_.WhereX() < 80) out_.Write(" ");
       break;
   }
 }
@@ -229,16 +236,16 @@ void TerminalCommands::SendRepeated(char ch, uint8_t count) {
     PString seq = "\x19";
     seq.push_back(ch);
     seq.push_back(static_cast<char>(count));
-    rt_.out.Write(seq);
+    out_.Write(seq);
     return;
   }
   const PString text(count, ch);
-  if (!rt_.out.Bound()) {
-    rt_.localScreen.WriteText(text);
+  if (!out_.Bound()) {
+    screen_.WriteText(text);
     return;
   }
-  rt_.port.SendString(text);
-  rt_.ansi.RenderRun(text);
+  port_.SendString(text);
+  ansi_.RenderRun(text);
 }
 
 }  // namespace moki

@@ -9,13 +9,30 @@
 
 namespace moki {
 
-class Runtime;
+class AnsiRenderer;
+class AvatarFilter;
+class FossilPort;
+class LocalConsole;
+class NodeMessages;
+class OutputChannel;
+struct ExitInfoRecord;
+struct SessionFlags;
 
 enum class Emulation { kPlain, kAnsi, kAvatar };
 
 class TerminalCommands {
  public:
-  explicit TerminalCommands(Runtime& rt) : rt_(rt) {}
+  TerminalCommands(const SessionFlags& flags, FossilPort& port, LocalConsole& screen,
+                   OutputChannel& out, AvatarFilter& avatar, AnsiRenderer& ansi,
+                   const ExitInfoRecord& record, NodeMessages& nodeMessages)
+      : flags_(flags),
+        port_(port),
+        screen_(screen),
+        out_(out),
+        avatar_(avatar),
+        ansi_(ansi),
+        record_(record),
+        nodeMessages_(nodeMessages) {}
 
   bool forceClear = true;  // ForceClear: clear for every caller
 
@@ -38,7 +55,14 @@ class TerminalCommands {
   PString AnsiCursorMove(int column, int row) const;
   PString AvatarCursorMove(int column, int row) const;
   void PlainCursorMove(int column, int row);
-  Runtime& rt_;
+  const SessionFlags& flags_;
+  FossilPort& port_;
+  LocalConsole& screen_;
+  OutputChannel& out_;
+  AvatarFilter& avatar_;
+  AnsiRenderer& ansi_;
+  const ExitInfoRecord& record_;
+  NodeMessages& nodeMessages_;
 };
 
 }  // namespace moki

@@ -2,7 +2,6 @@
 #include "runtime/shell/shell_hot_key.h"
 
 #include "runtime/runtime.h"
-#include "runtime/screen/snapshots.h"
 #include "runtime/shell/program_terminal.h"
 
 namespace moki {
@@ -13,12 +12,12 @@ void ShellHotKey(Runtime& rt) {
   const bool muted = rt.port.remoteMuted;
   rt.port.remoteMuted = false;
   rt.WriteOutput(rt.kit.shellEnterText);
-  const WindowSnapshot screen = SaveWindow(rt, 1, 1, 80, 25);
+  const WindowSnapshot screen = rt.snapshots.SaveWindow(1, 1, 80, 25);
   rt.status.ShowStatusPage(10);
   rt.localScreen.ClearWindow();
   const bool throughHook = rt.config.configRecord.U8(ConfigRecord::kShellUsesHook) != 0;
   rt.shell.RunExternal(throughHook ? "*C*M" : "*C");
-  RestoreWindow(rt, screen);
+  rt.snapshots.RestoreWindow(screen);
   rt.WriteOutput(rt.kit.shellLeaveText);
   rt.port.remoteMuted = muted;
 }

@@ -1,8 +1,10 @@
 // Local console drawing and snapshots on video memory.
 #include <gtest/gtest.h>
 
-#include "fakes/node_fixture.h"
+#include <vector>
+
 #include "runtime/screen/snapshots.h"
+#include "support/program_end.h"
 
 namespace moki::testing {
 namespace {
@@ -101,31 +103,40 @@ TEST(LocalConsoleTest, VideoWriteAtClipsAtTheRowEnd) {
   }
 }
 
-class Snapshots : public NodeFixture {};
+// A snapshot over a bare screen; the status line only notes the page asked for.
+class Snapshots : public ::testing::Test {
+ protected:
+  LocalConsole screen;
+  uint8_t sentAttr = 7;
+  ExitInfoRecord record;
+  std::vector<uint8_t> pagesShown;
+  moki::Snapshots snapshots{screen, sentAttr, record,
+                            [this](uint8_t value) { pagesShown.push_back(value); }};
+};
 
 TEST_F(Snapshots, FullScreenRestoreBringsBackCellsCursorAndColour) {
-  rt->localScreen.WriteText("before");
-  rt->out.sentAttr = 0x1E;
-  rt->status.ShowStatusPage(12);  // the restore draws it again
-  const VideoMemory saved = rt->localScreen.video;
-  WindowSnapshot snap = SaveWindow(*rt, 1, 1, 80, 25);
-  rt->localScreen.ClearWindow();
-  rt->localScreen.WriteText("shell output");
-  rt->exitInfo.record.SetStatusPage(10);
-  rt->localScreen.currentAttr = 7;
-  RestoreWindow(*rt, snap);
-  EXPECT_TRUE(rt->localScreen.video == saved);
-  EXPECT_EQ(rt->localScreen.currentAttr, 0x1E);
-  EXPECT_EQ(rt->exitInfo.record.StatusPage(), 2);
-  EXPECT_TRUE(line.transmitted.empty());
+  screen.WriteText("before");
+  sentAttr = 0x1E;
+  record.SetStatusPage(2);  // the restore draws it again
+  const VideoMemory saved = screen.video;
+  WindowSnapshot snap = snapshots.SaveWindow(1, 1, 80, 25);
+  screen.ClearWindow();
+  screen.WriteText("shell output");
+  record.SetStatusPage(10);
+  screen.currentAttr = 7;
+  sentAttr = 7;
+  snapshots.RestoreWindow(snap);
+  EXPECT_TRUE(screen.video == saved);
+  EXPECT_EQ(screen.currentAttr, 0x1E);
+  EXPECT_EQ(sentAttr, 0x1E);
+  EXPECT_EQ(pagesShown, std::vector<uint8_t>{12});
 }
 
 TEST_F(Snapshots, PartialRestoreLeavesTheStatusPage) {
-  WindowSnapshot snap = SaveWindow(*rt, 10, 5, 5, 0);
+  WindowSnapshot snap = snapshots.SaveWindow(10, 5, 5, 0);
   EXPECT_TRUE(snap.cells.empty());
-  rt->exitInfo.record.SetStatusPage(4);
-  RestoreWindow(*rt, snap);
-  EXPECT_EQ(rt->exitInfo.record.StatusPage(), 4);
+  snapshots.RestoreWindow(snap);
+  EXPECT_TRUE(pagesShown.empty());
 }
 
 }  // namespace
