@@ -40,6 +40,8 @@ constexpr const char* kF1 = "\x1bOP";
 constexpr const char* kF3 = "\x1bOR";
 constexpr const char* kAltH = "\x1bh";
 constexpr const char* kDetach = "\x1d";
+constexpr const char* kAltF1 = "\x1b[1;3P";
+constexpr std::size_t kFirstMacro = 1552;  // Config.RA
 
 // A terminal of 80 by 25 for a watcher or the door's own console.
 struct Terminal {
@@ -73,9 +75,15 @@ class MonitorDoor : public DoorNodeTest {
     return {{"MOKI_MONITOR_DIR", Directory()}, {"TERM", "xterm"}, {"PATH", "/usr/bin:/bin"}};
   }
   // Starts the door with a caller on its listen line; Console, when given,
-  // is the door's own sysop console.
-  void StartDoor(const std::string& console = "") {
+  // is the door's own sysop console, and Macro Alt-F1's command.
+  void StartDoor(const std::string& console = "", const std::string& macro = "") {
     MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "10", "--hold", "6000"});
+    if (!macro.empty()) {
+      std::string config = node.ReadFile("Config.RA");
+      config[kFirstMacro] = static_cast<char>(macro.size());
+      config.replace(kFirstMacro + 1, macro.size(), macro);
+      node.WriteFile("Config.RA", config);
+    }
     std::string record = node.ReadFile("EXITINFO.BBS");
     record[kStatusPage] = 1;
     node.WriteFile("EXITINFO.BBS", record);
@@ -293,6 +301,42 @@ TEST_F(MonitorDoor, AnotherUserIsRefusedWithAReason) {
   EXPECT_TRUE(CallerStillOn());
   close(caller);
   EXPECT_NE(door->Wait(), -1) << door->Stderr();
+}
+
+// A headless door's program, started by a watcher's Alt-F1, runs on a pty
+// relayed to that watcher: its output shows there, the watcher's keys reach
+// it, and the door's screen is drawn again after it.
+TEST_F(MonitorDoor, AProgramFromAWatcherRunsOnItsTerminal) {
+  StartDoor("", "relay.sh");
+  node.WriteFile("relay.sh",
+                 "#!/bin/sh\n"
+                 "tty -s && echo \"IN-PROGRAM on a tty\"\n"
+                 "read line\n"
+                 "echo \"GOT-$line\"\n");
+  chmod((node / "relay.sh").c_str(), 0755);
+  Terminal terminal;
+  auto watcher = Watch(terminal);
+  ASSERT_TRUE(WaitForRow(terminal, 23, kPageOne)) << ShownRow(terminal.shown.Text(), 23);
+  terminal.Types(kAltF1);
+  ASSERT_TRUE(terminal.shown.WaitFor("IN-PROGRAM on a tty")) << door->Stderr();
+  terminal.Types("hello\r");
+  ASSERT_TRUE(terminal.shown.WaitFor("GOT-hello")) << door->Stderr();
+
+  // Back on the door's screen: drawn again whole after the program's end.
+  bool back = false;
+  for (int waited = 0; waited < kDeadlineMs && !back; waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string text = terminal.shown.Text();
+    back = text.find("\x1b[?1049h", text.find("GOT-hello")) != std::string::npos &&
+           ShownRow(text, 23).starts_with(kPageOne) &&
+           ShownRow(text, 5) == ShownRow(received->Text(), 5);
+  }
+  EXPECT_TRUE(back) << ShownRow(terminal.shown.Text(), 23);
+  EXPECT_TRUE(CallerStillOn());
+  terminal.Types(kAltH);
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
+  EXPECT_EQ(watcher->Wait(), 0) << watcher->Stderr();
+  close(caller);
 }
 
 TEST_F(MonitorDoor, ADeadDoorsSocketIsReplacedAndAnotherShownStale) {
