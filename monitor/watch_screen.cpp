@@ -116,6 +116,7 @@ class WatchLoop {
         keysCame = false;
         if (woken.other && !link_.SendProgramKeys(program_->ReadKeys()))
           watch_.reason = "the door has ended";
+        if (program_->Lost()) return true;  // this terminal is gone: leave the door be
         continue;
       }
       keysCame = woken.other;

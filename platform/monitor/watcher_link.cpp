@@ -128,6 +128,7 @@ std::string ProgramPassThrough::ReadKeys() {
   ssize_t n;
   while (in_ >= 0 && (n = read(in_, buffer, sizeof buffer)) > 0)
     keys.append(buffer, static_cast<std::size_t>(n));
+  lost_ = in_ < 0 || n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
   return keys;
 }
 

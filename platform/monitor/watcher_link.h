@@ -72,11 +72,14 @@ class ProgramPassThrough {
   int WaitHandle() const { return in_; }
   std::string ReadKeys();
   void Show(std::span<const uint8_t> bytes);
+  // The terminal hung up or cannot be read: nothing more will come.
+  bool Lost() const { return lost_; }
 
  private:
   int in_ = -1;   // non-blocking
   int out_ = -1;  // blocking
   bool saved_ = false;
+  bool lost_ = false;
   struct Mode;
   std::unique_ptr<Mode> mode_;
 };
