@@ -179,8 +179,8 @@ void MonitorHub::Take(Watcher& watcher, const monitor::WatcherMessage& message) 
   if (watcher.role != Role::kWatch) return;
   if (message.type == MessageType::kProgramKeys) {
     // Best effort, as a terminal's keys are; only the program's own watcher.
-    if (relay_.master >= 0 && watcher.fd == relay_.watcherFd) [[maybe_unused]]
-      const ssize_t n = write(relay_.master, message.keys.data(), message.keys.size());
+    if (relay_.master >= 0 && watcher.fd == relay_.watcherFd)
+      (void)!write(relay_.master, message.keys.data(), message.keys.size());
     return;
   }
   if (keys_.size() + message.keys.size() > kKeyRoom) return;

@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -337,6 +338,42 @@ TEST_F(MonitorDoor, AProgramFromAWatcherRunsOnItsTerminal) {
   EXPECT_NE(door->Wait(), -1) << door->Stderr();
   EXPECT_EQ(watcher->Wait(), 0) << watcher->Stderr();
   close(caller);
+}
+
+// The watcher leaves while its program runs: its terminal gets its own mode
+// back, the program's terminal hangs up, and the call goes on for the next.
+TEST_F(MonitorDoor, AWatcherLeavingHangsUpItsProgramAndTheCallGoesOn) {
+  StartDoor("", "relay.sh");
+  node.WriteFile("relay.sh",
+                 "#!/bin/sh\n"
+                 "echo IN-PROGRAM\n"
+                 "read line\n");
+  chmod((node / "relay.sh").c_str(), 0755);
+  {
+    Terminal terminal;
+    termios before{};
+    ASSERT_EQ(tcgetattr(terminal.pty.slave, &before), 0);
+    auto watcher = Watch(terminal);
+    ASSERT_TRUE(WaitForRow(terminal, 23, kPageOne)) << ShownRow(terminal.shown.Text(), 23);
+    terminal.Types(kAltF1);
+    ASSERT_TRUE(terminal.shown.WaitFor("IN-PROGRAM")) << door->Stderr();
+    watcher->Signal(SIGTERM);
+    EXPECT_EQ(watcher->Wait(), 0) << watcher->Stderr();
+    termios after{};
+    ASSERT_EQ(tcgetattr(terminal.pty.slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+  }
+  Terminal terminal;
+  auto watcher = Watch(terminal);
+  terminal.Types(kF3);  // taken once the program has gone
+  ASSERT_TRUE(WaitForRow(terminal, 23, kPageThree)) << ShownRow(terminal.shown.Text(), 23);
+  EXPECT_TRUE(CallerStillOn());
+  terminal.Types(kF1);
+  ASSERT_TRUE(WaitForRow(terminal, 23, kPageOne));
+  terminal.Types(kAltH);
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
+  close(caller);
+  ExpectWrittenBack();
 }
 
 TEST_F(MonitorDoor, ADeadDoorsSocketIsReplacedAndAnotherShownStale) {
