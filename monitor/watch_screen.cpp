@@ -21,9 +21,16 @@ constexpr auto kHelpShown = std::chrono::seconds(3);
 constexpr uint8_t kHelpColour = 0x70;  // black on light grey
 constexpr int kKeyQuietMs = 60;        // lets a lone Esc time out
 
+// A program the door runs for this watcher: its start, output, end.
+struct ProgramEvent {
+  monitor::MessageType type;
+  std::string bytes;
+};
+
 struct Watch {
   VideoMemory screen;
-  std::string reason;  // why the door ended the watch
+  std::vector<ProgramEvent> program;  // in the order they came
+  std::string reason;                 // why the door ended the watch
   bool greeted = false;
 };
 
@@ -38,6 +45,12 @@ void Take(Watch& watch, const monitor::DoorMessage& message) {
       break;
     case monitor::MessageType::kRefused:
       watch.reason = "refused: " + message.reason;
+      break;
+    case monitor::MessageType::kProgramStart:
+    case monitor::MessageType::kProgramOutput:
+    case monitor::MessageType::kProgramEnd:
+      watch.program.push_back(
+          {message.type, std::string(message.bytes.begin(), message.bytes.end())});
       break;
     default:
       break;
@@ -82,21 +95,30 @@ class WatchLoop {
     bool keysCame = false;
     while (!signals.EndRequested() && console_.Present()) {
       const auto now = Steady::now();
-      Draw(now < helpUntil);
+      if (!program_) Draw(now < helpUntil);
       int timeout = keysCame ? kKeyQuietMs : -1;
-      if (now < helpUntil) {
+      if (now < helpUntil && !program_) {
         const int left =
             static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(helpUntil - now).count()) +
             1;
         timeout = timeout < 0 ? left : std::min(timeout, left);
       }
-      const WatcherLink::Woken woken = link_.Wait(console_.WaitHandle(), timeout);
+      const int keys = program_ ? program_->WaitHandle() : console_.WaitHandle();
+      const WatcherLink::Woken woken = link_.Wait(keys, program_ ? -1 : timeout);
       if (woken.door && !link_.Receive([&](const monitor::DoorMessage& m) { Take(watch_, m); })) {
         if (watch_.reason.empty()) watch_.reason = "the door has ended";
         return false;
       }
       if (!watch_.reason.empty()) return false;
+      FollowProgram();
+      if (program_) {
+        keysCame = false;
+        if (woken.other && !link_.SendProgramKeys(program_->ReadKeys()))
+          watch_.reason = "the door has ended";
+        if (program_->Lost()) return true;  // this terminal is gone: leave the door be
+        continue;
+      }
       keysCame = woken.other;
       if (!PassKeys()) return true;
     }
@@ -104,6 +126,24 @@ class WatchLoop {
   }
 
  private:
+  // A program's screen replaces the door's on this terminal while it runs:
+  // ncurses lets go of it and the bytes pass through raw; after it, the
+  // door's screen is drawn again whole.
+  void FollowProgram() {
+    for (const ProgramEvent& event : watch_.program) {
+      if (event.type == monitor::MessageType::kProgramStart && !program_) {
+        console_.Release();
+        program_ = std::make_unique<ProgramPassThrough>(WatcherTerminalPath());
+      } else if (event.type == monitor::MessageType::kProgramOutput && program_) {
+        program_->Show({reinterpret_cast<const uint8_t*>(event.bytes.data()), event.bytes.size()});
+      } else if (event.type == monitor::MessageType::kProgramEnd && program_) {
+        program_.reset();
+        console_.Resume();
+      }
+    }
+    watch_.program.clear();
+  }
+
   // The door's screen is copied cell by cell, so that what is drawn keeps a
   // change count of its own for the console to go by.
   void Draw(bool withHelp) {
@@ -139,6 +179,7 @@ class WatchLoop {
   bool readOnly_;
   bool afterNul_ = false;
   VideoMemory shown_;
+  std::unique_ptr<ProgramPassThrough> program_;
 };
 
 }  // namespace

@@ -39,6 +39,12 @@ class SysopConsole {
   virtual void Describe(const monitor::NodeFacts&) {}
   // Why a program cannot be given a terminal now; empty when it can.
   virtual std::string ProgramRefusal() const { return {}; }
+  // After Release: the terminal a program the sysop runs gets (the console's
+  // own, or a pty relayed to a watcher), -1 for none; a descriptor readable
+  // while that relay has work, -1 for none, and the relay's turn.
+  virtual int ProgramTerminal() const { return Present() ? TerminalHandle() : -1; }
+  virtual int ProgramRelayHandle() const { return -1; }
+  virtual void RelayProgram() {}
 };
 
 // The longest a wait for keys may sleep, at most LongestMs.

@@ -150,6 +150,15 @@ int OpenPidFd(pid_t pid) {
 #endif
 }
 
+// Sleeps until the child ends, the relay has work, or the slice is over;
+// the relay's turn when it has.
+void WaitSlice(int pidFd, const ChildRequest& request) {
+  pollfd watch[2] = {{pidFd, POLLIN, 0}, {request.relayHandle, POLLIN, 0}};
+  const bool relayed = request.relayHandle >= 0 && request.relay;
+  if (poll(watch, relayed ? 2 : 1, kWaitSliceMs) > 0 && relayed && watch[1].revents != 0)
+    request.relay();
+}
+
 }  // namespace
 
 ChildOutcome PosixProcessRunner::Run(const ChildRequest& request) {
@@ -218,8 +227,7 @@ ChildOutcome PosixProcessRunner::Run(const ChildRequest& request) {
       EndAll(pid, tree, SIGKILL);
       killAt = -1;
     }
-    pollfd watch{pidFd, POLLIN, 0};
-    poll(&watch, pidFd >= 0 ? 1 : 0, kWaitSliceMs);
+    WaitSlice(pidFd, request);
   }
   if (pidFd >= 0) close(pidFd);
   // Nothing the program started outlives it: a job of a shell's, a daemon.

@@ -12,6 +12,7 @@
 // ended the same way when the program ends, however it ends.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,10 @@ struct ChildRequest {
   std::vector<std::pair<std::string, std::string>> environment;
   int terminal = -1;             // the sysop's terminal; -1 for none
   std::vector<int> descriptors;  // kept open in the child at the same numbers
+  // While the child runs: whenever RelayHandle is readable, Relay is called
+  // (a watcher's pty is served so).
+  int relayHandle = -1;
+  std::function<void()> relay;
 };
 
 struct ChildOutcome {

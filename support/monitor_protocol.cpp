@@ -111,6 +111,11 @@ int DoorLimits(MessageType type) {
       return kLongestScreen;
     case MessageType::kRefused:
       return kLongestText;
+    case MessageType::kProgramStart:
+    case MessageType::kProgramEnd:
+      return 0;
+    case MessageType::kProgramOutput:
+      return kMostProgramBytes;
     default:
       return -1;
   }
@@ -122,6 +127,8 @@ int WatcherLimits(MessageType type) {
       return kHelloSize;
     case MessageType::kKeys:
       return kMostKeys;
+    case MessageType::kProgramKeys:
+      return kMostProgramBytes;
     default:
       return -1;
   }
@@ -221,6 +228,31 @@ void AppendKeys(std::string& out, std::span<const uint8_t> keys) {
   if (!frame.empty()) AppendFrame(out, MessageType::kKeys, frame);
 }
 
+namespace {
+
+void AppendInPieces(std::string& out, MessageType type, std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += kMostProgramBytes)
+    AppendFrame(out, type, bytes.substr(at, kMostProgramBytes));
+}
+
+}  // namespace
+
+void AppendProgramStart(std::string& out) {
+  AppendFrame(out, MessageType::kProgramStart, {});
+}
+
+void AppendProgramOutput(std::string& out, std::string_view bytes) {
+  AppendInPieces(out, MessageType::kProgramOutput, bytes);
+}
+
+void AppendProgramEnd(std::string& out) {
+  AppendFrame(out, MessageType::kProgramEnd, {});
+}
+
+void AppendProgramKeys(std::string& out, std::string_view bytes) {
+  AppendInPieces(out, MessageType::kProgramKeys, bytes);
+}
+
 bool AppendScreen(std::string& out, const VideoMemory& now, const VideoMemory* before) {
   const int column = std::clamp(now.CursorColumn(), 1, VideoMemory::kColumns);
   const int row = std::clamp(now.CursorRow(), 1, VideoMemory::kRows);
@@ -295,6 +327,13 @@ bool DoorStreamDecoder::Feed(std::span<const uint8_t> bytes,
       case MessageType::kRefused:
         message.reason.assign(reinterpret_cast<const char*>(p.data()), p.size());
         break;
+      case MessageType::kProgramStart:
+      case MessageType::kProgramEnd:
+        break;
+      case MessageType::kProgramOutput:
+        if (p.empty()) return false;
+        message.bytes = p;
+        break;
       default:
         return false;
     }
@@ -320,6 +359,9 @@ bool WatcherStreamDecoder::Feed(std::span<const uint8_t> bytes,
         return false;
       message.role = static_cast<Role>(p[5]);
       greeted_ = true;
+    } else if (type == MessageType::kProgramKeys) {
+      if (p.empty()) return false;
+      message.keys = p;
     } else {
       if (!ValidKeys(p)) return false;
       message.keys = p;

@@ -5,10 +5,14 @@
 //
 // Door to watcher: its hello (with the node number), the node's facts, the
 // screen (the first frame whole, then the changed cells only), or a refusal
-// with its reason. Watcher to door: its hello (list, watch, or watch without
-// keys), then keys in the PC key stream. The screen travels as cells, never
+// with its reason; and while a program the watcher started runs, the start,
+// the program's terminal output as it comes, and the end, after which the
+// screen comes whole again. Watcher to door: its hello (list, watch, or
+// watch without keys), then keys in the PC key stream, or while its program
+// runs, the terminal's bytes for the program. The screen travels as cells, never
 // as the caller's bytes, so nothing a caller sends reaches the sysop's
-// terminal as a control sequence.
+// terminal as a control sequence; only a program the sysop started sends
+// raw bytes, and those only to the watcher that started it.
 //
 // The decoders take bytes as they come, in any pieces, and reject a frame
 // that is malformed, of a type that side never sends, or longer than its
@@ -28,7 +32,7 @@
 
 namespace moki::monitor {
 
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kVersion = 2;
 constexpr std::string_view kMagic = "MOKI";
 constexpr std::size_t kHeaderSize = 3;
 
@@ -37,7 +41,11 @@ enum class MessageType : uint8_t {
   kFacts = 0x02,
   kScreen = 0x03,
   kRefused = 0x04,
+  kProgramStart = 0x05,
+  kProgramOutput = 0x06,
+  kProgramEnd = 0x07,
   kKeys = 0x10,
+  kProgramKeys = 0x11,
 };
 
 // What a watcher connects for.
@@ -51,6 +59,8 @@ enum class Role : uint8_t {
 constexpr std::size_t kMostKeys = 64;
 // The longest text of the facts and of a refusal.
 constexpr std::size_t kLongestText = 255;
+// The most bytes of a program's output, or of keys for it, in one frame.
+constexpr std::size_t kMostProgramBytes = 4096;
 
 // Frames, each appended whole to Out.
 void AppendWatcherHello(std::string& out, Role role, uint8_t version = kVersion);
@@ -63,6 +73,12 @@ void AppendKeys(std::string& out, std::span<const uint8_t> keys);
 // The screen against what the watcher was last sent (Before), or whole when
 // Before is null. False, with nothing appended, when nothing changed.
 bool AppendScreen(std::string& out, const VideoMemory& now, const VideoMemory* before);
+// A program's terminal: its start, its bytes (split into frames), its end;
+// and the watcher's bytes for it.
+void AppendProgramStart(std::string& out);
+void AppendProgramOutput(std::string& out, std::string_view bytes);
+void AppendProgramEnd(std::string& out);
+void AppendProgramKeys(std::string& out, std::string_view bytes);
 
 // The header-and-length layer: one frame at a time, resumable across reads.
 class FrameDecoder {
@@ -101,6 +117,7 @@ struct DoorMessage {
   NodeFacts facts;
   std::span<const uint8_t> screen;  // checked, for ApplyScreen
   std::string reason;               // refusal
+  std::span<const uint8_t> bytes;   // a program's output
 };
 
 class DoorStreamDecoder {
@@ -120,7 +137,7 @@ struct WatcherMessage {
   MessageType type = MessageType::kHello;
   uint8_t version = 0;  // hello
   Role role = Role::kList;
-  std::span<const uint8_t> keys;
+  std::span<const uint8_t> keys;  // keys, or bytes for a program
 };
 
 class WatcherStreamDecoder {

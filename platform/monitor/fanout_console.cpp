@@ -100,19 +100,41 @@ int FanOutConsole::WaitHandle() const {
   return hub_ ? hub_->WaitHandle() : real_->WaitHandle();
 }
 
+// A program started by a watcher's key, with no console of the door's own
+// to run on, gets a pty relayed to that watcher.
+bool FanOutConsole::ForAWatcher() const {
+  return hub_ && !real_->Present() && lastKeyFrom_ == Source::kWatcher;
+}
+
 void FanOutConsole::Release() {
   real_->Release();
   FollowRealHandle();
+  if (ForAWatcher()) relayedTerminal_ = hub_->StartProgram();
 }
 
 void FanOutConsole::Resume() {
+  if (relayedTerminal_ >= 0) hub_->EndProgram();
+  relayedTerminal_ = -1;
   real_->Resume();
   FollowRealHandle();
 }
 
-// A program needs a terminal; a watcher's cannot lend one yet.
+int FanOutConsole::ProgramTerminal() const {
+  return relayedTerminal_ >= 0 ? relayedTerminal_ : real_->ProgramTerminal();
+}
+
+int FanOutConsole::ProgramRelayHandle() const {
+  return relayedTerminal_ >= 0 ? hub_->WaitHandle() : -1;
+}
+
+void FanOutConsole::RelayProgram() {
+  if (relayedTerminal_ >= 0) hub_->RelayProgram();
+}
+
+// A program needs a terminal: a watcher with keys lends its own; a
+// read-only watcher, or one gone, has none to lend.
 std::string FanOutConsole::ProgramRefusal() const {
-  if (real_->Present() || lastKeyFrom_ != Source::kWatcher) return {};
+  if (!ForAWatcher() || hub_->CanRelayProgram()) return {};
   return "Programs cannot run on a monitor's terminal; the call goes on.";
 }
 

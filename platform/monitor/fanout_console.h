@@ -34,6 +34,9 @@ class FanOutConsole final : public SysopConsole {
   int TerminalHandle() const override { return real_->TerminalHandle(); }
   void Describe(const monitor::NodeFacts& facts) override;
   std::string ProgramRefusal() const override;
+  int ProgramTerminal() const override;
+  int ProgramRelayHandle() const override;
+  void RelayProgram() override;
 
   // For tests: the hub once the socket is open.
   const MonitorHub* Hub() const { return hub_.get(); }
@@ -43,6 +46,7 @@ class FanOutConsole final : public SysopConsole {
   void Open(uint8_t node);
   void ServiceWhenDue(bool screenChanged);
   void FollowRealHandle();
+  bool ForAWatcher() const;
 
   std::unique_ptr<SysopConsole> real_;
   const Environment& env_;
@@ -55,6 +59,7 @@ class FanOutConsole final : public SysopConsole {
   Source scanFrom_ = Source::kNone;  // whose scan code follows a NUL just read
   Source lastKeyFrom_ = Source::kNone;
   std::string program_;
+  int relayedTerminal_ = -1;  // a watcher's pty while its program runs
 };
 
 // The real console with the monitor around it, unless MOKI_MONITOR=off.

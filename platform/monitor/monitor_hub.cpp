@@ -2,7 +2,10 @@
 #include "platform/monitor/monitor_hub.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +36,9 @@ namespace {
 
 constexpr std::size_t kReadSize = 4096;
 constexpr int kEventsAtOnce = 16;
+// While a watcher has this much of a program's output unsent, the program's
+// pty is not read: the program waits for the watcher rather than lose bytes.
+constexpr std::size_t kProgramBacklog = 64 * 1024;
 
 bool Watches(Role role) {
   return role == Role::kWatch || role == Role::kWatchReadOnly;
@@ -47,6 +53,7 @@ MonitorHub::MonitorHub(int listenFd, const std::string& path, gid_t group, Notic
 }
 
 MonitorHub::~MonitorHub() {
+  EndProgram();
   for (const auto& watcher : watchers_) close(watcher->fd);
   close(listenFd_);
   if (epollFd_ >= 0) close(epollFd_);
@@ -100,12 +107,15 @@ void MonitorHub::Service() {
     const int fd = events[i].data.fd;
     if (fd == listenFd_) {
       Accept();
+    } else if (relay_.master >= 0 && fd == relay_.master) {
+      ReadProgram();
     } else if (Watcher* watcher = Find(fd)) {
       if (events[i].events & EPOLLOUT) Flush(*watcher);
       if (!watcher->gone && (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) Read(*watcher);
     }
     // The real console's descriptor is the console's own to read.
   }
+  FollowProgramRoom();
   Sweep();
 }
 
@@ -166,8 +176,107 @@ void MonitorHub::Take(Watcher& watcher, const monitor::WatcherMessage& message) 
     Greet(watcher, message);
     return;
   }
-  if (watcher.role != Role::kWatch || keys_.size() + message.keys.size() > kKeyRoom) return;
+  if (watcher.role != Role::kWatch) return;
+  if (message.type == MessageType::kProgramKeys) {
+    // Best effort, as a terminal's keys are; only the program's own watcher.
+    if (relay_.master >= 0 && watcher.fd == relay_.watcherFd)
+      (void)!write(relay_.master, message.keys.data(), message.keys.size());
+    return;
+  }
+  if (keys_.size() + message.keys.size() > kKeyRoom) return;
   keys_.insert(keys_.end(), message.keys.begin(), message.keys.end());
+  keysFromFd_ = watcher.fd;
+}
+
+MonitorHub::Watcher* MonitorHub::KeysFrom() const {
+  for (const auto& watcher : watchers_) {
+    if (watcher->fd == keysFromFd_ && !watcher->gone && watcher->role == Role::kWatch)
+      return watcher.get();
+  }
+  return nullptr;
+}
+
+bool MonitorHub::CanRelayProgram() const {
+  return KeysFrom() != nullptr;
+}
+
+namespace {
+
+// A new pty: its master, non-blocking, and its terminal side, as large as
+// the door's screen.
+bool OpenProgramPty(int& master, int& terminal) {
+  master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (master < 0) return false;
+  const winsize size{VideoMemory::kRows, VideoMemory::kColumns, 0, 0};
+  ioctl(master, TIOCSWINSZ, &size);
+  const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+  terminal = name ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  if (terminal >= 0) return true;
+  close(master);
+  master = -1;
+  return false;
+}
+
+}  // namespace
+
+int MonitorHub::StartProgram() {
+  Watcher* watcher = KeysFrom();
+  if (!watcher || relay_.running || !OpenProgramPty(relay_.master, relay_.terminal)) return -1;
+  relay_.running = true;
+  relay_.watcherFd = watcher->fd;
+  monitor::AppendProgramStart(watcher->out);
+  Flush(*watcher);
+  FollowProgramRoom();
+  return relay_.terminal;
+}
+
+// The program's output, for its watcher alone.
+void MonitorHub::ReadProgram() {
+  Watcher* watcher = relay_.watcherFd < 0 ? nullptr : Find(relay_.watcherFd);
+  char buffer[monitor::kMostProgramBytes];
+  ssize_t n;
+  while ((n = read(relay_.master, buffer, sizeof buffer)) > 0) {
+    if (!watcher) continue;  // its watcher has gone: the output goes nowhere
+    monitor::AppendProgramOutput(watcher->out, {buffer, static_cast<std::size_t>(n)});
+    if (watcher->out.size() >= kProgramBacklog) break;
+  }
+  if (watcher) Flush(*watcher);
+}
+
+// The pty is read while its watcher has room, or is gone.
+void MonitorHub::FollowProgramRoom() {
+  if (relay_.master < 0) return;
+  const Watcher* watcher = relay_.watcherFd < 0 ? nullptr : Find(relay_.watcherFd);
+  const bool read = !watcher || watcher->out.size() < kProgramBacklog;
+  if (read == relay_.reading) return;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = relay_.master;
+  epoll_ctl(epollFd_, read ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, relay_.master, &event);
+  relay_.reading = read;
+}
+
+// Its watcher gone, the program's terminal hangs up, as a line that drops:
+// nobody is left to type to it, and the call must go on.
+void MonitorHub::HangUpProgram() {
+  if (relay_.master < 0) return;
+  if (relay_.reading) epoll_ctl(epollFd_, EPOLL_CTL_DEL, relay_.master, nullptr);
+  relay_.reading = false;
+  close(relay_.master);
+  relay_.master = -1;
+}
+
+void MonitorHub::EndProgram() {
+  if (!relay_.running) return;
+  close(relay_.terminal);
+  if (relay_.master >= 0) ReadProgram();
+  HangUpProgram();
+  if (Watcher* watcher = relay_.watcherFd < 0 ? nullptr : Find(relay_.watcherFd)) {
+    monitor::AppendProgramEnd(watcher->out);
+    watcher->sentAny = false;  // the door's screen goes whole again
+    Flush(*watcher);
+  }
+  relay_ = Relay{};
 }
 
 void MonitorHub::Greet(Watcher& watcher, const monitor::WatcherMessage& hello) {
@@ -221,7 +330,8 @@ void MonitorHub::WantWrites(Watcher& watcher, bool want) {
 void MonitorHub::Publish(const VideoMemory& screen) {
   for (const auto& each : watchers_) {
     Watcher& watcher = *each;
-    if (watcher.gone || !watcher.greeted || !Watches(watcher.role) || !watcher.out.empty())
+    if (watcher.gone || !watcher.greeted || !Watches(watcher.role) || !watcher.out.empty() ||
+        (relay_.running && watcher.fd == relay_.watcherFd))
       continue;
     if (watcher.sentAny && watcher.sentGeneration == screen.Generation()) continue;
     monitor::AppendScreen(watcher.out, screen, watcher.sentAny ? &watcher.sent : nullptr);
@@ -242,6 +352,10 @@ void MonitorHub::SendAndClose(int fd, const std::string& bytes) {
 
 void MonitorHub::Drop(Watcher& watcher) {
   if (watcher.gone) return;
+  if (relay_.running && watcher.fd == relay_.watcherFd) {
+    relay_.watcherFd = -1;
+    HangUpProgram();
+  }
   epoll_ctl(epollFd_, EPOLL_CTL_DEL, watcher.fd, nullptr);
   close(watcher.fd);
   watcher.gone = true;

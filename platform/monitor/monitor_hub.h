@@ -54,6 +54,16 @@ class MonitorHub {
   bool KeyWaiting() const { return !keys_.empty(); }
   uint8_t ReadKey();
 
+  // A program for the watcher whose keys came last, on a pty relayed to it:
+  // whether one could have it (a watcher with keys, still here); the pty,
+  // opened, its terminal side answered (-1 when none could be had); the
+  // relay's turn, whenever the wait handle is readable while it runs; and
+  // its end, the rest of its output sent and the screen owed whole again.
+  bool CanRelayProgram() const;
+  int StartProgram();
+  void RelayProgram() { Service(); }
+  void EndProgram();
+
  private:
   struct Watcher;
   void Accept();
@@ -68,6 +78,10 @@ class MonitorHub {
   void WantWrites(Watcher& watcher, bool want);
   void SetListening(bool on);
   Watcher* Find(int fd);
+  Watcher* KeysFrom() const;
+  void ReadProgram();
+  void FollowProgramRoom();
+  void HangUpProgram();
 
   int listenFd_;
   int epollFd_ = -1;
@@ -79,6 +93,14 @@ class MonitorHub {
   monitor::NodeFacts facts_;
   std::vector<std::unique_ptr<Watcher>> watchers_;
   std::deque<uint8_t> keys_;
+  int keysFromFd_ = -1;  // the watcher whose keys came last
+  struct Relay {
+    bool running = false;
+    int watcherFd = -1;  // -1 once that watcher has gone
+    int master = -1;
+    int terminal = -1;
+    bool reading = false;  // the master is in the wait
+  } relay_;
 };
 
 }  // namespace moki

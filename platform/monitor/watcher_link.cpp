@@ -2,9 +2,11 @@
 #include "platform/monitor/watcher_link.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -62,6 +64,12 @@ bool WatcherLink::SendKeys(std::span<const uint8_t> keys) {
   return SendAll(frames);
 }
 
+bool WatcherLink::SendProgramKeys(const std::string& bytes) {
+  std::string frames;
+  monitor::AppendProgramKeys(frames, bytes);
+  return SendAll(frames);
+}
+
 // Frames are small; a door that does not read them for a second is taken
 // as gone rather than waited for without end.
 bool WatcherLink::SendAll(const std::string& bytes) {
@@ -92,6 +100,45 @@ void OnResize(int) {}
 std::string WatcherTerminalPath() {
   const char* name = isatty(STDIN_FILENO) ? ttyname(STDIN_FILENO) : nullptr;
   return name ? name : "/dev/tty";
+}
+
+struct ProgramPassThrough::Mode {
+  termios saved{};
+};
+
+ProgramPassThrough::ProgramPassThrough(const std::string& path) : mode_(std::make_unique<Mode>()) {
+  in_ = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  out_ = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (out_ < 0 || tcgetattr(out_, &mode_->saved) != 0) return;
+  saved_ = true;
+  termios raw = mode_->saved;
+  cfmakeraw(&raw);
+  tcsetattr(out_, TCSADRAIN, &raw);
+}
+
+ProgramPassThrough::~ProgramPassThrough() {
+  if (saved_) tcsetattr(out_, TCSADRAIN, &mode_->saved);
+  if (in_ >= 0) close(in_);
+  if (out_ >= 0) close(out_);
+}
+
+std::string ProgramPassThrough::ReadKeys() {
+  std::string keys;
+  char buffer[4096];
+  ssize_t n;
+  while (in_ >= 0 && (n = read(in_, buffer, sizeof buffer)) > 0)
+    keys.append(buffer, static_cast<std::size_t>(n));
+  lost_ = in_ < 0 || n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+  return keys;
+}
+
+void ProgramPassThrough::Show(std::span<const uint8_t> bytes) {
+  for (std::size_t at = 0; out_ >= 0 && at < bytes.size();) {
+    const ssize_t n = write(out_, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    at += static_cast<std::size_t>(n);
+  }
 }
 
 void WakeOnResize() {

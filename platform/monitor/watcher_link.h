@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -36,6 +37,8 @@ class WatcherLink {
   bool Receive(const std::function<void(const monitor::DoorMessage&)>& each);
   // Keys in the PC key stream; false when the door is gone.
   bool SendKeys(std::span<const uint8_t> keys);
+  // The terminal's bytes for the program the door runs for this watcher.
+  bool SendProgramKeys(const std::string& bytes);
 
  private:
   bool SendAll(const std::string& bytes);
@@ -55,5 +58,30 @@ std::string WatcherTerminalPath();
 
 // A resize of the terminal cuts the wait short, so the screen follows it.
 void WakeOnResize();
+
+// The watcher's terminal handed to a program the door runs for it: raw, its
+// bytes passed through both ways; its mode restored when this goes.
+class ProgramPassThrough {
+ public:
+  explicit ProgramPassThrough(const std::string& path);
+  ~ProgramPassThrough();
+  ProgramPassThrough(const ProgramPassThrough&) = delete;
+  ProgramPassThrough& operator=(const ProgramPassThrough&) = delete;
+
+  // Readable when the terminal has keys.
+  int WaitHandle() const { return in_; }
+  std::string ReadKeys();
+  void Show(std::span<const uint8_t> bytes);
+  // The terminal hung up or cannot be read: nothing more will come.
+  bool Lost() const { return lost_; }
+
+ private:
+  int in_ = -1;   // non-blocking
+  int out_ = -1;  // blocking
+  bool saved_ = false;
+  bool lost_ = false;
+  struct Mode;
+  std::unique_ptr<Mode> mode_;
+};
 
 }  // namespace moki

@@ -113,8 +113,10 @@ void ExternalPrograms::Spawn(const SplitCommand& split, bool keepPort) {
 
   rt_.MirrorConsole();
   SysopConsole& console = platform.console;
-  if (console.Present()) request.terminal = console.TerminalHandle();
   console.Release();
+  request.terminal = console.ProgramTerminal();
+  request.relayHandle = console.ProgramRelayHandle();
+  request.relay = [&console] { console.RelayProgram(); };
   ChildOutcome outcome;
   if (request.program.empty()) {
     outcome.reason = "no such drive";

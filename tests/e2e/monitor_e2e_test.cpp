@@ -1,11 +1,18 @@
 // The built door headless with a socket caller, and the built moki-monitor:
 // the list shows the door (and a dead door's socket as stale), a watcher on
 // a pty sees the caller's rows and the status line, its Alt-H ends the call
-// with the session written back, and the socket goes with the door.
+// with the session written back, a read-only watcher's keys do nothing, the
+// door's own console and a watcher steer it side by side, another user is
+// refused, and the socket goes with the door.
 #ifdef HAVE_VTERM
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +35,36 @@ using monitor::Role;
 
 constexpr int kDeadlineMs = 20'000;
 constexpr std::size_t kStatusPage = 2263;  // EXITINFO.BBS
+constexpr const char* kPageOne = "Demo Caller of Linuxville at 38400 bps";
+constexpr const char* kPageThree = "UpLoads: 0k, 0 files";
+constexpr const char* kF1 = "\x1bOP";
+constexpr const char* kF3 = "\x1bOR";
+constexpr const char* kAltH = "\x1bh";
+constexpr const char* kDetach = "\x1d";
+constexpr const char* kAltF1 = "\x1b[1;3P";
+constexpr std::size_t kFirstMacro = 1552;  // Config.RA
+
+// A terminal of 80 by 25 for a watcher or the door's own console.
+struct Terminal {
+  Terminal() {
+    winsize size{25, 80, 0, 0};
+    EXPECT_EQ(ioctl(pty.master, TIOCSWINSZ, &size), 0);
+  }
+  void Types(const std::string& keys) const {
+    ASSERT_EQ(write(pty.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  serial_tests::PtyPair pty;
+  Collector shown{pty.master};
+};
+
+// True once the screen drawn on Terminal shows Row starting with Text.
+bool WaitForRow(Terminal& terminal, int row, const std::string& text) {
+  for (int waited = 0; waited < kDeadlineMs; waited += 50) {
+    if (ShownRow(terminal.shown.Text(), row).starts_with(text)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
 
 class MonitorDoor : public DoorNodeTest {
  protected:
@@ -38,9 +75,16 @@ class MonitorDoor : public DoorNodeTest {
   std::map<std::string, std::string> MonitorEnvironment() const {
     return {{"MOKI_MONITOR_DIR", Directory()}, {"TERM", "xterm"}, {"PATH", "/usr/bin:/bin"}};
   }
-  // Starts the door with a caller on its listen line.
-  void StartDoor() {
+  // Starts the door with a caller on its listen line; Console, when given,
+  // is the door's own sysop console, and Macro Alt-F1's command.
+  void StartDoor(const std::string& console = "", const std::string& macro = "") {
     MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "10", "--hold", "6000"});
+    if (!macro.empty()) {
+      std::string config = node.ReadFile("Config.RA");
+      config[kFirstMacro] = static_cast<char>(macro.size());
+      config.replace(kFirstMacro + 1, macro.size(), macro);
+      node.WriteFile("Config.RA", config);
+    }
     std::string record = node.ReadFile("EXITINFO.BBS");
     record[kStatusPage] = 1;
     node.WriteFile("EXITINFO.BBS", record);
@@ -48,6 +92,10 @@ class MonitorDoor : public DoorNodeTest {
     const uint16_t port = serial_tests::FreeTcpPort();
     auto env = ListenLineEnvironment(port);
     env["MOKI_MONITOR_DIR"] = Directory();
+    if (!console.empty()) {
+      env["MOKI_CONSOLE"] = console;
+      env["TERM"] = "xterm";
+    }
     door =
         std::make_unique<DoorProcess>(node.path(), std::vector<std::string>{node / "dravik"}, env);
     caller = ConnectTo(port);
@@ -71,6 +119,26 @@ class MonitorDoor : public DoorNodeTest {
     }
     ADD_FAILURE() << "the list never showed [" << wanted << "]:\n" << list;
     return false;
+  }
+
+  // moki-monitor watching node 1 on Terminal, with Options before the node.
+  std::unique_ptr<DoorProcess> Watch(const Terminal& terminal, const std::string& options = "") {
+    return std::make_unique<DoorProcess>(
+        tools.path(),
+        std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" $2 1 < \"$1\" > \"$1\"",
+                                 MOKI_MONITOR_BINARY, terminal.pty.path, options},
+        MonitorEnvironment());
+  }
+  // True while the caller's line is up: what is waiting is read, and no
+  // end of file came.
+  bool CallerStillOn() {
+    received->Stop();
+    fcntl(caller, F_SETFL, fcntl(caller, F_GETFL) | O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(caller, buffer, sizeof buffer)) > 0) {
+    }
+    return n < 0 && errno == EAGAIN;
   }
 
   platform_tests::ScratchDir tools;  // the monitor's own files
@@ -127,6 +195,183 @@ TEST_F(MonitorDoor, AWatcherSeesTheCallersRowsAndTheStatusLineAndItsAltHEndsTheC
   EXPECT_EQ(watcher.Wait(), 0) << watcher.Stderr();
   EXPECT_NE(watcher.Stderr().find("the door has ended"), std::string::npos) << watcher.Stderr();
   EXPECT_FALSE(std::filesystem::exists(Socket(1)));
+  close(caller);
+  ExpectWrittenBack();
+}
+
+// The read-only watcher's Alt-H and F3 go nowhere: a watcher attached after
+// it still sees page 1, and its own F3 is the first to turn the page, with
+// the caller still on.
+TEST_F(MonitorDoor, AReadOnlyWatchersKeysAreNotSent) {
+  StartDoor();
+  ASSERT_TRUE(WaitForList("Demo Caller"));
+  {
+    Terminal terminal;
+    auto watcher = Watch(terminal, "--read-only");
+    ASSERT_TRUE(WaitForRow(terminal, 23, kPageOne)) << ShownRow(terminal.shown.Text(), 23);
+    EXPECT_NE(terminal.shown.Text().find("read-only, no keys are sent."), std::string::npos);
+    terminal.Types(std::string(kF3) + kAltH + kDetach);
+    EXPECT_EQ(watcher->Wait(), 0) << watcher->Stderr();
+    EXPECT_NE(watcher->Stderr().find("Detached from node 1"), std::string::npos);
+  }
+  Terminal terminal;
+  auto watcher = Watch(terminal);
+  ASSERT_TRUE(WaitForRow(terminal, 23, kPageOne)) << ShownRow(terminal.shown.Text(), 23);
+  terminal.Types(kF3);
+  ASSERT_TRUE(WaitForRow(terminal, 23, kPageThree)) << ShownRow(terminal.shown.Text(), 23);
+  EXPECT_TRUE(CallerStillOn());
+
+  terminal.Types(kF1);  // the record goes back with page 1, as it came
+  ASSERT_TRUE(WaitForRow(terminal, 23, kPageOne)) << ShownRow(terminal.shown.Text(), 23);
+  terminal.Types(kAltH);
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
+  EXPECT_EQ(watcher->Wait(), 0) << watcher->Stderr();
+  close(caller);
+  ExpectWrittenBack();
+}
+
+// The door's own console and a watcher: each one's F-key turns the page at
+// both, and both show the same screen.
+TEST_F(MonitorDoor, TheDoorsConsoleAndAWatcherSteerItTogether) {
+  Terminal console;
+  StartDoor(console.pty.path);
+  ASSERT_TRUE(WaitForRow(console, 23, kPageOne))
+      << ShownRow(console.shown.Text(), 23) << door->Stderr();
+  Terminal terminal;
+  auto watcher = Watch(terminal);
+  ASSERT_TRUE(WaitForRow(terminal, 23, kPageOne)) << ShownRow(terminal.shown.Text(), 23);
+
+  auto sameAtBoth = [&] {
+    // Row 0 carries the watcher's help line for its first seconds.
+    for (int row = 1; row < 25; ++row)
+      if (ShownRow(console.shown.Text(), row) != ShownRow(terminal.shown.Text(), row)) return false;
+    return true;
+  };
+  auto pageAtBoth = [&](const char* page) {
+    return WaitForRow(console, 23, page) && WaitForRow(terminal, 23, page);
+  };
+  console.Types(kF3);
+  EXPECT_TRUE(pageAtBoth(kPageThree)) << ShownRow(terminal.shown.Text(), 23);
+  EXPECT_TRUE(sameAtBoth()) << "console:\n"
+                            << ShownRow(console.shown.Text(), 24) << "\nwatcher:\n"
+                            << ShownRow(terminal.shown.Text(), 24);
+  terminal.Types(kF1);
+  EXPECT_TRUE(pageAtBoth(kPageOne)) << ShownRow(console.shown.Text(), 23);
+  EXPECT_TRUE(sameAtBoth());
+
+  terminal.Types(kAltH);
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
+  EXPECT_EQ(watcher->Wait(), 0) << watcher->Stderr();
+  close(caller);
+  ExpectWrittenBack();
+}
+
+// moki-monitor run as another user, in a directory and on a socket whose
+// modes would let it in: the door's check of the peer refuses it, says why,
+// and notes it; the call goes on.
+TEST_F(MonitorDoor, AnotherUserIsRefusedWithAReason) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  constexpr uid_t kNobody = 65534;
+  StartDoor();
+  ASSERT_TRUE(WaitForList("Demo Caller"));
+  for (const std::string& path : {node.path(), Directory()})
+    ASSERT_EQ(chmod(path.c_str(), 0711), 0);
+  ASSERT_EQ(chmod(Socket(1).c_str(), 0666), 0);
+
+  int errors[2];
+  ASSERT_EQ(pipe(errors), 0);
+  const ExecImage image({MOKI_MONITOR_BINARY, "1"}, MonitorEnvironment());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(errors[1], 2);
+    const gid_t group = kNobody;
+    if (setgroups(1, &group) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+    image.Exec();
+  }
+  close(errors[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(n));
+  close(errors[0]);
+  EXPECT_EQ(WaitForExit(pid, std::chrono::seconds(20)), 1) << said;
+  EXPECT_NE(said.find("node 1: refused: uid 65534 is not the door's user"), std::string::npos)
+      << said;
+  EXPECT_NE(door->Stderr().find("The monitor refused a watcher: uid 65534"), std::string::npos)
+      << door->Stderr();
+  EXPECT_TRUE(CallerStillOn());
+  close(caller);
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
+}
+
+// A headless door's program, started by a watcher's Alt-F1, runs on a pty
+// relayed to that watcher: its output shows there, the watcher's keys reach
+// it, and the door's screen is drawn again after it.
+TEST_F(MonitorDoor, AProgramFromAWatcherRunsOnItsTerminal) {
+  StartDoor("", "relay.sh");
+  node.WriteFile("relay.sh",
+                 "#!/bin/sh\n"
+                 "tty -s && echo \"IN-PROGRAM on a tty\"\n"
+                 "read line\n"
+                 "echo \"GOT-$line\"\n");
+  chmod((node / "relay.sh").c_str(), 0755);
+  Terminal terminal;
+  auto watcher = Watch(terminal);
+  ASSERT_TRUE(WaitForRow(terminal, 23, kPageOne)) << ShownRow(terminal.shown.Text(), 23);
+  terminal.Types(kAltF1);
+  ASSERT_TRUE(terminal.shown.WaitFor("IN-PROGRAM on a tty")) << door->Stderr();
+  terminal.Types("hello\r");
+  ASSERT_TRUE(terminal.shown.WaitFor("GOT-hello")) << door->Stderr();
+
+  // Back on the door's screen: drawn again whole after the program's end.
+  bool back = false;
+  for (int waited = 0; waited < kDeadlineMs && !back; waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string text = terminal.shown.Text();
+    back = text.find("\x1b[?1049h", text.find("GOT-hello")) != std::string::npos &&
+           ShownRow(text, 23).starts_with(kPageOne) &&
+           ShownRow(text, 5) == ShownRow(received->Text(), 5);
+  }
+  EXPECT_TRUE(back) << ShownRow(terminal.shown.Text(), 23);
+  EXPECT_TRUE(CallerStillOn());
+  terminal.Types(kAltH);
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
+  EXPECT_EQ(watcher->Wait(), 0) << watcher->Stderr();
+  close(caller);
+}
+
+// The watcher leaves while its program runs: its terminal gets its own mode
+// back, the program's terminal hangs up, and the call goes on for the next.
+TEST_F(MonitorDoor, AWatcherLeavingHangsUpItsProgramAndTheCallGoesOn) {
+  StartDoor("", "relay.sh");
+  node.WriteFile("relay.sh",
+                 "#!/bin/sh\n"
+                 "echo IN-PROGRAM\n"
+                 "read line\n");
+  chmod((node / "relay.sh").c_str(), 0755);
+  {
+    Terminal terminal;
+    termios before{};
+    ASSERT_EQ(tcgetattr(terminal.pty.slave, &before), 0);
+    auto watcher = Watch(terminal);
+    ASSERT_TRUE(WaitForRow(terminal, 23, kPageOne)) << ShownRow(terminal.shown.Text(), 23);
+    terminal.Types(kAltF1);
+    ASSERT_TRUE(terminal.shown.WaitFor("IN-PROGRAM")) << door->Stderr();
+    watcher->Signal(SIGTERM);
+    EXPECT_EQ(watcher->Wait(), 0) << watcher->Stderr();
+    termios after{};
+    ASSERT_EQ(tcgetattr(terminal.pty.slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+  }
+  Terminal terminal;
+  auto watcher = Watch(terminal);
+  terminal.Types(kF3);  // taken once the program has gone
+  ASSERT_TRUE(WaitForRow(terminal, 23, kPageThree)) << ShownRow(terminal.shown.Text(), 23);
+  EXPECT_TRUE(CallerStillOn());
+  terminal.Types(kF1);
+  ASSERT_TRUE(WaitForRow(terminal, 23, kPageOne));
+  terminal.Types(kAltH);
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
   close(caller);
   ExpectWrittenBack();
 }

@@ -1,6 +1,7 @@
 // Any bytes as a door's stream read by moki-monitor, in fuzzed pieces: no
-// crash, every screen the decoder passes applies within the 80x25 cells, and
-// once the stream fails it stays failed.
+// crash, every screen the decoder passes applies within the 80x25 cells, a
+// program's output is never empty nor over a frame's room, and once the
+// stream fails it stays failed.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -19,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (failed) std::abort();
       if (m.type == moki::monitor::MessageType::kScreen)
         moki::monitor::ApplyScreen(m.screen, screen);
+      if (m.type == moki::monitor::MessageType::kProgramOutput &&
+          (m.bytes.empty() || m.bytes.size() > moki::monitor::kMostProgramBytes))
+        std::abort();
     });
     if (failed && ok) std::abort();
     failed = !ok;

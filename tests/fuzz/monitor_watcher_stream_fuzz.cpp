@@ -1,6 +1,7 @@
 // Any bytes as a watcher's stream read by the door, in fuzzed pieces: no
-// crash, the hello comes first and once, and the keys handed on are whole
-// PC keys (each NUL followed by its scan code in the same frame).
+// crash, the hello comes first and once, the keys handed on are whole PC
+// keys (each NUL followed by its scan code in the same frame), and a
+// program's bytes come in frames no larger than their room.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -20,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++hellos;
         return;
       }
-      if (hellos != 1 || m.keys.empty() || m.keys.size() > moki::monitor::kMostKeys) std::abort();
+      if (hellos != 1 || m.keys.empty()) std::abort();
+      if (m.type == MessageType::kProgramKeys) {
+        if (m.keys.size() > moki::monitor::kMostProgramBytes) std::abort();
+        return;
+      }
+      if (m.type != MessageType::kKeys || m.keys.size() > moki::monitor::kMostKeys) std::abort();
       for (std::size_t i = 0; i < m.keys.size(); ++i) {
         if (m.keys[i] != 0) continue;
         if (i + 1 == m.keys.size()) std::abort();

@@ -20,6 +20,7 @@ std::span<const uint8_t> Bytes(const std::string& s) {
 struct DoorRead {
   std::vector<DoorMessage> messages;
   VideoMemory screen;
+  std::string program;  // every program output frame's bytes
   bool ok = true;
 };
 
@@ -32,6 +33,8 @@ DoorRead ReadDoor(const std::string& stream, std::size_t step) {
                              if (m.type == MessageType::kScreen) ApplyScreen(m.screen, read.screen);
                              read.messages.push_back(m);
                              read.messages.back().screen = {};
+                             read.program.append(m.bytes.begin(), m.bytes.end());
+                             read.messages.back().bytes = {};
                            });
   }
   return read;
@@ -120,6 +123,34 @@ TEST(MonitorProtocol, KeysKeepEachScanCodeWithItsNul) {
                               4));
 }
 
+// A program's bytes are whatever it wrote, control sequences and NULs too,
+// in frames no longer than their room, both ways.
+TEST(MonitorProtocol, AProgramsBytesPassWholeBothWays) {
+  std::string bytes;
+  for (int i = 0; i < 9000; ++i) bytes.push_back(static_cast<char>(i * 31));
+  std::string stream;
+  AppendProgramStart(stream);
+  AppendProgramOutput(stream, bytes);
+  AppendProgramEnd(stream);
+  for (std::size_t step : {1u, 5u, 4099u}) {
+    const DoorRead read = ReadDoor(stream, step);
+    ASSERT_TRUE(read.ok);
+    ASSERT_EQ(read.messages.size(), 5u) << "start, three pieces, end";
+    EXPECT_EQ(read.messages.front().type, MessageType::kProgramStart);
+    EXPECT_EQ(read.messages.back().type, MessageType::kProgramEnd);
+    EXPECT_TRUE(read.program == bytes);
+  }
+  std::string keys;
+  AppendWatcherHello(keys, Role::kWatch);
+  AppendProgramKeys(keys, bytes);
+  std::string got;
+  WatcherStreamDecoder decoder;
+  ASSERT_TRUE(decoder.Feed(Bytes(keys), [&](const WatcherMessage& m) {
+    if (m.type == MessageType::kProgramKeys) got.append(m.keys.begin(), m.keys.end());
+  }));
+  EXPECT_TRUE(got == bytes);
+}
+
 TEST(MonitorProtocol, MalformedFramesStopTheStream) {
   std::string hello;
   AppendWatcherHello(hello, Role::kWatch);
@@ -152,7 +183,14 @@ TEST(MonitorProtocol, MalformedFramesStopTheStream) {
                            5)},
       {"more keys than a frame holds", false, hello + std::string("\x10\x41\x00", 3)},
       {"a door's screen from a watcher", false, hello + std::string("\x03\x03\x00\x00\x01\x01", 6)},
-      {"an unknown role", false, std::string("\x01\x06\x00MOKI\x01\x09", 9)},
+      {"an unknown role", false,
+       std::string("\x01\x06\x00MOKI", 7) + static_cast<char>(kVersion) + "\x09"},
+      {"program output from a watcher", false, hello + std::string("\x06\x01\x00x", 4)},
+      {"program keys to a watcher", true, std::string("\x11\x01\x00x", 4)},
+      {"empty program output", true, std::string("\x06\x00\x00", 3)},
+      {"empty program keys", false, hello + std::string("\x11\x00\x00", 3)},
+      {"a program's start with a payload", true, std::string("\x05\x01\x00x", 4)},
+      {"program output over a frame's room", true, std::string("\x06\x01\x10", 3)},
   };
   for (const auto& c : cases) {
     const bool ok = c.fromDoor ? ReadDoor(c.stream, 1).ok : WatcherStreamAccepted(c.stream);

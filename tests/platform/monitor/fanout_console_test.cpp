@@ -163,8 +163,7 @@ TEST_F(FanOutConsoleTest, KeysFromWatchersAndTheConsoleArriveWhole) {
   EXPECT_EQ(keys, std::string("\0\x3b"
                               "a\0\x23",
                               5));
-  EXPECT_EQ(door->ProgramRefusal(),
-            "Programs cannot run on a monitor's terminal; the call goes on.");
+  EXPECT_EQ(door->ProgramRefusal(), "") << "the watcher's terminal can show a program";
   realConsole->Type("b");
   EXPECT_EQ(Keys(*door), "b");
   EXPECT_EQ(door->ProgramRefusal(), "") << "the last key was the console's";
@@ -215,13 +214,31 @@ TEST_F(FanOutConsoleTest, AListConnectionGetsTheFactsAndIsClosed) {
   EXPECT_FALSE(list.facts.program.empty());
 }
 
+// The watcher whose key asks for a program lends its terminal; once it has
+// gone there is none, and the program is refused.
+TEST_F(FanOutConsoleTest, AProgramIsRefusedOnceItsWatcherHasGone) {
+  auto door = MakeDoor();
+  auto steering = std::make_unique<TestWatcher>(SocketPath());
+  Round(*door);
+  steering->SendKeys("a");
+  Round(*door);
+  EXPECT_EQ(Keys(*door), "a");
+  EXPECT_EQ(door->ProgramRefusal(), "");
+  steering.reset();
+  Round(*door);
+  Round(*door);
+  EXPECT_EQ(door->ProgramRefusal(),
+            "Programs cannot run on a monitor's terminal; the call goes on.");
+}
+
 TEST_F(FanOutConsoleTest, AnotherVersionIsToldWhyAndClosed) {
   auto door = MakeDoor();
   TestWatcher future(SocketPath(), Role::kWatch, monitor::kVersion + 1);
   Round(*door);
   Round(*door);
   EXPECT_FALSE(future.Pump());
-  EXPECT_EQ(future.reason, "this door speaks monitor protocol version 1");
+  EXPECT_EQ(future.reason,
+            "this door speaks monitor protocol version " + std::to_string(monitor::kVersion));
   EXPECT_EQ(door->Hub()->Watching(), 0);
 }
 
