@@ -206,7 +206,10 @@ void Runtime::WriteOutput(std::string_view text) {
 void Runtime::MirrorConsole() {
   lastMirrorTick_ = platform.clock.BiosTicks();
   // The node is known once the channel is bound.
-  if (flags.runtimeStarted && out.Bound()) platform.console.Describe(GatherNodeFacts(*this));
+  if (flags.runtimeStarted && out.Bound()) {
+    platform.console.Describe(
+        GatherNodeFacts({flags, port, exitInfo.record, drop.nodeNumber, sessionClock}));
+  }
   platform.console.Mirror(localScreen.video);
 }
 
