@@ -100,7 +100,10 @@ Runtime::Runtime(Platform& p)
           [this](const PString& name, const PString& stopKeys, bool paging) {
             return display.ShowDisplayFile(name, stopKeys, paging);
           },
-          {.refused = [this] { return ProgramRefused(*this); },
+          {.refused =
+               [this] {
+                 return ProgramRefused(platform.console, status, [this] { MirrorConsole(); });
+               },
            .runExternal = [this](const PString& line) { shell.RunExternal(line); }}),
       sysopKeys({.hooks = hooks,
                  .keyboard = p.console,

@@ -7,7 +7,7 @@
 namespace moki {
 
 void ShellHotKey(Runtime& rt) {
-  if (ProgramRefused(rt)) return;
+  if (ProgramRefused(rt.platform.console, rt.status, [&rt] { rt.MirrorConsole(); })) return;
   // The caller hears of it even when the door has muted them.
   const bool muted = rt.port.remoteMuted;
   rt.port.remoteMuted = false;
