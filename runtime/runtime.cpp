@@ -100,31 +100,48 @@ Runtime::Runtime(Platform& p)
           [this](const PString& name, const PString& stopKeys, bool paging) {
             return display.ShowDisplayFile(name, stopKeys, paging);
           },
-          {.refused = [this] { return ProgramRefused(*this); },
+          {.refused =
+               [this] {
+                 return ProgramRefused(platform.console, status, [this] { MirrorConsole(); });
+               },
            .runExternal = [this](const PString& line) { shell.RunExternal(line); }}),
-      sysopKeys({.hooks = hooks,
-                 .keyboard = p.console,
-                 .signals = p.signals,
-                 .clock = p.clock,
-                 .flags = flags,
-                 .port = port,
-                 .record = exitInfo.record,
-                 .status = status,
-                 .input = input,
-                 .term = term,
-                 .sessionClock = sessionClock,
-                 .macros = macros},
-                {.writeOutput = [this](std::string_view text) { WriteOutput(text); },
-                 .mirrorConsole = [this] { MirrorConsole(); },
-                 .prompt = [this](uint16_t number) { return prompts.GetPrompt(number); },
-                 .showDisplayFile =
-                     [this](const PString& name, const PString& stopKeys, bool paging) {
-                       return display.ShowDisplayFile(name, stopKeys, paging);
-                     },
-                 .writeLog = [this](std::string_view text) { log.WriteLog(text); },
-                 .setPageStatus = [this](uint8_t mode) { paging.SetPageStatus(mode); },
-                 .loadLimits = [this](uint16_t security) { limits.LoadLimits(security); },
-                 .shellHotKey = [this] { ShellHotKey(*this); }}),
+      sysopKeys(
+          {.hooks = hooks,
+           .keyboard = p.console,
+           .signals = p.signals,
+           .clock = p.clock,
+           .flags = flags,
+           .port = port,
+           .record = exitInfo.record,
+           .status = status,
+           .input = input,
+           .term = term,
+           .sessionClock = sessionClock,
+           .macros = macros},
+          {.writeOutput = [this](std::string_view text) { WriteOutput(text); },
+           .mirrorConsole = [this] { MirrorConsole(); },
+           .prompt = [this](uint16_t number) { return prompts.GetPrompt(number); },
+           .showDisplayFile =
+               [this](const PString& name, const PString& stopKeys, bool paging) {
+                 return display.ShowDisplayFile(name, stopKeys, paging);
+               },
+           .writeLog = [this](std::string_view text) { log.WriteLog(text); },
+           .setPageStatus = [this](uint8_t mode) { paging.SetPageStatus(mode); },
+           .loadLimits = [this](uint16_t security) { limits.LoadLimits(security); },
+           .shellHotKey =
+               [this] {
+                 ShellHotKey({.console = platform.console,
+                              .status = status,
+                              .port = port,
+                              .snapshots = snapshots,
+                              .localScreen = localScreen,
+                              .config = config.configRecord,
+                              .enterText = kit.shellEnterText,
+                              .leaveText = kit.shellLeaveText,
+                              .shell = shell,
+                              .writeOutput = [this](std::string_view text) { WriteOutput(text); },
+                              .mirrorConsole = [this] { MirrorConsole(); }});
+               }}),
       sessionClock(p.clock, flags, port, exitInfo.record, hooks, status, localScreen,
                    [this](std::string_view text) { log.WriteLog(text); }),
       status(localScreen, config.configRecord, exitInfo.record,
@@ -139,7 +156,28 @@ Runtime::Runtime(Platform& p)
       limits(Setup(), p.files, exitInfo.record),
       display(p.files, {kit.programDirectory, config.configRecord},
               {flags, exitInfo.record, prompts, language.record}, out, localScreen, input, filters),
-      shell(*this),
+      shell({.env = p.env,
+             .files = p.files,
+             .console = p.console,
+             .processes = p.processes,
+             .flags = flags,
+             .hooks = hooks,
+             .port = port,
+             .sessionClock = sessionClock,
+             .status = status,
+             .input = input,
+             .log = log,
+             .record = exitInfo.record,
+             .userOn = drop.userOnRecord,
+             .nodeNumber = drop.nodeNumber,
+             .dorInfoComPort = drop.dorInfoComPort,
+             .initialDirectory = kit.initialDirectory},
+            {.writeBackSession = [this] { kit.WriteBackSession(); },
+             .readExitInfo = [this] { exitInfo.ReadExitInfo(); },
+             .writeUserOn = [this] { drop.WriteUserOn(); },
+             .reopenPort = [this] { drop.OpenRemotePort(true); },
+             .mirrorConsole = [this] { MirrorConsole(); },
+             .consoleMessage = [this](std::string_view text) { ConsoleMessage(text); }}),
       callerWait(p.console,
                  [this](std::string_view text) {
                    localScreen.WriteText(text);
@@ -206,7 +244,10 @@ void Runtime::WriteOutput(std::string_view text) {
 void Runtime::MirrorConsole() {
   lastMirrorTick_ = platform.clock.BiosTicks();
   // The node is known once the channel is bound.
-  if (flags.runtimeStarted && out.Bound()) platform.console.Describe(GatherNodeFacts(*this));
+  if (flags.runtimeStarted && out.Bound()) {
+    platform.console.Describe(
+        GatherNodeFacts({flags, port, exitInfo.record, drop.nodeNumber, sessionClock}));
+  }
   platform.console.Mirror(localScreen.video);
 }
 

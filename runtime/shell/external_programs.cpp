@@ -1,7 +1,6 @@
 // The session handed over to another program and taken back.
 #include "runtime/shell/external_programs.h"
 
-#include "runtime/runtime.h"
 #include "support/text.h"
 
 namespace moki {
@@ -20,8 +19,8 @@ bool HasDirectory(std::string_view name) {
 }  // namespace
 
 StarCodeFacts ExternalPrograms::Facts() const {
-  const ExitInfoRecord& rec = rt_.exitInfo.record;
-  const Environment& env = rt_.platform.env;
+  const ExitInfoRecord& rec = with_.record;
+  const Environment& env = with_.env;
   StarCodeFacts facts;
   facts.baudRate = rec.BaudRate();
   for (const char* name : {"COMSPEC", "SHELL"}) {
@@ -33,42 +32,42 @@ StarCodeFacts ExternalPrograms::Facts() const {
   }
   if (facts.commandInterpreter.empty()) facts.commandInterpreter = "/bin/sh";
   facts.userName = rec.UserName();
-  facts.ansiCaller = rt_.flags.ansiCaller;
-  facts.nodeNumber = rt_.drop.nodeNumber;
-  facts.comPort = rt_.drop.dorInfoComPort;
+  facts.ansiCaller = with_.flags.ansiCaller;
+  facts.nodeNumber = with_.nodeNumber;
+  facts.comPort = with_.dorInfoComPort;
   facts.rCodeNumber = rec.S16(ExitInfoRecord::kRCodeNumber);
   facts.timeLeft = rec.TimeLeft();
   return facts;
 }
 
 void ExternalPrograms::ChangeDirectory(const std::string& path) {
-  if (int err = rt_.platform.files.ChangeDirectory(path)) RunError(err, MOKI_HERE);
+  if (int err = with_.files.ChangeDirectory(path)) RunError(err, MOKI_HERE);
 }
 
 void ExternalPrograms::RunExternal(const PString& commandLine) {
-  UserOnRecord& userOn = rt_.drop.userOnRecord;
+  UserOnRecord& userOn = with_.userOn;
   const uint8_t status = userOn.U8(UserOnRecord::kStatus);
   const PString statusText = userOn.Str(UserOnRecord::kStatusText, kStatusTextWidth);
   const ExpandedCommand command = ExpandStarCodes(commandLine, Facts());
   const SplitCommand split = SplitCommandLine(command.line);
   if (command.cut) TellSysop(split.program, "command line cut to 255 characters");
 
-  SessionClock& clock = rt_.sessionClock;
+  SessionClock& clock = with_.sessionClock;
   const bool wasFrozen = clock.timeFrozen;
   clock.timeFrozen = true;
   // A BBS without EXITINFO.BBS gets its own write-back: writing one it never
   // gave would end the door instead.
-  rt_.kit.WriteBackSession();
-  rt_.status.ShowStatusPage(10);
-  const std::string directory = rt_.platform.files.CurrentDirectory();
-  ChangeDirectory(rt_.kit.initialDirectory);
-  rt_.drop.WriteUserOn();
+  session_.writeBackSession();
+  with_.status.ShowStatusPage(10);
+  const std::string directory = with_.files.CurrentDirectory();
+  ChangeDirectory(with_.initialDirectory);
+  session_.writeUserOn();
   // What the door wrote reaches the caller before anything the program writes.
-  if (!rt_.flags.localMode && rt_.port.CarrierPresent()) rt_.port.WaitOutputDrained();
-  if (!command.keepPort) rt_.port.FossilDeinit();
+  if (!with_.flags.localMode && with_.port.CarrierPresent()) with_.port.WaitOutputDrained();
+  if (!command.keepPort) with_.port.FossilDeinit();
 
-  if (command.useHook && rt_.hooks.externalRunHook) {
-    rt_.hooks.externalRunHook(split.program, split.parameters);
+  if (command.useHook && with_.hooks.externalRunHook) {
+    with_.hooks.externalRunHook(split.program, split.parameters);
   } else {
     Spawn(split, command.keepPort);
   }
@@ -76,43 +75,42 @@ void ExternalPrograms::RunExternal(const PString& commandLine) {
   // The record first: whatever ends the door from here on hands the BBS
   // what the program left in it, not the door's older copy.
   ChangeDirectory(directory);
-  rt_.exitInfo.ReadExitInfo();
-  rt_.drop.OpenRemotePort(true);
+  session_.readExitInfo();
+  session_.reopenPort();
   // The ticks that went by meanwhile are taken up while the clock is still
   // frozen: neither the time limit nor the idle count is charged for them.
   clock.CountTicks();
   clock.idleTicks = 0;
-  rt_.input.idleMark = 0;
-  ExitInfoRecord& rec = rt_.exitInfo.record;
+  with_.input.idleMark = 0;
+  ExitInfoRecord& rec = with_.record;
   if (!command.keepWantsChat) rec.SetU8(ExitInfoRecord::kWantsChat, 0);
-  rt_.status.ShowStatusPage(static_cast<uint8_t>(rec.StatusPage() + 10));
+  with_.status.ShowStatusPage(static_cast<uint8_t>(rec.StatusPage() + 10));
   clock.timeFrozen = wasFrozen;
   userOn.SetU8(UserOnRecord::kStatus, status);
   if (status == kStatusDescribedByText)
     userOn.SetStr(UserOnRecord::kStatusText, kStatusTextWidth, statusText);
-  rt_.drop.WriteUserOn();
+  session_.writeUserOn();
 }
 
 // A name without a directory is the initial directory's, which is also the
 // current one while the program runs; no search path is looked at.
 std::string ExternalPrograms::ProgramPath(const PString& program) const {
-  const PString path = HasDirectory(program) ? program : rt_.kit.initialDirectory + program;
-  return rt_.platform.files.HostPath(path).value_or("");
+  const PString path = HasDirectory(program) ? program : with_.initialDirectory + program;
+  return with_.files.HostPath(path).value_or("");
 }
 
 // The sysop's terminal and the caller's line are the program's while it
 // runs; the local screen is drawn again afterwards.
 void ExternalPrograms::Spawn(const SplitCommand& split, bool keepPort) {
-  Platform& platform = rt_.platform;
   ChildRequest request;
   request.program = ProgramPath(split.program);
   request.arguments = SplitArguments(split.parameters);
-  const LineHandOver line = rt_.port.HandOver(keepPort);
+  const LineHandOver line = with_.port.HandOver(keepPort);
   if (!line.variable.empty()) request.environment.emplace_back(line.variable, line.setting);
   request.descriptors = line.descriptors;
 
-  rt_.MirrorConsole();
-  SysopConsole& console = platform.console;
+  session_.mirrorConsole();
+  SysopConsole& console = with_.console;
   console.Release();
   request.terminal = console.ProgramTerminal();
   request.relayHandle = console.ProgramRelayHandle();
@@ -121,9 +119,9 @@ void ExternalPrograms::Spawn(const SplitCommand& split, bool keepPort) {
   if (request.program.empty()) {
     outcome.reason = "no such drive";
   } else {
-    outcome = platform.processes.Run(request);
+    outcome = with_.processes.Run(request);
   }
-  rt_.port.TakeBack();
+  with_.port.TakeBack();
   console.Resume();
   if (outcome.kind == ChildOutcome::Kind::kNotStarted) {
     TellSysop(split.program, "cannot be run: " + outcome.reason);
@@ -136,8 +134,8 @@ void ExternalPrograms::Spawn(const SplitCommand& split, bool keepPort) {
 // a screen that is drawn again.
 void ExternalPrograms::TellSysop(const PString& program, const std::string& what) {
   const PString text = CutTo(program + " " + what);
-  rt_.ConsoleMessage(text + "\r\n");
-  rt_.log.WriteLog(text);
+  session_.consoleMessage(text + "\r\n");
+  with_.log.WriteLog(text);
 }
 
 }  // namespace moki

@@ -1,15 +1,14 @@
 // The refusal on the status line.
 #include "runtime/shell/program_terminal.h"
 
-#include "runtime/runtime.h"
-
 namespace moki {
 
-bool ProgramRefused(Runtime& rt) {
-  const std::string why = rt.platform.console.ProgramRefusal();
+bool ProgramRefused(const SysopConsole& console, StatusLine& status,
+                    const std::function<void()>& mirrorConsole) {
+  const std::string why = console.ProgramRefusal();
   if (why.empty()) return false;
-  rt.status.WritePromptRows(why, "");
-  rt.MirrorConsole();
+  status.WritePromptRows(why, "");
+  mirrorConsole();
   return true;
 }
 

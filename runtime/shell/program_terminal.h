@@ -5,11 +5,15 @@
 // itself runs are not asked about.
 #pragma once
 
+#include <functional>
+
+#include "platform/console.h"
+#include "runtime/status/status_line.h"
+
 namespace moki {
 
-class Runtime;
-
 // True, with the reason shown, when the program must not be started.
-bool ProgramRefused(Runtime& rt);
+bool ProgramRefused(const SysopConsole& console, StatusLine& status,
+                    const std::function<void()>& mirrorConsole);
 
 }  // namespace moki

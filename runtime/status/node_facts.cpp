@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "runtime/runtime.h"
 #include "support/text.h"
 
 namespace moki {
@@ -14,23 +13,23 @@ std::string EmulationName(const SessionFlags& flags) {
   return flags.ansiCaller ? "ANSI" : "TTY";
 }
 
-std::string LineName(const Runtime& rt) {
-  if (rt.flags.localMode) return "local";
-  const uint16_t port = rt.port.ComPort();
+std::string LineName(const NodeFactSources& from) {
+  if (from.flags.localMode) return "local";
+  const uint16_t port = from.port.ComPort();
   return port == FossilPort::kNoPort ? "none" : "COM" + std::to_string(port + 1);
 }
 
 }  // namespace
 
-monitor::NodeFacts GatherNodeFacts(const Runtime& rt) {
-  const ExitInfoRecord& record = rt.exitInfo.record;
+monitor::NodeFacts GatherNodeFacts(const NodeFactSources& from) {
+  const ExitInfoRecord& record = from.record;
   monitor::NodeFacts facts;
-  facts.node = rt.drop.nodeNumber;
+  facts.node = from.nodeNumber;
   facts.userName = record.UserName();
   facts.minutesLeft = record.TimeLeft();
-  facts.idleMinutes = rt.sessionClock.idleTicks / SessionClock::kTicksPerMinute;
-  facts.emulation = EmulationName(rt.flags);
-  facts.line = LineName(rt);
+  facts.idleMinutes = from.sessionClock.idleTicks / SessionClock::kTicksPerMinute;
+  facts.emulation = EmulationName(from.flags);
+  facts.line = LineName(from);
   return facts;
 }
 
