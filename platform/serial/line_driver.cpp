@@ -38,6 +38,12 @@ LineDriver::~LineDriver() {
   Deinit();
   TakeBack();
   if (keptSocket_ >= 0) close(keptSocket_);
+  ReleasePtyHold();
+}
+
+void LineDriver::ReleasePtyHold() {
+  if (ptyHold_ >= 0) close(ptyHold_);
+  ptyHold_ = -1;
 }
 
 void LineDriver::OfferSocket(uint16_t port, int descriptor) {
@@ -80,6 +86,7 @@ uint16_t LineDriver::Init(uint16_t port) {
   }
   bool negotiate = false;
   OpenedLine opened = OpenFor(*wanted, negotiate);
+  ReleasePtyHold();
   error_ = opened.error;
   // A pty's device goes when its other side closes: the caller hung up
   // while the line was let go (around a program).
@@ -142,6 +149,14 @@ int LineDriver::AwaitCaller(const LineSpec& wanted, LineError& error) {
 void LineDriver::Deinit() {
   if (!line_) return;
   WriteOut();  // a last try for what is still queued; nothing waits here
+  // A pty's number goes back to the kernel once nothing holds it open. Held
+  // while the line is let go (around a program), a caller who hangs up
+  // meanwhile cannot pass the number on to another caller's pty, which the
+  // reopen would take for this line; the device is then simply gone.
+  if (lastSpec_ && lastSpec_->kind == LineSpec::Kind::kDevice && !line_->HasModemLines()) {
+    ReleasePtyHold();
+    ptyHold_ = open(lastSpec_->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
   line_->Release();
   pastCalls_ += line_->SystemCalls();
   line_.reset();

@@ -109,7 +109,9 @@ class LineDriver final : public FossilDriver {
   const EndSignals& signals_;
   Microseconds now_;
   LineError error_ = LineError::kNone;
-  bool gone_ = false;      // the last Init found the device it had open before gone
+  bool gone_ = false;  // the last Init found the device it had open before gone
+  int ptyHold_ = -1;   // a pty held open while the line is let go
+  void ReleasePtyHold();
   std::string triedLine_;  // the line the last Init tried, as the sysop would name it
   CallerWait* callerWait_ = nullptr;
   uint16_t port_ = 0;  // of the last Init

@@ -223,6 +223,22 @@ TEST_F(PtyLine, ReopenAfterTheCallerHungUpFindsTheLineGone) {
   EXPECT_FALSE(driver.LineGone()) << "not the line it had";
 }
 
+// Let go around a program, the pty stays the caller's: one that hangs up
+// meanwhile does not hand its number to the next pty opened, which the
+// reopen would take for this line.
+TEST_F(PtyLine, AHungUpPtysNumberIsNotTakenOverWhileTheLineIsLetGo) {
+  Open();
+  const std::string name = pty.path;
+  driver.Deinit();
+  pty.CloseMaster();
+  close(pty.slave);
+  pty.slave = -1;
+  PtyPair next;
+  EXPECT_NE(next.path, name);
+  EXPECT_EQ(driver.Init(0), 0);
+  EXPECT_TRUE(driver.LineGone());
+}
+
 TEST_F(PtyLine, TwoDoorsCannotShareAPort) {
   Open();
   LineDriver second(env, signals);
