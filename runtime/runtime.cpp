@@ -8,6 +8,11 @@
 #include "support/text.h"
 
 namespace moki {
+namespace {
+
+constexpr uint8_t kLongDateForm = 4;  // DD-Mmm-YY, as the status pages show dates
+
+}  // namespace
 
 Runtime::Runtime(Platform& p)
     : platform(p),
@@ -195,7 +200,10 @@ BbsSetup Runtime::Setup() {
 StatusFacts Runtime::CurrentStatusFacts() {
   return StatusFacts{
       .record = exitInfo.record,
-      .prompts = prompts,
+      .longDate =
+          [this](std::string_view date) {
+            return FormatDate(date, kLongDateForm, exitInfo.record.DateFormat(), prompts);
+          },
       .now = platform.clock.Now(),
       .errorFreeSuffix = config.modemRecord.Str(ModemRecord::kErrorFreeSuffix),
       .languageName = language.record.Name(),

@@ -94,6 +94,12 @@ PString PadRight(std::string_view text, uint8_t width, char fill) {
   return PString(text) + RepeatChar(fill, static_cast<uint8_t>(width - text.size()));
 }
 
+PString FlagText(uint8_t flags) {
+  PString text;
+  for (unsigned rest = flags; rest > 0; rest >>= 1) text += (rest & 1) ? 'X' : '-';
+  return PadRight(text, 8, '-');
+}
+
 PString PadRightSpaces(std::string_view text, uint8_t width) {
   return PadRight(text, width, ' ');
 }

@@ -18,6 +18,8 @@ PString RepeatChar(char ch, uint8_t count);
 PString PadLeft(std::string_view text, uint8_t width, char fill);
 PString PadLeftSpaces(std::string_view text, uint8_t width);
 PString PadRight(std::string_view text, uint8_t width, char fill);
+// "X" for a set bit and "-" for a clear one, bit 0 first: 5 gives "X-X-----".
+PString FlagText(uint8_t flags);
 PString PadRightSpaces(std::string_view text, uint8_t width);
 char LastChar(std::string_view text);
 bool IsBlankChar(char ch);

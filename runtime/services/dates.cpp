@@ -79,10 +79,4 @@ PString FormatDate(std::string_view date, uint8_t format, uint8_t callerFormat,
   }
 }
 
-PString FlagText(uint8_t flags) {
-  PString text;
-  for (unsigned rest = flags; rest > 0; rest >>= 1) text += (rest & 1) ? 'X' : '-';
-  return PadRight(text, 8, '-');
-}
-
 }  // namespace moki

@@ -9,6 +9,7 @@
 
 #include "runtime/services/prompts.h"
 #include "support/pstring.h"
+#include "support/text.h"
 
 namespace moki {
 
@@ -17,7 +18,6 @@ namespace moki {
 PString FormatDate(std::string_view date, uint8_t format, uint8_t callerFormat,
                    const Prompts& prompts);
 
-// "X" for a set bit and "-" for a clear one, bit 0 first: 5 gives "X-X-----".
-PString FlagText(uint8_t flags);
+// FlagText, a plain text helper the status pages share, is in support/text.h.
 
 }  // namespace moki

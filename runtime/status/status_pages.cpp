@@ -3,14 +3,12 @@
 // is cut at 80.
 #include "runtime/status/status_pages.h"
 
-#include "runtime/services/dates.h"
 #include "support/text.h"
 
 namespace moki {
 namespace {
 
 constexpr std::size_t kWidth = 80;
-constexpr uint8_t kLongDate = 4;  // DD-Mmm-YY
 
 using Rec = ExitInfoRecord;
 
@@ -23,7 +21,7 @@ PString Pad(std::string_view text, uint8_t width) {
 }
 
 PString Date(const StatusFacts& f, std::size_t at) {
-  return FormatDate(f.record.Str(at, 8), kLongDate, f.record.DateFormat(), f.prompts);
+  return f.longDate(f.record.Str(at, 8));
 }
 
 StatusLines PageOne(const StatusFacts& f) {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
-#include "runtime/services/prompts.h"
 #include "support/bbs_records.h"
 #include "support/local_time.h"
 #include "support/pstring.h"
@@ -16,7 +16,9 @@ namespace moki {
 // What the pages show besides the session record.
 struct StatusFacts {
   const ExitInfoRecord& record;
-  const Prompts& prompts;
+  // A record's MM-DD-YY date as the caller's long form ("05-Mar-24" and the
+  // like), in the language's month names.
+  std::function<PString(std::string_view date)> longDate;
   LocalTime now;
   PString errorFreeSuffix;  // of the modem configuration
   PString languageName;     // the caller's language, as the language file names it

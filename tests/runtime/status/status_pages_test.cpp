@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/services/dates.h"
+
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -33,7 +35,10 @@ class StatusPages : public ::testing::Test {
   }
   StatusLines Page(uint8_t page) {
     StatusFacts facts{.record = rec,
-                      .prompts = prompts,
+                      .longDate =
+                          [this](std::string_view date) {
+                            return FormatDate(date, 4, rec.DateFormat(), prompts);  // DD-Mmm-YY
+                          },
                       .now = now,
                       .errorFreeSuffix = suffix,
                       .languageName = language,
