@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/serial/line_spec.h"
+#include "platform/serial/line_setting.h"
 
 namespace moki {
 namespace {
@@ -34,18 +34,18 @@ std::string DeviceProblem(const std::string& path) {
   return {};
 }
 
-std::string SpecProblem(const LineSpec& spec) {
-  switch (spec.kind) {
-    case LineSpec::Kind::kDevice:
-      return DeviceProblem(spec.path);
-    case LineSpec::Kind::kDescriptor:
-      return DescriptorProblem(spec.descriptor, spec.socketOnly);
-    case LineSpec::Kind::kStdio:
+std::string SettingProblem(const LineSetting& parsed) {
+  switch (parsed.kind) {
+    case LineSetting::Kind::kDevice:
+      return DeviceProblem(parsed.path);
+    case LineSetting::Kind::kDescriptor:
+      return DescriptorProblem(parsed.descriptor, parsed.socketOnly);
+    case LineSetting::Kind::kStdio:
       if (fcntl(STDIN_FILENO, F_GETFD) < 0 || fcntl(STDOUT_FILENO, F_GETFD) < 0)
         return "standard input or output is not open";
       return {};
-    case LineSpec::Kind::kListen:
-    case LineSpec::Kind::kConnect:
+    case LineSetting::Kind::kListen:
+    case LineSetting::Kind::kConnect:
       return {};  // only tried by the call itself: no caller is taken
   }
   return {};
@@ -67,13 +67,13 @@ LineProbe PosixCallProbe::ProbeLine(uint16_t port, int offeredSocket) {
   }
   const std::string text = setting ? *setting : DefaultLineText(port);
   probe.line = setting ? variable + "=" + text : text + " (" + variable + " unset)";
-  const std::optional<LineSpec> spec = ParseLineSpec(text);
-  if (!spec) {
+  const std::optional<LineSetting> parsed = ParseLineSetting(text);
+  if (!parsed) {
     probe.problem = "'" + text + "' is not a line setting";
     probe.fix = kLineForms;
     return probe;
   }
-  probe.problem = SpecProblem(*spec);
+  probe.problem = SettingProblem(*parsed);
   probe.fix = "set " + variable + " to the caller's line: " + kLineForms;
   return probe;
 }

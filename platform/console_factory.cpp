@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/ncurses_console.h"
-#include "platform/serial/line_spec.h"
+#include "platform/serial/line_setting.h"
 
 namespace moki {
 namespace {
@@ -52,8 +52,8 @@ bool IsCallersTerminal(const Environment& env, const std::string& device, bool c
   for (uint32_t port = 0; port < kLinePorts; ++port) {
     const std::optional<std::string> text = env.Get(LineVariable(port));
     if (!text) continue;
-    const std::optional<LineSpec> line = ParseLineSpec(*text);
-    if (line && line->kind == LineSpec::Kind::kDevice && TerminalAt(line->path) == console)
+    const std::optional<LineSetting> line = ParseLineSetting(*text);
+    if (line && line->kind == LineSetting::Kind::kDevice && TerminalAt(line->path) == console)
       return true;
   }
   return false;

@@ -13,21 +13,21 @@ namespace moki {
 // Why a line could not be opened.
 enum class LineError {
   kNone,
-  kMalformedSpec,  // MOKI_COMn is not one of the known forms
-  kNoSuchDevice,   // the device path does not exist
-  kCannotOpen,     // the device exists but open() failed
-  kNoPermission,   // the device exists but the door may not open it
-  kNotATerminal,   // the path or descriptor is not a terminal (or socket, or pipe)
-  kBadDescriptor,  // fd:N names a descriptor that is not open
-  kNotASocket,     // the BBS's socket handle is open but not a socket
-  kPortInUse,      // another program holds the device, or the address is taken
-  kListenFailed,   // the listening address cannot be set up
-  kNoCaller,       // the wait for a caller (or for the BBS's socket) was ended by a signal
-  kWaitGivenUp,    // the sysop gave up the wait for a caller with a key
-  kSetupFailed,    // the terminal refused its settings
-  kRefused,        // connect: nothing listens at the address, even after the retries
-  kUnreachable,    // connect: the address cannot be reached, or does not answer
-  kUnknownHost,    // connect: the host name is not known
+  kMalformedSetting,  // MOKI_COMn is not one of the known forms
+  kNoSuchDevice,      // the device path does not exist
+  kCannotOpen,        // the device exists but open() failed
+  kNoPermission,      // the device exists but the door may not open it
+  kNotATerminal,      // the path or descriptor is not a terminal (or socket, or pipe)
+  kBadDescriptor,     // fd:N names a descriptor that is not open
+  kNotASocket,        // the BBS's socket handle is open but not a socket
+  kPortInUse,         // another program holds the device, or the address is taken
+  kListenFailed,      // the listening address cannot be set up
+  kNoCaller,          // the wait for a caller (or for the BBS's socket) was ended by a signal
+  kWaitGivenUp,       // the sysop gave up the wait for a caller with a key
+  kSetupFailed,       // the terminal refused its settings
+  kRefused,           // connect: nothing listens at the address, even after the retries
+  kUnreachable,       // connect: the address cannot be reached, or does not answer
+  kUnknownHost,       // connect: the host name is not known
 };
 
 const char* LineErrorName(LineError error);

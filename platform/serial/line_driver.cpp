@@ -53,22 +53,22 @@ void LineDriver::OfferSocket(uint16_t port, int descriptor) {
 
 // The sysop's MOKI_COMn first, then a socket the BBS handed over, then the
 // port's serial device.
-std::optional<LineSpec> LineDriver::WantedLine(uint16_t port) {
+std::optional<LineSetting> LineDriver::WantedLine(uint16_t port) {
   if (std::optional<std::string> text = env_.Get(LineVariable(port))) {
     triedLine_ = LineVariable(port) + "=" + *text;
-    return ParseLineSpec(*text);
+    return ParseLineSetting(*text);
   }
   if (offeredSocket_ >= 0 && offeredPort_ == port) {
     triedLine_ = "the BBS's socket " + std::to_string(offeredSocket_);
-    LineSpec handed;
-    handed.kind = LineSpec::Kind::kDescriptor;
+    LineSetting handed;
+    handed.kind = LineSetting::Kind::kDescriptor;
     handed.descriptor = offeredSocket_;
     handed.telnet = true;
     handed.socketOnly = true;
     return handed;
   }
   triedLine_ = DefaultLineText(port) + " (" + LineVariable(port) + " unset)";
-  return ParseLineSpec(DefaultLineText(port));
+  return ParseLineSetting(DefaultLineText(port));
 }
 
 std::string LineDriver::InitFailure() const {
@@ -79,9 +79,9 @@ std::string LineDriver::InitFailure() const {
 uint16_t LineDriver::Init(uint16_t port) {
   Deinit();
   port_ = port;
-  std::optional<LineSpec> wanted = WantedLine(port);
+  std::optional<LineSetting> wanted = WantedLine(port);
   if (!wanted) {
-    error_ = LineError::kMalformedSpec;
+    error_ = LineError::kMalformedSetting;
     return 0;
   }
   bool negotiate = false;
@@ -90,13 +90,13 @@ uint16_t LineDriver::Init(uint16_t port) {
   error_ = opened.error;
   // A pty's device goes when its other side closes: the caller hung up
   // while the line was let go (around a program).
-  gone_ = !opened.line && lastSpec_ == wanted && wanted->kind == LineSpec::Kind::kDevice &&
+  gone_ = !opened.line && lastSetting_ == wanted && wanted->kind == LineSetting::Kind::kDevice &&
           error_ == LineError::kNoSuchDevice;
   if (!opened.line) return 0;
 
   line_ = std::move(opened.line);
   telnet_ = opened.telnet;
-  stdio_ = wanted->kind == LineSpec::Kind::kStdio;
+  stdio_ = wanted->kind == LineSetting::Kind::kStdio;
   hungUp_ = false;
   dcd_ = true;
   osQueued_ = 0;
@@ -104,11 +104,11 @@ uint16_t LineDriver::Init(uint16_t port) {
   tx_.Clear();
   // Opened again after a child program: what the caller typed before it
   // went to the door and is still the door's.
-  if (lastSpec_ != wanted) {
+  if (lastSetting_ != wanted) {
     rx_.Clear();
     utf8In_.Reset();
   }
-  lastSpec_ = wanted;
+  lastSetting_ = wanted;
   lastPort_ = port;
   lastTelnet_ = telnet_;
   lastRefreshUs_ = now_() - kRefreshIntervalUs;  // the first status looks at the line
@@ -121,16 +121,16 @@ uint16_t LineDriver::Init(uint16_t port) {
 
 // A listen or connect line's connection is the driver's own: it outlives
 // one open, so a child program run mid-call finds the caller still there.
-OpenedLine LineDriver::OpenFor(const LineSpec& wanted, bool& negotiate) {
-  const bool listen = wanted.kind == LineSpec::Kind::kListen;
-  if (!listen && wanted.kind != LineSpec::Kind::kConnect) return OpenLine(wanted);
-  if (keptSocket_ < 0 || keptSpec_ != wanted) {
+OpenedLine LineDriver::OpenFor(const LineSetting& wanted, bool& negotiate) {
+  const bool listen = wanted.kind == LineSetting::Kind::kListen;
+  if (!listen && wanted.kind != LineSetting::Kind::kConnect) return OpenLine(wanted);
+  if (keptSocket_ < 0 || keptSetting_ != wanted) {
     if (keptSocket_ >= 0) close(keptSocket_);
     LineError error = LineError::kNone;
     keptSocket_ = listen ? AwaitCaller(wanted, error)
                          : ConnectToBbs(wanted.host, wanted.tcpPort, signals_, error, connectRetry);
     if (keptSocket_ < 0) return {nullptr, error, false};
-    keptSpec_ = wanted;
+    keptSetting_ = wanted;
     decoder_ = TelnetDecoder{};
     // The BBS has already agreed the options with its caller.
     negotiate = listen;
@@ -139,7 +139,7 @@ OpenedLine LineDriver::OpenFor(const LineSpec& wanted, bool& negotiate) {
           wanted.telnet};
 }
 
-int LineDriver::AwaitCaller(const LineSpec& wanted, LineError& error) {
+int LineDriver::AwaitCaller(const LineSetting& wanted, LineError& error) {
   const std::string host = wanted.host.empty() ? "every address" : wanted.host;
   const std::string shown = "a telnet caller on " + host + " port " +
                             std::to_string(wanted.tcpPort) + " for COM" + std::to_string(port_ + 1);
@@ -153,9 +153,9 @@ void LineDriver::Deinit() {
   // while the line is let go (around a program), a caller who hangs up
   // meanwhile cannot pass the number on to another caller's pty, which the
   // reopen would take for this line; the device is then simply gone.
-  if (lastSpec_ && lastSpec_->kind == LineSpec::Kind::kDevice && !line_->HasModemLines()) {
+  if (lastSetting_ && lastSetting_->kind == LineSetting::Kind::kDevice && !line_->HasModemLines()) {
     ReleasePtyHold();
-    ptyHold_ = open(lastSpec_->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ptyHold_ = open(lastSetting_->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   }
   line_->Release();
   pastCalls_ += line_->SystemCalls();
@@ -332,24 +332,24 @@ bool SameFile(int a, int b) {
 // files (a pipe pair) have no single descriptor to pass.
 LineHandOver LineDriver::HandOver(bool keptOpen) {
   TakeBack();
-  if (!lastSpec_) return {};
+  if (!lastSetting_) return {};
   const std::string variable = LineVariable(lastPort_);
   const std::string raw = lastTelnet_ ? "" : ":raw";
   int fd = -1;
-  switch (lastSpec_->kind) {
-    case LineSpec::Kind::kDevice:
-      if (!keptOpen || !line_) return {variable, lastSpec_->path, {}};
+  switch (lastSetting_->kind) {
+    case LineSetting::Kind::kDevice:
+      if (!keptOpen || !line_) return {variable, lastSetting_->path, {}};
       fd = line_->ReadHandle();
       break;
-    case LineSpec::Kind::kDescriptor:
-      fd = lastSpec_->descriptor;
+    case LineSetting::Kind::kDescriptor:
+      fd = lastSetting_->descriptor;
       break;
-    case LineSpec::Kind::kStdio:
+    case LineSetting::Kind::kStdio:
       if (!SameFile(STDIN_FILENO, STDOUT_FILENO)) return {variable, "", {}};
       fd = STDIN_FILENO;
       break;
-    case LineSpec::Kind::kListen:
-    case LineSpec::Kind::kConnect:
+    case LineSetting::Kind::kListen:
+    case LineSetting::Kind::kConnect:
       fd = keptSocket_;
       break;
   }
@@ -522,8 +522,8 @@ bool CallerOnStdio(const Environment& env) {
   for (uint32_t port = 0; port < kHighestStdioPort; ++port) {
     std::optional<std::string> text = env.Get(LineVariable(port));
     if (!text) continue;
-    std::optional<LineSpec> wanted = ParseLineSpec(*text);
-    if (wanted && wanted->kind == LineSpec::Kind::kStdio) return true;
+    std::optional<LineSetting> wanted = ParseLineSetting(*text);
+    if (wanted && wanted->kind == LineSetting::Kind::kStdio) return true;
   }
   return false;
 }

@@ -1,5 +1,5 @@
 // The serial driver of this platform: the FOSSIL calls over whichever line
-// MOKI_COMn names for the port (see line_spec.h).
+// MOKI_COMn names for the port (see line_setting.h).
 //
 // Like a FOSSIL driver it keeps its own transmit buffer: Transmit appends,
 // and the buffer goes to the line in one write when it is full and at every
@@ -33,7 +33,7 @@
 #include "platform/serial/cursor_report.h"
 #include "platform/serial/line.h"
 #include "platform/serial/line_open.h"
-#include "platform/serial/line_spec.h"
+#include "platform/serial/line_setting.h"
 #include "platform/serial/telnet_codec.h"
 #include "platform/serial/utf8_codec.h"
 #include "platform/signals.h"
@@ -86,9 +86,9 @@ class LineDriver final : public FossilDriver {
   uint64_t SystemCalls() const;
 
  private:
-  std::optional<LineSpec> WantedLine(uint16_t port);
-  OpenedLine OpenFor(const LineSpec& wanted, bool& negotiate);
-  int AwaitCaller(const LineSpec& wanted, LineError& error);
+  std::optional<LineSetting> WantedLine(uint16_t port);
+  OpenedLine OpenFor(const LineSetting& wanted, bool& negotiate);
+  int AwaitCaller(const LineSetting& wanted, LineError& error);
   bool Carrier() const;
   void RefreshWhenDue();
   void Refresh();
@@ -145,12 +145,12 @@ class LineDriver final : public FossilDriver {
   // A listen or connect line's connection stays open across Deinit and Init
   // (around an external program) and is closed when the driver goes.
   int keptSocket_ = -1;
-  std::optional<LineSpec> keptSpec_;
+  std::optional<LineSetting> keptSetting_;
   uint64_t pastCalls_ = 0;
 
   // The line last opened, so a child can be told where it is after Deinit,
   // and what was read from it before then stays the door's on reopening.
-  std::optional<LineSpec> lastSpec_;
+  std::optional<LineSetting> lastSetting_;
   uint16_t lastPort_ = 0;
   bool lastTelnet_ = false;
   std::vector<int> handedDescriptors_;  // copies made for a child, closed after it

@@ -7,7 +7,7 @@ const char* LineErrorName(LineError error) {
   switch (error) {
     case LineError::kNone:
       return "none";
-    case LineError::kMalformedSpec:
+    case LineError::kMalformedSetting:
       return "malformed line setting";
     case LineError::kNoSuchDevice:
       return "no such device";

@@ -57,28 +57,28 @@ OpenedLine AdoptDescriptors(int readFd, int writeFd, bool telnetOnSocket, bool f
   return Failed(LineError::kNotATerminal);
 }
 
-OpenedLine OpenLine(const LineSpec& wanted) {
+OpenedLine OpenLine(const LineSetting& wanted) {
   switch (wanted.kind) {
-    case LineSpec::Kind::kDevice: {
+    case LineSetting::Kind::kDevice: {
       LineError error = LineError::kNone;
       auto line = TtyLine::Open(wanted.path, error);
       if (!line) return Failed(error);
       return {std::move(line), LineError::kNone, false};
     }
-    case LineSpec::Kind::kDescriptor:
+    case LineSetting::Kind::kDescriptor:
       if (wanted.socketOnly) {
         const DescriptorKind kind = Classify(wanted.descriptor);
         if (kind == DescriptorKind::kClosed) return Failed(LineError::kBadDescriptor);
         if (kind != DescriptorKind::kSocket) return Failed(LineError::kNotASocket);
       }
       return AdoptDescriptors(wanted.descriptor, wanted.descriptor, wanted.telnet, false);
-    case LineSpec::Kind::kStdio:
+    case LineSetting::Kind::kStdio:
       return AdoptDescriptors(STDIN_FILENO, STDOUT_FILENO, false, wanted.telnet);
-    case LineSpec::Kind::kListen:
-    case LineSpec::Kind::kConnect:
+    case LineSetting::Kind::kListen:
+    case LineSetting::Kind::kConnect:
       break;
   }
-  return Failed(LineError::kMalformedSpec);
+  return Failed(LineError::kMalformedSetting);
 }
 
 }  // namespace moki

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/serial/line.h"
-#include "platform/serial/line_spec.h"
+#include "platform/serial/line_setting.h"
 
 namespace moki {
 
@@ -16,7 +16,7 @@ struct OpenedLine {
   bool telnet = false;  // the line speaks telnet
 };
 
-OpenedLine OpenLine(const LineSpec& wanted);
+OpenedLine OpenLine(const LineSetting& wanted);
 
 // Takes over open descriptors of a socket, a terminal or a pipe; a socket
 // speaks telnet when telnetOnSocket, anything else when forceTelnet.

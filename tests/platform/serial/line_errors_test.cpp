@@ -62,8 +62,9 @@ int OpenRegularFile(platform_tests::ScratchDir& dir) {
 INSTANTIATE_TEST_SUITE_P(
     SerialLine, LineErrors,
     ::testing::Values(
-        ErrorCase{"Malformed", [](auto&) { return "COM1"; }, LineError::kMalformedSpec},
-        ErrorCase{"MalformedDescriptor", [](auto&) { return "fd:two"; }, LineError::kMalformedSpec},
+        ErrorCase{"Malformed", [](auto&) { return "COM1"; }, LineError::kMalformedSetting},
+        ErrorCase{"MalformedDescriptor", [](auto&) { return "fd:two"; },
+                  LineError::kMalformedSetting},
         ErrorCase{"UnsetMeansAMissingSerialPort", [](auto&) { return ""; },
                   LineError::kNoSuchDevice},
         ErrorCase{"MissingDevice", [](auto&) { return "/dev/no-such-line"; },

@@ -1,5 +1,5 @@
-// Parses the MOKI_COMn texts; see line_spec.h for the forms.
-#include "platform/serial/line_spec.h"
+// Parses the MOKI_COMn texts; see line_setting.h for the forms.
+#include "platform/serial/line_setting.h"
 
 #include <charconv>
 
@@ -24,9 +24,9 @@ std::optional<uint32_t> ParseNumber(std::string_view text, uint32_t limit) {
   return value;
 }
 
-std::optional<LineSpec> ParseDescriptor(std::string_view rest) {
-  LineSpec wanted;
-  wanted.kind = LineSpec::Kind::kDescriptor;
+std::optional<LineSetting> ParseDescriptor(std::string_view rest) {
+  LineSetting wanted;
+  wanted.kind = LineSetting::Kind::kDescriptor;
   wanted.telnet = true;
   if (rest.ends_with(kRawSuffix)) {
     wanted.telnet = false;
@@ -39,7 +39,7 @@ std::optional<LineSpec> ParseDescriptor(std::string_view rest) {
 }
 
 // HOST:PORT, where HOST may be empty or an IPv6 address in brackets.
-std::optional<LineSpec> ParseAddress(std::string_view rest, LineSpec::Kind kind) {
+std::optional<LineSetting> ParseAddress(std::string_view rest, LineSetting::Kind kind) {
   auto colon = rest.rfind(':');
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view host = rest.substr(0, colon);
@@ -51,7 +51,7 @@ std::optional<LineSpec> ParseAddress(std::string_view rest, LineSpec::Kind kind)
   } else if (host.find(':') != std::string_view::npos) {
     return std::nullopt;  // an IPv6 address needs its brackets
   }
-  LineSpec wanted;
+  LineSetting wanted;
   wanted.kind = kind;
   wanted.telnet = true;
   wanted.host = std::string(host);
@@ -60,10 +60,10 @@ std::optional<LineSpec> ParseAddress(std::string_view rest, LineSpec::Kind kind)
 }
 
 // HOST:PORT or HOST:PORT:raw; a connection needs a host to go to.
-std::optional<LineSpec> ParseConnect(std::string_view rest) {
+std::optional<LineSetting> ParseConnect(std::string_view rest) {
   const bool raw = rest.ends_with(kRawSuffix);
   if (raw) rest.remove_suffix(kRawSuffix.size());
-  std::optional<LineSpec> wanted = ParseAddress(rest, LineSpec::Kind::kConnect);
+  std::optional<LineSetting> wanted = ParseAddress(rest, LineSetting::Kind::kConnect);
   if (!wanted || wanted->host.empty()) return std::nullopt;
   wanted->telnet = !raw;
   return wanted;
@@ -79,23 +79,23 @@ std::string DefaultLineText(uint32_t port) {
   return "/dev/ttyS" + std::to_string(port);
 }
 
-std::optional<LineSpec> ParseLineSpec(std::string_view text) {
+std::optional<LineSetting> ParseLineSetting(std::string_view text) {
   if (text.starts_with(kFdPrefix)) return ParseDescriptor(text.substr(kFdPrefix.size()));
   if (text.starts_with(kListenPrefix)) {
-    return ParseAddress(text.substr(kListenPrefix.size()), LineSpec::Kind::kListen);
+    return ParseAddress(text.substr(kListenPrefix.size()), LineSetting::Kind::kListen);
   }
   if (text.starts_with(kConnectPrefix)) return ParseConnect(text.substr(kConnectPrefix.size()));
   if (text == kStdio || text == kStdioTelnet) {
-    LineSpec wanted;
-    wanted.kind = LineSpec::Kind::kStdio;
+    LineSetting wanted;
+    wanted.kind = LineSetting::Kind::kStdio;
     wanted.telnet = text == kStdioTelnet;
     return wanted;
   }
   // A device is named by an absolute or explicitly relative path, so that a
   // mistyped keyword is reported instead of being looked for as a file.
   if (text.starts_with('/') || text.starts_with("./") || text.starts_with("../")) {
-    LineSpec wanted;
-    wanted.kind = LineSpec::Kind::kDevice;
+    LineSetting wanted;
+    wanted.kind = LineSetting::Kind::kDevice;
     wanted.path = std::string(text);
     return wanted;
   }

@@ -3,28 +3,28 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/serial/line_spec.h"
+#include "platform/serial/line_setting.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using moki::LineSpec;
+  using moki::LineSetting;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto line = moki::ParseLineSpec(text);
+  const auto line = moki::ParseLineSetting(text);
   if (!line) return 0;
   switch (line->kind) {
-    case LineSpec::Kind::kDevice:
+    case LineSetting::Kind::kDevice:
       if (line->path.empty()) std::abort();
       break;
-    case LineSpec::Kind::kDescriptor:
+    case LineSetting::Kind::kDescriptor:
       if (line->descriptor < 0) std::abort();
       break;
-    case LineSpec::Kind::kListen:
+    case LineSetting::Kind::kListen:
       if (line->tcpPort == 0 || !line->telnet) std::abort();
       break;
-    case LineSpec::Kind::kConnect:
+    case LineSetting::Kind::kConnect:
       if (line->tcpPort == 0 || line->host.empty()) std::abort();
       if (line->telnet == text.ends_with(":raw")) std::abort();
       break;
-    case LineSpec::Kind::kStdio:
+    case LineSetting::Kind::kStdio:
       break;
   }
   return 0;

@@ -15,7 +15,7 @@
 
 namespace moki {
 
-struct LineSpec {
+struct LineSetting {
   enum class Kind { kDevice, kDescriptor, kStdio, kListen, kConnect };
   Kind kind = Kind::kDevice;
   std::string path;     // kDevice
@@ -27,7 +27,7 @@ struct LineSpec {
   // kDescriptor handed over by the BBS as a socket: nothing else will do.
   bool socketOnly = false;
 
-  bool operator==(const LineSpec&) const = default;
+  bool operator==(const LineSetting&) const = default;
 };
 
 // The variable that names the line of a port: MOKI_COM1 for port 0.
@@ -36,6 +36,6 @@ std::string LineVariable(uint32_t port);
 // The line of a port whose variable is unset: /dev/ttyS<port>.
 std::string DefaultLineText(uint32_t port);
 
-std::optional<LineSpec> ParseLineSpec(std::string_view text);
+std::optional<LineSetting> ParseLineSetting(std::string_view text);
 
 }  // namespace moki
