@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -32,11 +33,16 @@ class Collector {
   }
   // True once `wanted` has arrived; gives up after the guard time.
   bool WaitFor(const std::string& wanted, int guardMs = 20'000) {
-    for (int waited = 0; waited < guardMs; waited += 10) {
-      if (Text().find(wanted) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return WaitUntil(
+        [&](const std::string& text) { return text.find(wanted) != std::string::npos; }, guardMs);
+  }
+  // True once what has arrived so far satisfies `done`, looked at each time
+  // more arrives; gives up after the guard time or when the descriptor ends.
+  bool WaitUntil(const std::function<bool(const std::string&)>& done, int guardMs = 20'000) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::milliseconds(guardMs), [&] {
+      return done(text_) || ended_;
+    }) && done(text_);
   }
 
  private:
@@ -46,19 +52,27 @@ class Collector {
       pollfd ready{fd_, POLLIN, 0};
       if (poll(&ready, 1, 20) <= 0) continue;
       ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n <= 0) return;
+      if (n <= 0) break;
       {
         std::lock_guard lock(mutex_);
         text_.append(buffer, static_cast<size_t>(n));
       }
+      arrived_.notify_all();
       if (also_) also_(buffer, static_cast<size_t>(n));
     }
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    arrived_.notify_all();
   }
   int fd_;
   Also also_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
+  std::condition_variable arrived_;
   std::string text_;
+  bool ended_ = false;
   std::thread thread_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "e2e/collector.h"
 #include "e2e/door_node.h"
+#include "e2e/file_wait.h"
 #include "platform/serial/line_fixture.h"
 
 namespace moki::e2e {
@@ -66,30 +67,15 @@ class MacroDoor : public DoorNodeTest {
     return env;
   }
   // The session has started once the who's-online text is there.
-  bool WaitForSession() {
-    for (int i = 0; i < 2000; ++i) {
-      if (std::filesystem::exists(node / "UserDoes.1")) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  bool WaitForFile(const std::string& name) {
-    for (int i = 0; i < 2000; ++i) {
-      if (std::filesystem::exists(node / name)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
+  bool WaitForSession() { return WaitForFile("UserDoes.1"); }
+  bool WaitForFile(const std::string& name) { return WaitForFileIn(node.path(), name); }
   // The door takes the terminal back (into the alternate screen, for an
   // xterm) once the program is over.
   bool WaitForConsoleTakenBackAfter(const std::string& mark) {
-    for (int i = 0; i < 2000; ++i) {
-      const std::string text = sysop.Text();
+    return sysop.WaitUntil([&](const std::string& text) {
       const std::size_t at = text.find(mark);
-      if (at != std::string::npos && text.find("\x1b[?1049h", at) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+      return at != std::string::npos && text.find("\x1b[?1049h", at) != std::string::npos;
+    });
   }
   // A program that greets the caller through MOKI_COMn's descriptor, reads
   // one line from them, records it, and says goodbye.
@@ -304,10 +290,10 @@ TEST_F(MacroDoor, JobsStartedFromTheShellEndWithTheDoor) {
     std::smatch found;
     const std::regex jobLine("JOB-([0-9]+)\\r?\\n");  // the whole number
     std::string text;
-    for (int i = 0; i < 1000 && !std::regex_search(text, found, jobLine); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      text = terminal.Text();
-    }
+    terminal.WaitUntil([&](const std::string& sent) { return std::regex_search(sent, jobLine); },
+                       10'000);
+    text = terminal.Text();
+    std::regex_search(text, found, jobLine);
     ASSERT_FALSE(found.empty()) << text;
     const pid_t job = std::stoi(found[1]);
     kill(door.pid, c.signo);

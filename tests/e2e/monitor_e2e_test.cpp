@@ -59,11 +59,9 @@ struct Terminal {
 
 // True once the screen drawn on Terminal shows Row starting with Text.
 bool WaitForRow(Terminal& terminal, int row, const std::string& text) {
-  for (int waited = 0; waited < kDeadlineMs; waited += 50) {
-    if (ShownRow(terminal.shown.Text(), row).starts_with(text)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+  return terminal.shown.WaitUntil(
+      [&](const std::string& shown) { return ShownRow(shown, row).starts_with(text); },
+      kDeadlineMs);
 }
 
 class MonitorDoor : public DoorNodeTest {
@@ -165,14 +163,15 @@ TEST_F(MonitorDoor, AWatcherSeesTheCallersRowsAndTheStatusLineAndItsAltHEndsTheC
   Collector shown(terminal.master);
 
   // The help line first, then the door's screen: row for row the caller's.
-  bool same = false;
-  for (int waited = 0; waited < kDeadlineMs && !same; waited += 50) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    same = true;
-    for (int row = 0; row < 23 && same; ++row)
-      same = ShownRow(shown.Text(), row) == ShownRow(received->Text(), row);
-    same = same && ShownRow(received->Text(), 0).find_first_not_of(' ') != std::string::npos;
-  }
+  // Looked at as the watcher's frames arrive: they follow the caller's bytes.
+  const bool same = shown.WaitUntil(
+      [&](const std::string& watched) {
+        const std::string caller = received->Text();
+        for (int row = 0; row < 23; ++row)
+          if (ShownRow(watched, row) != ShownRow(caller, row)) return false;
+        return ShownRow(caller, 0).find_first_not_of(' ') != std::string::npos;
+      },
+      kDeadlineMs);
   EXPECT_TRUE(same) << "watcher:\n"
                     << ShownRow(shown.Text(), 0) << "\ncaller:\n"
                     << ShownRow(received->Text(), 0);
@@ -324,14 +323,13 @@ TEST_F(MonitorDoor, AProgramFromAWatcherRunsOnItsTerminal) {
   ASSERT_TRUE(terminal.shown.WaitFor("GOT-hello")) << door->Stderr();
 
   // Back on the door's screen: drawn again whole after the program's end.
-  bool back = false;
-  for (int waited = 0; waited < kDeadlineMs && !back; waited += 50) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::string text = terminal.shown.Text();
-    back = text.find("\x1b[?1049h", text.find("GOT-hello")) != std::string::npos &&
-           ShownRow(text, 23).starts_with(kPageOne) &&
-           ShownRow(text, 5) == ShownRow(received->Text(), 5);
-  }
+  const bool back = terminal.shown.WaitUntil(
+      [&](const std::string& text) {
+        return text.find("\x1b[?1049h", text.find("GOT-hello")) != std::string::npos &&
+               ShownRow(text, 23).starts_with(kPageOne) &&
+               ShownRow(text, 5) == ShownRow(received->Text(), 5);
+      },
+      kDeadlineMs);
   EXPECT_TRUE(back) << ShownRow(terminal.shown.Text(), 23);
   EXPECT_TRUE(CallerStillOn());
   terminal.Types(kAltH);

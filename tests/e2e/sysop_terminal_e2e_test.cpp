@@ -49,13 +49,14 @@ void ExpectAllRowsScrolled(const std::string& sent, char tag, int rows, int colu
 // holding it when row is -1.
 bool WaitForShown(Collector& terminal, int rows, int columns, int row, const std::string& text) {
   std::vector<std::string> shown;
-  for (int waited = 0; waited < 20'000; waited += 20) {
-    shown = ShownRows(terminal.Text(), rows, columns);
-    if (row >= 0 && shown[row].starts_with(text)) return true;
+  const bool found = terminal.WaitUntil([&](const std::string& sent) {
+    shown = ShownRows(sent, rows, columns);
+    if (row >= 0) return shown[row].starts_with(text);
     for (const std::string& any : shown)
-      if (row < 0 && any.find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+      if (any.find(text) != std::string::npos) return true;
+    return false;
+  });
+  if (found) return true;
   ADD_FAILURE() << "[" << text << "] not shown on row " << row + 1 << ":\n"
                 << (row >= 0 ? shown[row] : "");
   return false;
