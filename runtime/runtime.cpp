@@ -16,25 +16,14 @@ constexpr uint8_t kLongDateForm = 4;  // DD-Mmm-YY, as the status pages show dat
 
 Runtime::Runtime(Platform& p)
     : platform(p),
-      kit({p.files,       p.env,
-           flags,         hooks,
-           config,        exitInfo,
-           drop,          port,
-           localScreen,   out,
-           term,          input,
-           sysopKeys,     sessionClock,
-           status,        prompts,
-           language,      log,
-           callerCharset, [this](std::string_view text) { ConsoleMessage(text); }}),
-      config(p.files, p.env, kit, flags, exitInfo.exitInfoPath,
-             [this](std::string_view text) { ConsoleMessage(text); }),
-      exitInfo(p.files, p.clock, p.notices, flags, config.detectedBbs, out,
-               [this](std::string_view text) { WriteOutput(text); }),
+      kit({p.files, p.env,       flags,    hooks, config,        exitInfo,   drop,
+           port,    localScreen, out,      term,  input,         sysopKeys,  sessionClock,
+           status,  prompts,     language, log,   callerCharset, TellSysop()}),
+      config(p.files, p.env, kit, flags, exitInfo.exitInfoPath, TellSysop()),
+      exitInfo(p.files, p.clock, p.notices, flags, config.detectedBbs, out, ToOutput()),
       drop({config.configRecord, config.systemDirectory, kit.startDirectory}, p.files, p.env,
-           p.notices, flags, exitInfo.record, port,
-           [this](std::string_view text) { ConsoleMessage(text); }),
-      dropTypes(kit, {p.files, p.env, exitInfo.record, drop, flags, port,
-                      [this](std::string_view text) { ConsoleMessage(text); }}),
+           p.notices, flags, exitInfo.record, port, TellSysop()),
+      dropTypes(kit, {p.files, p.env, exitInfo.record, drop, flags, port, TellSysop()}),
       port(p.fossil, p.clock, flags, hooks),
       out(localScreen, port, avatar, ansi, codes, term,
           ChannelKeys{
@@ -52,7 +41,7 @@ Runtime::Runtime(Platform& p)
       codeFacts(
           exitInfo.record, config.configRecord, drop.nodeNumber, p.files, p.clock,
           FactServices{
-              .prompt = [this](uint16_t number) { return prompts.GetPrompt(number); },
+              .prompt = PromptByNumber(),
               .callerDate =
                   [this](std::string_view date) {
                     return FormatDate(date, 0, exitInfo.record.DateFormat(), prompts);
@@ -67,7 +56,7 @@ Runtime::Runtime(Platform& p)
               .waitForKeyIn = [this](const PString& keys) { filters.WaitForKeyIn(keys); },
               .doorDelay = [this](uint16_t milliseconds) { input.DoorDelay(milliseconds); },
               .watchChunk = [this] { filters.WatchChunk(); },
-              .prompt = [this](uint16_t number) { return prompts.GetPrompt(number); },
+              .prompt = PromptByNumber(),
               .displayState =
                   [this] {
                     return CodeDisplayState{
@@ -77,10 +66,7 @@ Runtime::Runtime(Platform& p)
                         .pagingDefault = display.displayPagingDefault,
                     };
                   },
-              .showDisplayFile =
-                  [this](const PString& name, const PString& stopKeys, bool paging) {
-                    display.ShowDisplayFile(name, stopKeys, paging);
-                  },
+              .showDisplayFile = DisplayFileShower(),
               .runExternal = [this](const PString& commandLine) { shell.RunExternal(commandLine); },
           }),
       codes(codeActions),
@@ -95,68 +81,53 @@ Runtime::Runtime(Platform& p)
              .sessionClock = sessionClock,
              .hooks = hooks,
              .status = status},
-            {.mirrorConsole = [this] { MirrorConsole(); },
+            {.mirrorConsole = ToMirror(),
              .mirrorWhenDue = [this] { MirrorWhenDue(); },
-             .writeLog = [this](std::string_view text) { log.WriteLog(text); }}),
+             .writeLog = ToLog()}),
       filters(input, port, flags),
-      macros(
-          config.configRecord, term, [this](std::string_view text) { WriteOutput(text); },
-          [this](uint16_t number) { return prompts.GetPrompt(number); },
-          [this](const PString& name, const PString& stopKeys, bool paging) {
-            return display.ShowDisplayFile(name, stopKeys, paging);
-          },
-          {.refused =
-               [this] {
-                 return ProgramRefused(platform.console, status, [this] { MirrorConsole(); });
-               },
-           .runExternal = [this](const PString& line) { shell.RunExternal(line); }}),
-      sysopKeys(
-          {.hooks = hooks,
-           .keyboard = p.console,
-           .signals = p.signals,
-           .clock = p.clock,
-           .flags = flags,
-           .port = port,
-           .record = exitInfo.record,
-           .status = status,
-           .input = input,
-           .term = term,
-           .sessionClock = sessionClock,
-           .macros = macros},
-          {.writeOutput = [this](std::string_view text) { WriteOutput(text); },
-           .mirrorConsole = [this] { MirrorConsole(); },
-           .prompt = [this](uint16_t number) { return prompts.GetPrompt(number); },
-           .showDisplayFile =
-               [this](const PString& name, const PString& stopKeys, bool paging) {
-                 return display.ShowDisplayFile(name, stopKeys, paging);
-               },
-           .writeLog = [this](std::string_view text) { log.WriteLog(text); },
-           .setPageStatus = [this](uint8_t mode) { paging.SetPageStatus(mode); },
-           .loadLimits = [this](uint16_t security) { limits.LoadLimits(security); },
-           .shellHotKey =
-               [this] {
-                 ShellHotKey({.console = platform.console,
-                              .status = status,
-                              .port = port,
-                              .snapshots = snapshots,
-                              .localScreen = localScreen,
-                              .config = config.configRecord,
-                              .enterText = kit.shellEnterText,
-                              .leaveText = kit.shellLeaveText,
-                              .shell = shell,
-                              .writeOutput = [this](std::string_view text) { WriteOutput(text); },
-                              .mirrorConsole = [this] { MirrorConsole(); }});
-               }}),
-      sessionClock(p.clock, flags, port, exitInfo.record, hooks, status, localScreen,
-                   [this](std::string_view text) { log.WriteLog(text); }),
+      macros(config.configRecord, term, ToOutput(), PromptByNumber(), DisplayFileShower(),
+             {.refused = [this] { return ProgramRefused(platform.console, status, ToMirror()); },
+              .runExternal = [this](const PString& line) { shell.RunExternal(line); }}),
+      sysopKeys({.hooks = hooks,
+                 .keyboard = p.console,
+                 .signals = p.signals,
+                 .clock = p.clock,
+                 .flags = flags,
+                 .port = port,
+                 .record = exitInfo.record,
+                 .status = status,
+                 .input = input,
+                 .term = term,
+                 .sessionClock = sessionClock,
+                 .macros = macros},
+                {.writeOutput = ToOutput(),
+                 .mirrorConsole = ToMirror(),
+                 .prompt = PromptByNumber(),
+                 .showDisplayFile = DisplayFileShower(),
+                 .writeLog = ToLog(),
+                 .setPageStatus = [this](uint8_t mode) { paging.SetPageStatus(mode); },
+                 .loadLimits = [this](uint16_t security) { limits.LoadLimits(security); },
+                 .shellHotKey =
+                     [this] {
+                       ShellHotKey({.console = platform.console,
+                                    .status = status,
+                                    .port = port,
+                                    .snapshots = snapshots,
+                                    .localScreen = localScreen,
+                                    .config = config.configRecord,
+                                    .enterText = kit.shellEnterText,
+                                    .leaveText = kit.shellLeaveText,
+                                    .shell = shell,
+                                    .writeOutput = ToOutput(),
+                                    .mirrorConsole = ToMirror()});
+                     }}),
+      sessionClock(p.clock, flags, port, exitInfo.record, hooks, status, localScreen, ToLog()),
       status(localScreen, config.configRecord, exitInfo.record,
              [this] { return CurrentStatusFacts(); }),
       language(
           p.files, p.clock, exitInfo.record, prompts, log,
-          [this](std::string_view name) { return config.OpenBbsFile(name); },
-          [this](std::string_view text) { ConsoleMessage(text); }),
-      log(Setup(), p.files, p.clock, prompts,
-          [this](std::string_view text) { ConsoleMessage(text); }),
+          [this](std::string_view name) { return config.OpenBbsFile(name); }, TellSysop()),
+      log(Setup(), p.files, p.clock, prompts, TellSysop()),
       paging(Setup(), p.files, p.clock),
       limits(Setup(), p.files, exitInfo.record),
       display(p.files, {kit.programDirectory, config.configRecord},
@@ -181,20 +152,45 @@ Runtime::Runtime(Platform& p)
              .readExitInfo = [this] { exitInfo.ReadExitInfo(); },
              .writeUserOn = [this] { drop.WriteUserOn(); },
              .reopenPort = [this] { drop.OpenRemotePort(true); },
-             .mirrorConsole = [this] { MirrorConsole(); },
-             .consoleMessage = [this](std::string_view text) { ConsoleMessage(text); }}),
+             .mirrorConsole = ToMirror(),
+             .consoleMessage = TellSysop()}),
       callerWait(p.console,
                  [this](std::string_view text) {
                    localScreen.WriteText(text);
                    MirrorConsole();
                  }),
-      callerCharset(port, p.clock, p.notices,
-                    [this](std::string_view text) { log.WriteLog(text); }) {
+      callerCharset(port, p.clock, p.notices, ToLog()) {
   platform.fossil.SetCallerWait(&callerWait);
 }
 
 BbsSetup Runtime::Setup() {
   return {config.configRecord, config.systemDirectory, kit.startDirectory, drop.nodeNumber};
+}
+
+std::function<void(std::string_view)> Runtime::TellSysop() {
+  return [this](std::string_view text) { ConsoleMessage(text); };
+}
+
+std::function<void(std::string_view)> Runtime::ToOutput() {
+  return [this](std::string_view text) { WriteOutput(text); };
+}
+
+std::function<void(std::string_view)> Runtime::ToLog() {
+  return [this](std::string_view text) { log.WriteLog(text); };
+}
+
+std::function<void()> Runtime::ToMirror() {
+  return [this] { MirrorConsole(); };
+}
+
+std::function<PString(uint16_t)> Runtime::PromptByNumber() {
+  return [this](uint16_t number) { return prompts.GetPrompt(number); };
+}
+
+std::function<uint8_t(const PString&, const PString&, bool)> Runtime::DisplayFileShower() {
+  return [this](const PString& name, const PString& stopKeys, bool paging) {
+    return display.ShowDisplayFile(name, stopKeys, paging);
+  };
 }
 
 StatusFacts Runtime::CurrentStatusFacts() {

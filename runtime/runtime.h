@@ -103,6 +103,14 @@ class Runtime {
   BbsSetup Setup();
   // What the status pages show, gathered at the moment of drawing.
   StatusFacts CurrentStatusFacts();
+  // The runtime's own operations as the functions its parts are given for
+  // what sits above them.
+  std::function<void(std::string_view)> TellSysop();
+  std::function<void(std::string_view)> ToOutput();
+  std::function<void(std::string_view)> ToLog();
+  std::function<void()> ToMirror();
+  std::function<PString(uint16_t)> PromptByNumber();
+  std::function<uint8_t(const PString&, const PString&, bool)> DisplayFileShower();
   uint32_t lastMirrorTick_ = UINT32_MAX;
 };
 
