@@ -1,6 +1,7 @@
 // DORINFO1.DEF, USERON.BBS and opening the caller's port.
 #include "runtime/session/drop_files.h"
 
+#include "platform/serial/line_setting.h"
 #include "platform/text_file.h"
 #include "runtime/session/record_file.h"
 #include "support/program_end.h"
@@ -10,10 +11,6 @@ namespace {
 constexpr uint16_t kModuleId = 0x0063;
 constexpr std::size_t kDorInfoLineWidth = 80;
 constexpr int kLinePorts = 8;  // MOKI_COM1 .. MOKI_COM8
-
-std::string LineVariableName(int comPort) {
-  return "MOKI_COM" + std::to_string(comPort);
-}
 }  // namespace
 
 void DropFiles::ReadDorInfo() {
@@ -89,9 +86,8 @@ void DropFiles::TellUnusedLine() {
   const int first = dorInfoComPort > 0 ? dorInfoComPort : 1;
   const int last = dorInfoComPort > 0 ? dorInfoComPort : kLinePorts;
   for (int port = first; port <= last; ++port) {
-    const std::string variable = LineVariableName(port);
-    if (std::optional<std::string> setting = env_.Get(variable)) {
-      notices_.Notice("\xfe " + variable + "=" + *setting +
+    if (std::optional<SysopLine> sysop = SysopLineFor(env_, static_cast<uint32_t>(port - 1))) {
+      notices_.Notice("\xfe " + sysop->variable + "=" + sysop->text +
                       " is not used: EXITINFO.BBS says this is a local call "
                       "(baud rate 0)\r\n");
       return;
