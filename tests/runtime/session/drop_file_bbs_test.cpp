@@ -5,6 +5,7 @@
 
 #include "fakes/drop_file_samples.h"
 #include "fakes/node_fixture.h"
+#include "runtime/session/call_check.h"
 #include "runtime/session/drop_file_bbs.h"
 
 namespace moki::testing {
@@ -109,6 +110,60 @@ TEST_F(DropFileBbs, ALocalCallOfALinuxBbsIsOnStandardInputAndOutput) {
       EXPECT_EQ(LineCalls("Init 0"), 1);
       std::filesystem::remove(node / name);
     }
+  }
+}
+
+// Before anything of the platform is set up, the door knows whether its
+// caller will be on standard input and output: then that terminal is no
+// sysop's console. The sysop's line for the drop file's port decides, else
+// the file: a Linux BBS's local call.
+TEST_F(DropFileBbs, WhetherTheCallerWillBeOnStandardInputAndOutput) {
+  const std::string envy =
+      "0\r\n9\r\n38400\r\nEnvy 0.4\r\n5\r\nAnn Caller\r\nAnnie\r\n50\r\n30\r\n1\r\n2\r\n";
+  const std::string enigma =
+      "2\r\n-1\r\n115200\r\nENiGMA\r\n3\r\nAnn Caller\r\nannie\r\n10\r\n546\r\n1\r\n2\r\n";
+  struct Case {
+    const char* title;
+    const char* file;  // null: a RemoteAccess node
+    std::string text;
+    std::map<std::string, std::string> env;
+    bool stdio;
+  };
+  const Case cases[] = {
+      {"Envy's local call", "door32.sys", envy, {}, true},
+      {"the sysop's line wins", "door32.sys", envy, {{"MOKI_LINE", "/dev/ttyS1"}}, false},
+      {"Synchronet's socket", "DOOR32.SYS", kDoor32, {}, false},
+      {"ENiGMA connected back",
+       "DOOR32.SYS",
+       enigma,
+       {{"MOKI_COM1", "connect:127.0.0.1:4000:raw"}},
+       false},
+      {"ENiGMA on its pty", "DOOR32.SYS", enigma, {{"MOKI_LINE", "stdio"}}, true},
+      {"DOOR.SYS local", "DOOR.SYS", DoorSysText({{1, "COM0:"}}), {}, true},
+      {"DOOR.SYS on COM1", "DOOR.SYS", DoorSysText(), {}, false},
+      {"DOOR.SYS on COM1 by stdio", "DOOR.SYS", DoorSysText(), {{"MOKI_COM1", "stdio"}}, true},
+      {"another port's stdio is not this call's",
+       "DOOR.SYS",
+       DoorSysText(),
+       {{"MOKI_COM2", "stdio"}},
+       false},
+      {"RemoteAccess's local call keeps its console", nullptr, "", {}, false},
+      {"no BBS at all", "", "", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    for (const auto& entry : std::filesystem::directory_iterator(node.path()))
+      std::filesystem::remove_all(entry.path());
+    if (c.file == nullptr) {
+      WriteNode();
+    } else if (*c.file) {
+      node.WriteFile(c.file, c.text);
+    }
+    env.values.erase("MOKI_LINE");
+    env.values.erase("MOKI_COM1");
+    env.values.erase("MOKI_COM2");
+    for (const auto& [name, value] : c.env) env.values[name] = value;
+    EXPECT_EQ(CallerLineIsStdio({clock, env, files}, ""), c.stdio);
   }
 }
 
