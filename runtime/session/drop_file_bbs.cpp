@@ -36,18 +36,6 @@ void ShowNotices(const DropFileCallPlaces& to, const std::vector<std::string>& n
   for (const std::string& notice : notices) to.tellSysop(notice + "\r\n");
 }
 
-// The node the sysop gives (MOKI_NODE, from -N), first of all; nullopt
-// when it is unset, or with a notice when it is no node number.
-std::optional<uint8_t> NodeSetting(const DropFileCallPlaces& to) {
-  const std::optional<std::string> text = to.env.Get(kNodeVariable);
-  if (!text) return std::nullopt;
-  const std::optional<int64_t> node = ParseDropNumber(*text);
-  if (node && *node >= 1 && *node <= 255) return static_cast<uint8_t>(*node);
-  to.tellSysop("\xfe " + std::string(kNodeVariable) + "=" + *text +
-               " is not a node number from 1 to 255, not used\r\n");
-  return std::nullopt;
-}
-
 // Whether the sysop's line is the very socket the BBS hands over (fd:N of
 // the same descriptor), so it overrides nothing.
 bool NamesSocket(const SysopLine& sysop, const BbsLine& line) {
@@ -60,7 +48,7 @@ bool NamesSocket(const SysopLine& sysop, const BbsLine& line) {
 // the port, and the line the file gives for the line driver.
 void TakeCall(const DropFileCallPlaces& to, DropFileCall& call) {
   to.callerRecord = call.record;
-  to.drop.nodeNumber = NodeSetting(to).value_or(call.node);
+  to.drop.nodeNumber = ReadNodeSetting(to.env, to.tellSysop).value_or(call.node);
   to.drop.dorInfoComPort = call.comPort;
   to.flags.ansiCaller = call.record.Attributes1() & 0x08;
   to.flags.avatarCaller = call.record.Attributes2() & 0x02;

@@ -24,10 +24,6 @@ namespace moki {
 
 enum class DropFormat { kDoor32Sys, kDoorSys, kDorInfo };
 
-// The node the sysop gives, before the drop file's own node line and its
-// name.
-inline constexpr char kNodeVariable[] = "MOKI_NODE";
-
 // The format a drop file's name says (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF in
 // any case, any directory).
 std::optional<DropFormat> DropFormatOfName(std::string_view path);
