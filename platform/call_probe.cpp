@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/console_factory.h"
 #include "platform/serial/line_setting.h"
 
 namespace moki {
@@ -34,6 +35,12 @@ std::string DeviceProblem(const std::string& path) {
   return {};
 }
 
+// The terminal behind a descriptor as the sysop knows it, or what it is.
+std::string TerminalName(int fd) {
+  if (const char* name = ttyname(fd)) return name;
+  return "not a terminal";
+}
+
 std::string SettingProblem(const LineSetting& parsed) {
   switch (parsed.kind) {
     case LineSetting::Kind::kDevice:
@@ -53,28 +60,65 @@ std::string SettingProblem(const LineSetting& parsed) {
 
 }  // namespace
 
-LineProbe PosixCallProbe::ProbeLine(uint16_t port, int offeredSocket) {
+LineProbe PosixCallProbe::ProbeLine(uint16_t port, const std::optional<BbsLine>& offered) {
   const std::string variable = LineVariable(port);
-  const std::optional<std::string> setting = env_.Get(variable);
+  const std::optional<SysopLine> sysop = SysopLineFor(env_, port);
   LineProbe probe;
-  if (!setting && offeredSocket >= 0) {
-    probe.line = "the BBS's socket " + std::to_string(offeredSocket);
-    probe.problem = DescriptorProblem(offeredSocket, true);
+  if (!sysop && offered && offered->kind == BbsLine::Kind::kSocket) {
+    probe.line = "the BBS's socket " + std::to_string(offered->descriptor) +
+                 (offered->telnet ? "" : ", no telnet on it");
+    probe.problem = DescriptorProblem(offered->descriptor, true);
     probe.fix =
         "make the BBS start the door with its socket inherited (\"pass socket handle\", "
         "\"DOOR32 native\"), or run --check as the door command itself";
     return probe;
   }
-  const std::string text = setting ? *setting : DefaultLineText(port);
-  probe.line = setting ? variable + "=" + text : text + " (" + variable + " unset)";
+  if (!sysop && offered && offered->kind == BbsLine::Kind::kNone) {
+    probe.line = "none given";
+    probe.problem = offered->why + ": the door has no line to the caller";
+    probe.fix = std::string("give the caller's line with MOKI_LINE or --line (") + kLineForms + ")";
+    return probe;
+  }
+  std::string text;
+  if (sysop) {
+    text = sysop->text;
+    probe.line = sysop->variable + "=" + text;
+  } else if (offered && offered->kind == BbsLine::Kind::kStdio) {
+    text = "stdio";
+    probe.line = "standard input and output, as " + offered->why;
+  } else {
+    text = DefaultLineText(port);
+    probe.line = text + " (" + variable + " unset)";
+  }
   const std::optional<LineSetting> parsed = ParseLineSetting(text);
   if (!parsed) {
     probe.problem = "'" + text + "' is not a line setting";
     probe.fix = kLineForms;
     return probe;
   }
+  probe.stdio = parsed->kind == LineSetting::Kind::kStdio;
+  if (probe.stdio) probe.line += " (" + TerminalName(STDIN_FILENO) + ")";
   probe.problem = SettingProblem(*parsed);
-  probe.fix = "set " + variable + " to the caller's line: " + kLineForms;
+  probe.fix =
+      "set " + (sysop ? sysop->variable : variable) + " to the caller's line: " + kLineForms;
+  return probe;
+}
+
+ConsoleProbe PosixCallProbe::ProbeConsole(bool callerOnStdio) {
+  const ConsoleChoice choice = ChooseSysopConsole(env_, callerOnStdio);
+  ConsoleProbe probe;
+  if (!choice.device) {
+    probe.console =
+        callerOnStdio ? "none: the terminal is the caller's (watch with moki-monitor)" : "none";
+    return probe;
+  }
+  probe.console = choice.named;
+  if (choice.callersOwn) {
+    probe.problem = choice.named + " is the caller's own terminal";
+    probe.fix =
+        "name the sysop's own terminal in MOKI_CONSOLE, or none, and watch the call with "
+        "moki-monitor";
+  }
   return probe;
 }
 

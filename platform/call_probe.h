@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/fossil_driver.h"
 
 namespace moki {
 
@@ -16,13 +18,22 @@ struct LineProbe {
   std::string line;     // what the port would use ("MOKI_COM1=/dev/ttyS0")
   std::string problem;  // empty when it looks usable
   std::string fix;
+  bool stdio = false;  // the caller would be on standard input and output
+};
+
+struct ConsoleProbe {
+  std::string console;  // the terminal the sysop's screen would be drawn on, or why none
+  std::string problem;  // a console that is the caller's; empty otherwise
+  std::string fix;
 };
 
 class CallProbe {
  public:
   virtual ~CallProbe() = default;
-  // The line of a port; offeredSocket is the BBS's socket for it, or -1.
-  virtual LineProbe ProbeLine(uint16_t port, int offeredSocket) = 0;
+  // The line of a port; offered is the line the BBS's drop file gives for it.
+  virtual LineProbe ProbeLine(uint16_t port, const std::optional<BbsLine>& offered) = 0;
+  // The sysop's console, with the caller on standard input and output or not.
+  virtual ConsoleProbe ProbeConsole(bool callerOnStdio) = 0;
   // Empty when the host file could be appended to (or created); else why not.
   virtual std::string WriteProblem(const std::string& hostPath) = 0;
 };
@@ -30,7 +41,8 @@ class CallProbe {
 class PosixCallProbe final : public CallProbe {
  public:
   explicit PosixCallProbe(const Environment& env) : env_(env) {}
-  LineProbe ProbeLine(uint16_t port, int offeredSocket) override;
+  LineProbe ProbeLine(uint16_t port, const std::optional<BbsLine>& offered) override;
+  ConsoleProbe ProbeConsole(bool callerOnStdio) override;
   std::string WriteProblem(const std::string& hostPath) override;
 
  private:

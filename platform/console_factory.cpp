@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ncurses_console.h"
 #include "platform/serial/line_setting.h"
@@ -41,18 +43,32 @@ dev_t TerminalOn(int fd) {
   return fstat(fd, &st) == 0 ? TerminalDevice(st) : 0;
 }
 
+// The process's controlling terminal on a descriptor: a terminal's session
+// is asked only of the one that controls us.
+bool ControlsUs(int fd) {
+  return isatty(fd) && tcgetsid(fd) >= 0;
+}
+
 // Whether the device is the terminal a caller is on: standard input or
-// output when the caller is there, or the device a MOKI_COMn names.
+// output when the caller is there (and /dev/tty when that is the one that
+// controls us), or the device the sysop's line names. Devices are compared,
+// not names.
 bool IsCallersTerminal(const Environment& env, const std::string& device, bool callerOnStdio) {
   const dev_t console = TerminalAt(device);
   if (console == 0) return false;
   if (callerOnStdio &&
       (TerminalOn(STDIN_FILENO) == console || TerminalOn(STDOUT_FILENO) == console))
     return true;
+  if (callerOnStdio && console == TerminalAt(kControllingTerminal) &&
+      (ControlsUs(STDIN_FILENO) || ControlsUs(STDOUT_FILENO)))
+    return true;
+  std::vector<std::string> lines;
+  if (std::optional<std::string> text = env.Get(kLineVariable)) lines.push_back(*text);
   for (uint32_t port = 0; port < kLinePorts; ++port) {
-    const std::optional<std::string> text = env.Get(LineVariable(port));
-    if (!text) continue;
-    const std::optional<LineSetting> line = ParseLineSetting(*text);
+    if (std::optional<std::string> text = env.Get(LineVariable(port))) lines.push_back(*text);
+  }
+  for (const std::string& text : lines) {
+    const std::optional<LineSetting> line = ParseLineSetting(text);
     if (line && line->kind == LineSetting::Kind::kDevice && TerminalAt(line->path) == console)
       return true;
   }
@@ -71,24 +87,34 @@ std::optional<std::string> ChooseDevice(const Environment& env, bool callerOnStd
 
 }  // namespace
 
+ConsoleChoice ChooseSysopConsole(const Environment& env, bool callerOnStdio) {
+  ConsoleChoice choice;
+  choice.device = ChooseDevice(env, callerOnStdio);
+  if (!choice.device) return choice;
+  choice.named = env.Get("MOKI_CONSOLE") ? "MOKI_CONSOLE=" + *choice.device : *choice.device;
+  choice.callersOwn = IsCallersTerminal(env, *choice.device, callerOnStdio);
+  return choice;
+}
+
 std::unique_ptr<SysopConsole> OpenSysopConsole(const Environment& env, bool callerOnStdio,
                                                NoticeSink* notices) {
   auto tell = [notices](const std::string& text) {
     if (notices) notices->Notice(text);
   };
-  const std::optional<std::string> device = ChooseDevice(env, callerOnStdio);
-  if (!device) return std::make_unique<NoConsole>();
-  const std::string named = env.Get("MOKI_CONSOLE") ? "MOKI_CONSOLE=" + *device : *device;
+  const ConsoleChoice choice = ChooseSysopConsole(env, callerOnStdio);
+  if (!choice.device) return std::make_unique<NoConsole>();
+  const std::string& device = *choice.device;
+  const std::string& named = choice.named;
   // Drawing the sysop's screen on the caller's line would show them
   // everything the sysop sees and take their keys as the sysop's.
-  if (IsCallersTerminal(env, *device, callerOnStdio)) {
+  if (choice.callersOwn) {
     tell("\xfe " + named + " is the caller's own terminal and is not used" + kHeadless);
     return std::make_unique<NoConsole>();
   }
   std::string type = env.Get("TERM").value_or("");
   if (type.empty()) type = kFallbackTerminalType;
   ConsoleOpenError error = ConsoleOpenError::kNone;
-  if (auto console = NcursesConsole::Open(*device, type, &error)) return console;
+  if (auto console = NcursesConsole::Open(device, type, &error)) return console;
   if (error == ConsoleOpenError::kUnknownTerminalType) {
     tell("\xfe " + named + ": TERM=" + type + " is a terminal type that cannot be drawn on" +
          kHeadless);

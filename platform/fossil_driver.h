@@ -42,6 +42,21 @@ struct LineHandOver {
   std::vector<int> descriptors;
 };
 
+// The caller's line as a BBS's drop file gives it. A socket handed over
+// gets no option negotiation of ours and is left open for the BBS at the
+// end; telnet framing unless the BBS speaks none on it. Standard input and
+// output for a Linux BBS's local call, which runs the door on its own pty.
+// None: the file gives no line the door can take (why says so, naming the
+// file and line), so the sysop has to.
+struct BbsLine {
+  enum class Kind { kSocket, kStdio, kNone };
+  Kind kind = Kind::kNone;
+  int descriptor = -1;  // kSocket
+  bool telnet = true;   // kSocket
+  std::string why;      // what decided, for the sysop ("DOOR32.SYS line 1: ...")
+  bool operator==(const BbsLine&) const = default;
+};
+
 // The sysop's side of a wait for a caller (a listen line): where the wait is
 // shown, and a key that gives it up.
 class CallerWait {
@@ -108,12 +123,11 @@ class FossilDriver {
   // True when the last Init failed because the line it had open before has
   // gone away with its caller (a pty whose other side hung up).
   virtual bool LineGone() const { return false; }
-  // A socket the BBS handed over for the port in its drop file. Used when
-  // the sysop names no line for that port: telnet framing, none of our own
-  // option negotiation, and left open for the BBS at the end.
-  virtual void OfferSocket(uint16_t port, int descriptor) {
+  // The line the BBS's drop file gives for the port, used when the sysop
+  // names none for it (see BbsLine).
+  virtual void OfferLine(uint16_t port, const BbsLine& line) {
     (void)port;
-    (void)descriptor;
+    (void)line;
   }
   // The caller's character set, from now on both ways.
   virtual void SetCharset(LineCharset charset) { (void)charset; }

@@ -28,6 +28,7 @@ enum class LineError {
   kRefused,           // connect: nothing listens at the address, even after the retries
   kUnreachable,       // connect: the address cannot be reached, or does not answer
   kUnknownHost,       // connect: the host name is not known
+  kNoLineGiven,       // the drop file gives no line and the sysop names none
 };
 
 const char* LineErrorName(LineError error);

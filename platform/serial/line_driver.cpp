@@ -46,26 +46,38 @@ void LineDriver::ReleasePtyHold() {
   ptyHold_ = -1;
 }
 
-void LineDriver::OfferSocket(uint16_t port, int descriptor) {
+void LineDriver::OfferLine(uint16_t port, const BbsLine& line) {
   offeredPort_ = port;
-  offeredSocket_ = descriptor;
+  offered_ = line;
 }
 
-// The sysop's MOKI_COMn first, then a socket the BBS handed over, then the
+// The sysop's line first, then the one the BBS's drop file gave, then the
 // port's serial device.
 std::optional<LineSetting> LineDriver::WantedLine(uint16_t port) {
-  if (std::optional<std::string> text = env_.Get(LineVariable(port))) {
-    triedLine_ = LineVariable(port) + "=" + *text;
-    return ParseLineSetting(*text);
+  triedVariable_ = LineVariable(port);
+  if (std::optional<SysopLine> sysop = SysopLineFor(env_, port)) {
+    triedLine_ = sysop->variable + "=" + sysop->text;
+    triedVariable_ = sysop->variable;
+    return ParseLineSetting(sysop->text);
   }
-  if (offeredSocket_ >= 0 && offeredPort_ == port) {
-    triedLine_ = "the BBS's socket " + std::to_string(offeredSocket_);
+  if (offered_ && offeredPort_ == port) {
     LineSetting handed;
-    handed.kind = LineSetting::Kind::kDescriptor;
-    handed.descriptor = offeredSocket_;
-    handed.telnet = true;
-    handed.socketOnly = true;
-    return handed;
+    switch (offered_->kind) {
+      case BbsLine::Kind::kSocket:
+        triedLine_ = "the BBS's socket " + std::to_string(offered_->descriptor);
+        handed.kind = LineSetting::Kind::kDescriptor;
+        handed.descriptor = offered_->descriptor;
+        handed.telnet = offered_->telnet;
+        handed.socketOnly = true;
+        return handed;
+      case BbsLine::Kind::kStdio:
+        triedLine_ = "standard input and output (" + offered_->why + ")";
+        handed.kind = LineSetting::Kind::kStdio;
+        return handed;
+      case BbsLine::Kind::kNone:
+        triedLine_ = offered_->why;
+        return std::nullopt;
+    }
   }
   triedLine_ = DefaultLineText(port) + " (" + LineVariable(port) + " unset)";
   return ParseLineSetting(DefaultLineText(port));
@@ -81,7 +93,8 @@ uint16_t LineDriver::Init(uint16_t port) {
   port_ = port;
   std::optional<LineSetting> wanted = WantedLine(port);
   if (!wanted) {
-    error_ = LineError::kMalformedSetting;
+    const bool given = SysopLineFor(env_, port).has_value();
+    error_ = given ? LineError::kMalformedSetting : LineError::kNoLineGiven;
     return 0;
   }
   bool negotiate = false;
@@ -109,7 +122,7 @@ uint16_t LineDriver::Init(uint16_t port) {
     utf8In_.Reset();
   }
   lastSetting_ = wanted;
-  lastPort_ = port;
+  lastVariable_ = triedVariable_;
   lastTelnet_ = telnet_;
   lastRefreshUs_ = now_() - kRefreshIntervalUs;  // the first status looks at the line
   if (negotiate) {
@@ -333,7 +346,7 @@ bool SameFile(int a, int b) {
 LineHandOver LineDriver::HandOver(bool keptOpen) {
   TakeBack();
   if (!lastSetting_) return {};
-  const std::string variable = LineVariable(lastPort_);
+  const std::string& variable = lastVariable_;
   const std::string raw = lastTelnet_ ? "" : ":raw";
   int fd = -1;
   switch (lastSetting_->kind) {
@@ -519,6 +532,10 @@ std::unique_ptr<FossilDriver> MakeLineDriver(const Environment& env, const EndSi
 }
 
 bool CallerOnStdio(const Environment& env) {
+  if (std::optional<std::string> text = env.Get(kLineVariable)) {
+    std::optional<LineSetting> wanted = ParseLineSetting(*text);
+    return wanted && wanted->kind == LineSetting::Kind::kStdio;
+  }
   for (uint32_t port = 0; port < kHighestStdioPort; ++port) {
     std::optional<std::string> text = env.Get(LineVariable(port));
     if (!text) continue;

@@ -68,7 +68,7 @@ class LineDriver final : public FossilDriver {
   bool HangUpWakesWait() const override;
   LineHandOver HandOver(bool keptOpen) override;
   void TakeBack() override;
-  void OfferSocket(uint16_t port, int descriptor) override;
+  void OfferLine(uint16_t port, const BbsLine& line) override;
   void SetCallerWait(CallerWait* wait) override { callerWait_ = wait; }
   std::string InitFailure() const override;
   bool LineGone() const override { return gone_; }
@@ -151,18 +151,21 @@ class LineDriver final : public FossilDriver {
   // The line last opened, so a child can be told where it is after Deinit,
   // and what was read from it before then stays the door's on reopening.
   std::optional<LineSetting> lastSetting_;
-  uint16_t lastPort_ = 0;
   bool lastTelnet_ = false;
   std::vector<int> handedDescriptors_;  // copies made for a child, closed after it
-  // The socket a drop file handed over, and its port.
+  // The variable the line came from (MOKI_LINE or MOKI_COMn), and so the
+  // one a child is told the line in: MOKI_LINE would win over its MOKI_COMn.
+  std::string triedVariable_;
+  std::string lastVariable_;
+  // The line a drop file gave, and its port.
   uint16_t offeredPort_ = 0;
-  int offeredSocket_ = -1;
+  std::optional<BbsLine> offered_;
 };
 
 // The driver the door runs with.
 std::unique_ptr<FossilDriver> MakeLineDriver(const Environment& env, const EndSignals& signals);
 
-// True when MOKI_COM1 to MOKI_COM256 puts a caller on stdio (plain or telnet):
+// True when MOKI_LINE or MOKI_COM1 to MOKI_COM256 puts a caller on stdio (plain or telnet):
 // the sysop console and notices must then keep off the caller's terminal.
 bool CallerOnStdio(const Environment& env);
 

@@ -37,6 +37,8 @@ const char* LineErrorName(LineError error) {
       return "host unreachable";
     case LineError::kUnknownHost:
       return "unknown host";
+    case LineError::kNoLineGiven:
+      return "no line given: name the caller's line with MOKI_LINE or --line";
   }
   return "unknown";
 }

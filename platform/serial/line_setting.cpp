@@ -79,6 +79,14 @@ std::string DefaultLineText(uint32_t port) {
   return "/dev/ttyS" + std::to_string(port);
 }
 
+std::optional<SysopLine> SysopLineFor(const Environment& env, uint32_t port) {
+  if (std::optional<std::string> text = env.Get(kLineVariable))
+    return SysopLine{kLineVariable, *text};
+  const std::string variable = LineVariable(port);
+  if (std::optional<std::string> text = env.Get(variable)) return SysopLine{variable, *text};
+  return std::nullopt;
+}
+
 std::optional<LineSetting> ParseLineSetting(std::string_view text) {
   if (text.starts_with(kFdPrefix)) return ParseDescriptor(text.substr(kFdPrefix.size()));
   if (text.starts_with(kListenPrefix)) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/environment.h"
+
 namespace moki {
 
 struct LineSetting {
@@ -37,5 +39,15 @@ std::string LineVariable(uint32_t port);
 std::string DefaultLineText(uint32_t port);
 
 std::optional<LineSetting> ParseLineSetting(std::string_view text);
+
+// The caller's line the sysop gives for a port: MOKI_LINE, which names it
+// whatever port the drop file says, or else that port's MOKI_COMn. Every
+// look for the sysop's line of the drop file's port goes through here.
+inline constexpr char kLineVariable[] = "MOKI_LINE";
+struct SysopLine {
+  std::string variable;  // MOKI_LINE or MOKI_COMn
+  std::string text;
+};
+std::optional<SysopLine> SysopLineFor(const Environment& env, uint32_t port);
 
 }  // namespace moki

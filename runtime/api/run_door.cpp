@@ -47,11 +47,16 @@ void PrintUsage(const DoorInfo& info) {
 // them, and the runtime over them.
 int RunOnRealPlatform(std::string dropFile, const DoorBody& body) {
   ProcessEnvironment env;
+  PosixClock clock;
   // With the caller on standard input and output, that terminal is theirs:
   // no sysop console on it, no notices into it, and SIGHUP is a hang-up.
-  const bool callerOnStdio = CallerOnStdio(env);
+  // The sysop may say so, or the drop file of a Linux BBS's local call.
+  bool callerOnStdio = CallerOnStdio(env);
+  if (!callerOnStdio) {
+    FileSystem lookFiles(env);
+    callerOnStdio = CallerLineIsStdio({clock, env, lookFiles}, dropFile);
+  }
   PosixEndSignals signals(callerOnStdio);
-  PosixClock clock;
   FileSystem files(env, &signals);
   StderrNotices notices(callerOnStdio);
   // The sysop's own terminal, if any, and the monitor's watchers beside it.

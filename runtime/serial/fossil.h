@@ -83,8 +83,8 @@ class FossilPort {
   // nothing to hand over without a port or in local mode.
   LineHandOver HandOver(bool keptOpen);
   void TakeBack();
-  // A socket the BBS handed over for a port in its drop file.
-  void OfferSocket(uint16_t port, int descriptor) { driver_.OfferSocket(port, descriptor); }
+  // The line the BBS's drop file gives for a port.
+  void OfferLine(uint16_t port, const BbsLine& line) { driver_.OfferLine(port, line); }
   bool HangUpWakesWait() const { return driver_.HangUpWakesWait(); }
   // The caller's character set from here on; what was sent before goes out
   // as it was written.

@@ -3,6 +3,7 @@
 // stand-ins that take nothing, and whose notices it keeps for the report.
 #include "runtime/session/call_check.h"
 
+#include "platform/serial/line_setting.h"
 #include "runtime/runtime.h"
 #include "runtime/serial/charset_setting.h"
 #include "runtime/session/drop_file_bbs.h"
@@ -25,11 +26,11 @@ class NoWaitClock final : public Clock {
   Clock& clock_;
 };
 
-// A line that is never opened; the socket a drop file hands over is kept.
+// A line that is never opened; the line a drop file gives is kept.
 class OfferedLine final : public AbsentFossilDriver {
  public:
-  void OfferSocket(uint16_t, int descriptor) override { socket = descriptor; }
-  int socket = -1;
+  void OfferLine(uint16_t, const BbsLine& line) override { offered = line; }
+  std::optional<BbsLine> offered;
 };
 
 class NoPrograms final : public ProcessRunner {
@@ -210,14 +211,25 @@ class Checker {
   }
 
   void CheckLine() {
+    bool callerOnStdio = false;
     if (rt_.exitInfo.record.BaudRate() == 0) {
       Say("line", "none: a local call");
-      return;
+    } else {
+      const uint8_t com = rt_.drop.dorInfoComPort;
+      const LineProbe probe = probe_.ProbeLine(static_cast<uint16_t>(com - 1), line_.offered);
+      Say("line", "COM" + NumberToText(com) + ": " + probe.line);
+      if (!probe.problem.empty()) Problem(probe.problem, probe.fix);
+      callerOnStdio = probe.stdio;
     }
-    const uint8_t com = rt_.drop.dorInfoComPort;
-    const LineProbe probe = probe_.ProbeLine(static_cast<uint16_t>(com - 1), line_.socket);
-    Say("line", "COM" + NumberToText(com) + ": " + probe.line);
-    if (!probe.problem.empty()) Problem(probe.problem, probe.fix);
+    CheckConsole(callerOnStdio);
+  }
+
+  // The sysop's terminal must never be the caller's: they would see the
+  // status line and their keys would be the sysop's hot keys.
+  void CheckConsole(bool callerOnStdio) {
+    const ConsoleProbe console = probe_.ProbeConsole(callerOnStdio);
+    Say("console", console.console);
+    if (!console.problem.empty()) Problem(console.problem, console.fix);
   }
 
   Runtime& rt_;
@@ -227,6 +239,31 @@ class Checker {
 };
 
 }  // namespace
+
+bool CallerLineIsStdio(const CallPreviewParts& parts, std::string_view dropFile) {
+  NoWaitClock clock(parts.clock);
+  NoConsole console;
+  OfferedLine line;
+  KeptNotices notices;
+  NoSignals signals;
+  NoPrograms programs;
+  Platform platform{clock, console, parts.env, parts.files, line, notices, signals, programs};
+  Runtime rt(platform);
+  bool onStdio = false;
+  rt.Run([&] {
+    rt.dropTypes.RegisterDropFileTypes(dropFile);
+    rt.kit.FindBbs();
+    if (rt.config.detectedBbs == BbsConfig::kRemoteAccess) return;
+    const uint16_t port = static_cast<uint16_t>(rt.drop.dorInfoComPort - 1);
+    if (const std::optional<SysopLine> sysop = SysopLineFor(parts.env, port)) {
+      const std::optional<LineSetting> setting = ParseLineSetting(sysop->text);
+      onStdio = setting && setting->kind == LineSetting::Kind::kStdio;
+    } else {
+      onStdio = line.offered && line.offered->kind == BbsLine::Kind::kStdio;
+    }
+  });
+  return onStdio;
+}
 
 CallCheck CheckCall(const CallCheckParts& parts, std::string_view dropFile,
                     const DoorFileList& doorFiles) {

@@ -35,6 +35,19 @@ struct CallCheck {
 // The paths of the door's own files, as the door would look for them.
 using DoorFileList = std::function<std::vector<PString>(Runtime&)>;
 
+struct CallPreviewParts {
+  Clock& clock;
+  Environment& env;
+  FileSystem& files;
+};
+
+// Whether the call would have its caller on standard input and output (the
+// sysop's line for the drop file's port, or a Linux BBS's local call), read
+// from the BBS's files before the door's platform is set up: the sysop's
+// console and notices must keep off that terminal from the start. Nothing
+// is said or written.
+bool CallerLineIsStdio(const CallPreviewParts& parts, std::string_view dropFile);
+
 // dropFile: the argument a BBS would give the door, or empty.
 CallCheck CheckCall(const CallCheckParts& parts, std::string_view dropFile,
                     const DoorFileList& doorFiles);

@@ -1,6 +1,8 @@
 // DOOR32.SYS into the session record; see door32_sys.h.
 #include "runtime/session/door32_sys.h"
 
+#include "support/text.h"
+
 namespace moki {
 namespace {
 
@@ -10,25 +12,43 @@ constexpr DropEmulation kEmulations[] = {DropEmulation::kPlain, DropEmulation::k
                                          DropEmulation::kAvatar, DropEmulation::kRip,
                                          DropEmulation::kAnsi};
 
-// The line: a local call has none; a serial one is COM1, named by the
-// sysop's MOKI_COM1 (the handle is the BBS's own, of no use to us); a telnet
-// call is the socket the BBS hands over, for COM1 as well.
+// Synchronet hands over one end of a loopback pair of its own, telnet
+// already taken off the caller's bytes and IAC escaped by itself on the
+// way out: the door speaks none on it.
+bool SpeaksNoTelnet(const PString& bbsName) {
+  return UpCaseText(StripBlanks(bbsName)).starts_with("SYNCHRONET");
+}
+
+// The line, COM1 in every case. A local call comes from a Linux BBS that
+// runs the door on a pty of its own: the caller is on standard input and
+// output. A serial one is named by the sysop's MOKI_COM1 (the handle is the
+// BBS's own, of no use to us). A telnet call is the socket the BBS hands
+// over; a handle that is none (ENiGMA's -1: it shares no socket) leaves the
+// line to the sysop, and is only told when the sysop gives none.
 bool TakeLine(DropFileLines& lines, DropFileCall& call) {
   const std::optional<int64_t> type = lines.Raw(1);
   if (!type || *type < kLocal || *type > kTelnet) {
     lines.Notice(1, "comm type", "'" + lines.Text(1) + "' is not 0, 1 or 2, no call");
     return false;
   }
-  if (*type == kLocal) return true;
+  if (*type == kLocal) {
+    TakeLocalCall(lines, call, 1, "comm type");
+    return true;
+  }
   call.comPort = 1;
   call.record.SetU16(ExitInfoRecord::kBaudRate, lines.RemoteBaud(3));
   if (*type == kSerial) return true;
   const std::optional<int64_t> handle = lines.Raw(2);
   if (!handle || *handle < 0 || *handle > (1 << 30)) {
-    lines.Notice(2, "socket handle", "'" + lines.Text(2) + "' is no descriptor, no call");
-    return false;
+    const std::string said = handle && *handle == -1 ? "-1, the BBS hands over no socket"
+                                                     : "'" + lines.Text(2) + "' is no descriptor";
+    call.line = BbsLine{.why = lines.Where(2, "socket handle") + ": " + said};
+    return true;
   }
-  call.socket = static_cast<int>(*handle);
+  call.line = BbsLine{.kind = BbsLine::Kind::kSocket,
+                      .descriptor = static_cast<int>(*handle),
+                      .telnet = !SpeaksNoTelnet(lines.Text(4)),
+                      .why = lines.Where(2, "socket handle")};
   return true;
 }
 

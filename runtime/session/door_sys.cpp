@@ -100,7 +100,12 @@ bool ReadDoorSys(DropFileLines& lines, DropFileCall& call) {
     return false;
   }
   call.comPort = static_cast<uint8_t>(*port);
-  if (*port != 0) call.record.SetU16(ExitInfoRecord::kBaudRate, lines.RemoteBaud(2));
+  const std::optional<int64_t> baud = lines.Raw(2);
+  if (*port == 0 || (baud && *baud == 0)) {
+    TakeLocalCall(lines, call, *port == 0 ? 1 : 2, *port == 0 ? "COM port" : "baud rate");
+  } else {
+    call.record.SetU16(ExitInfoRecord::kBaudRate, lines.RemoteBaud(2));
+  }
   lines.TakeNode(4);
   if (!lines.TakeName(10, lines.CallerText(10, "caller's name"))) return false;
   TakeText(lines, call, 11, "location", ExitInfoRecord::kLocation, 25);

@@ -4,8 +4,11 @@
 namespace moki {
 namespace {
 
+// The RBBS reading that Linux BBSes write: 2 is ANSI colour, not AVATAR.
+// An ANSI sequence reaches an AVATAR terminal readably; AVATAR codes on an
+// ANSI terminal do not.
 constexpr DropEmulation kEmulations[] = {DropEmulation::kPlain, DropEmulation::kAnsi,
-                                         DropEmulation::kAvatar, DropEmulation::kRip};
+                                         DropEmulation::kAnsi, DropEmulation::kRip};
 
 // First and last name; a BBS that has only one name leaves the last empty.
 PString CallerName(DropFileLines& lines) {
@@ -27,7 +30,12 @@ bool ReadDorInfoDef(DropFileLines& lines, DropFileCall& call) {
   }
   call.comPort = static_cast<uint8_t>(*port);
   // "38400 BAUD,N,8,1": the speed is the number in front.
-  if (*port != 0) call.record.SetU16(ExitInfoRecord::kBaudRate, lines.RemoteBaud(5, true));
+  const std::optional<int64_t> baud = lines.Raw(5, true);
+  if (*port == 0 || (baud && *baud == 0)) {
+    TakeLocalCall(lines, call, *port == 0 ? 4 : 5, *port == 0 ? "COM port" : "baud rate");
+  } else {
+    call.record.SetU16(ExitInfoRecord::kBaudRate, lines.RemoteBaud(5, true));
+  }
   if (!lines.TakeName(7, CallerName(lines))) return false;
   call.record.SetStr(ExitInfoRecord::kLocation, 25,
                      lines.Fit(lines.CallerText(9, "city"), 9, "city", 25));

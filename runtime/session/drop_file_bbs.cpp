@@ -2,6 +2,8 @@
 // drop_file_bbs.h.
 #include "runtime/session/drop_file_bbs.h"
 
+#include "platform/serial/line_setting.h"
+
 #include "runtime/session/door32_sys.h"
 #include "runtime/session/door_sys.h"
 #include "runtime/session/dorinfo_def.h"
@@ -34,20 +36,40 @@ void ShowNotices(const DropFileCallPlaces& to, const std::vector<std::string>& n
   for (const std::string& notice : notices) to.tellSysop(notice + "\r\n");
 }
 
+// Whether the sysop's line is the very socket the BBS hands over (fd:N of
+// the same descriptor), so it overrides nothing.
+bool NamesSocket(const SysopLine& sysop, const BbsLine& line) {
+  const std::optional<LineSetting> setting = ParseLineSetting(sysop.text);
+  return line.kind == BbsLine::Kind::kSocket && setting &&
+         setting->kind == LineSetting::Kind::kDescriptor && setting->descriptor == line.descriptor;
+}
+
 // Puts what the file said into the runtime: the session record, the node,
-// the port, and the BBS's socket for the line driver.
+// the port, and the line the file gives for the line driver.
 void TakeCall(const DropFileCallPlaces& to, DropFileCall& call) {
   to.callerRecord = call.record;
-  to.drop.nodeNumber = call.node;
+  to.drop.nodeNumber = ReadNodeSetting(to.env, to.tellSysop).value_or(call.node);
   to.drop.dorInfoComPort = call.comPort;
   to.flags.ansiCaller = call.record.Attributes1() & 0x08;
   to.flags.avatarCaller = call.record.Attributes2() & 0x02;
-  if (call.socket < 0) return;
+  if (!call.line) return;
   const uint16_t port = static_cast<uint16_t>(call.comPort - 1);
-  if (to.env.Get("MOKI_COM" + std::to_string(call.comPort)))
-    to.tellSysop("\xfe MOKI_COM" + std::to_string(call.comPort) +
+  const std::optional<SysopLine> sysop = SysopLineFor(to.env, port);
+  if (sysop && call.line->kind == BbsLine::Kind::kSocket && !NamesSocket(*sysop, *call.line))
+    to.tellSysop("\xfe " + sysop->variable +
                  " is set: the caller's line is that, not the BBS's socket\r\n");
-  to.port.OfferSocket(port, call.socket);
+  to.port.OfferLine(port, *call.line);
+}
+
+// DORINFO2.DEF to DORINFO9.DEF name their node, and as ENiGMA names them
+// DORINFO0.DEF is node 10 and DORINFOA.DEF on are 11 and on.
+std::optional<uint8_t> NodeOfDorInfoName(std::string_view name) {
+  if (name.size() != 12) return std::nullopt;
+  const char n = UpCaseChar(name[7]);
+  if (n >= '2' && n <= '9') return static_cast<uint8_t>(n - '0');
+  if (n == '0') return 10;
+  if (n >= 'A' && n <= 'Z') return static_cast<uint8_t>(n - 'A' + 11);
+  return std::nullopt;
 }
 
 bool Detect(const DropFileCallPlaces& to, const FormatInfo& info, const PString& path,
@@ -59,14 +81,8 @@ bool Detect(const DropFileCallPlaces& to, const FormatInfo& info, const PString&
   if (lines) {
     DropFileLines reader(info.fileName, std::move(*lines), call);
     found = info.read(reader, call);
-    // DORINFO2.DEF to DORINFO9.DEF, then DORINFOA.DEF for 10 and on,
-    // name their node.
-    const std::string_view name = BaseName(path);
-    if (found && info.format == DropFormat::kDorInfo && name.size() == 12) {
-      const char n = UpCaseChar(name[7]);
-      if (n >= '2' && n <= '9') call.node = static_cast<uint8_t>(n - '0');
-      if (n >= 'A' && n <= 'Z') call.node = static_cast<uint8_t>(n - 'A' + 10);
-    }
+    if (found && info.format == DropFormat::kDorInfo)
+      call.node = NodeOfDorInfoName(BaseName(path)).value_or(call.node);
   }
   ShowNotices(to, call.notices);
   if (found) {
@@ -84,7 +100,7 @@ std::optional<DropFormat> DropFormatOfName(std::string_view path) {
   if (name == "DOOR.SYS") return DropFormat::kDoorSys;
   if (name.size() == 12 && name.starts_with("DORINFO") && name.ends_with(".DEF")) {
     const char n = name[7];
-    if ((n >= '1' && n <= '9') || (n >= 'A' && n <= 'Z')) return DropFormat::kDorInfo;
+    if ((n >= '0' && n <= '9') || (n >= 'A' && n <= 'Z')) return DropFormat::kDorInfo;
   }
   return std::nullopt;
 }

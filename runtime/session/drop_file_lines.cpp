@@ -119,10 +119,14 @@ std::optional<int64_t> DropFileLines::Raw(int n, bool allowTail) const {
   return ParseDropNumber(Text(n), allowTail);
 }
 
+std::string DropFileLines::Where(int n, std::string_view what) const {
+  std::string where = name_;
+  if (n > 0) where += " line " + std::to_string(n) + " (" + std::string(what) + ")";
+  return where;
+}
+
 void DropFileLines::Notice(int n, std::string_view what, std::string_view text) {
-  std::string line = "\xfe " + name_;
-  if (n > 0) line += " line " + std::to_string(n) + " (" + std::string(what) + ")";
-  call_.notices.push_back(line + ": " + std::string(text));
+  call_.notices.push_back("\xfe " + Where(n, what) + ": " + std::string(text));
 }
 
 int64_t DropFileLines::Number(int n, std::string_view what, int64_t low, int64_t high,
@@ -216,6 +220,13 @@ void DropFileLines::NoteShort(std::size_t expected) {
   Notice(0, "",
          std::to_string(lines_.size()) + " lines of " + std::to_string(expected) +
              ", the missing ones keep their defaults");
+}
+
+void TakeLocalCall(DropFileLines& lines, DropFileCall& call, int n, std::string_view what) {
+  call.comPort = 1;
+  call.record.SetU16(ExitInfoRecord::kBaudRate, kDefaultBaud);
+  call.line = BbsLine{.kind = BbsLine::Kind::kStdio,
+                      .why = lines.Where(n, what) + ": '" + lines.Text(n) + "', a local call"};
 }
 
 std::optional<std::vector<PString>> LoadDropFile(FileSystem& files, const PString& path,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/fossil_driver.h"
 #include "support/bbs_records.h"
 #include "support/pstring.h"
 
@@ -28,7 +29,7 @@ struct DropFileCall {
 
   ExitInfoRecord record;             // a fresh record, filled where the file says
   uint8_t comPort = 0;               // COMn of the caller's line; 0 for a local call
-  int socket = -1;                   // a socket the BBS hands over for that port
+  std::optional<BbsLine> line;       // the line the file gives for that port, if it says
   uint8_t node = 1;                  // NodeNumber
   std::vector<std::string> notices;  // for the sysop, each a whole line
 };
@@ -70,6 +71,8 @@ class DropFileLines {
   // speed would make the call local, so it becomes 38400 (with a notice);
   // speeds beyond the record's 16 bits are kept as 65535.
   uint16_t RemoteBaud(int n, bool allowTail = false);
+  // "DOOR32.SYS line 2 (socket handle)": where a value came from.
+  std::string Where(int n, std::string_view what) const;
   // Text cut to a field's width, with a notice when that loses characters.
   PString Fit(const PString& text, int n, std::string_view what, std::size_t width);
 
@@ -92,6 +95,11 @@ class DropFileLines {
   std::vector<PString> lines_;
   DropFileCall& call_;
 };
+
+// A Linux BBS's local call, as line n (what) said: the door runs on the
+// BBS's own pty, the caller on standard input and output of COM1. Its baud
+// rate is 38400: a rate of 0 would be a call without a line.
+void TakeLocalCall(DropFileLines& lines, DropFileCall& call, int n, std::string_view what);
 
 // Reads up to maxLines lines of the file at path. Nullopt when it cannot be
 // opened: quietly when quietIfMissing and it is not there, otherwise with

@@ -1,6 +1,9 @@
 // DORINFO1.DEF, USERON.BBS and opening the caller's port.
 #include "runtime/session/drop_files.h"
 
+#include <charconv>
+
+#include "platform/serial/line_setting.h"
 #include "platform/text_file.h"
 #include "runtime/session/record_file.h"
 #include "support/program_end.h"
@@ -10,11 +13,20 @@ namespace {
 constexpr uint16_t kModuleId = 0x0063;
 constexpr std::size_t kDorInfoLineWidth = 80;
 constexpr int kLinePorts = 8;  // MOKI_COM1 .. MOKI_COM8
-
-std::string LineVariableName(int comPort) {
-  return "MOKI_COM" + std::to_string(comPort);
-}
 }  // namespace
+
+std::optional<uint8_t> ReadNodeSetting(const Environment& env, const SysopMessage& tell) {
+  const std::optional<std::string> text = env.Get(kNodeVariable);
+  if (!text) return std::nullopt;
+  uint32_t node = 0;
+  const char* end = text->data() + text->size();
+  const auto [at, error] = std::from_chars(text->data(), end, node);
+  if (error == std::errc{} && at == end && node >= 1 && node <= 255)
+    return static_cast<uint8_t>(node);
+  tell("\xfe " + std::string(kNodeVariable) + "=" + *text +
+       " is not a node number from 1 to 255, not used\r\n");
+  return std::nullopt;
+}
 
 void DropFiles::ReadDorInfo() {
   const PString& dir =
@@ -60,6 +72,7 @@ void DropFiles::ReadUserOn() {
 void DropFiles::ReadDropFiles() {
   ReadDorInfo();
   ReadUserOn();
+  nodeNumber = ReadNodeSetting(env_, sysopMessage_).value_or(nodeNumber);
 }
 
 void DropFiles::WriteUserOn() {
@@ -89,9 +102,8 @@ void DropFiles::TellUnusedLine() {
   const int first = dorInfoComPort > 0 ? dorInfoComPort : 1;
   const int last = dorInfoComPort > 0 ? dorInfoComPort : kLinePorts;
   for (int port = first; port <= last; ++port) {
-    const std::string variable = LineVariableName(port);
-    if (std::optional<std::string> setting = env_.Get(variable)) {
-      notices_.Notice("\xfe " + variable + "=" + *setting +
+    if (std::optional<SysopLine> sysop = SysopLineFor(env_, static_cast<uint32_t>(port - 1))) {
+      notices_.Notice("\xfe " + sysop->variable + "=" + sysop->text +
                       " is not used: EXITINFO.BBS says this is a local call "
                       "(baud rate 0)\r\n");
       return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "platform/environment.h"
@@ -15,6 +16,12 @@
 #include "support/session_flags.h"
 
 namespace moki {
+
+// The node the sysop gives (MOKI_NODE, from -N), first of every source of
+// the node number; nullopt when unset, or, with a word to the sysop, when it
+// is no node number.
+inline constexpr char kNodeVariable[] = "MOKI_NODE";
+std::optional<uint8_t> ReadNodeSetting(const Environment& env, const SysopMessage& tell);
 
 // Where the BBS's files are, as the session start found them.
 struct DropFilePlaces {

@@ -79,9 +79,23 @@ class FakeFossilDriver final : public FossilDriver {
   CallerWait* callerWait = nullptr;
   std::string InitFailure() const override { return initFailure; }
   bool LineGone() const override { return lineGone; }
-  void OfferSocket(uint16_t port, int descriptor) override {
-    Log("OfferSocket " + std::to_string(port) + " " + std::to_string(descriptor));
+  void OfferLine(uint16_t port, const BbsLine& line) override {
+    offered = line;
+    const std::string at = std::to_string(port);
+    switch (line.kind) {
+      case BbsLine::Kind::kSocket:
+        Log("OfferSocket " + at + " " + std::to_string(line.descriptor) +
+            (line.telnet ? "" : " raw"));
+        break;
+      case BbsLine::Kind::kStdio:
+        Log("OfferStdio " + at);
+        break;
+      case BbsLine::Kind::kNone:
+        Log("OfferNone " + at);
+        break;
+    }
   }
+  std::optional<BbsLine> offered;
 
   LineCharset charset = LineCharset::kCp437;
   // What CursorReport answers once a watch has started.

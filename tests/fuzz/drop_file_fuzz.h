@@ -42,6 +42,10 @@ inline void ReadDropBytes(const uint8_t* data, size_t size, std::size_t maxLines
     }
     const std::size_t time = call.record.U8(ExitInfoRecord::kLastCallTime);
     if (time != 0 && time != 5) abort();
+    // A line the file gives is for COM1 of a call that is not local.
+    if (call.line && (call.comPort != 1 || call.record.BaudRate() == 0)) abort();
+    if (call.line && call.line->kind == BbsLine::Kind::kSocket && call.line->descriptor < 0)
+      abort();
   }
 }
 

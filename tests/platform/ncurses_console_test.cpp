@@ -24,6 +24,7 @@
 #include "fakes/fake_console.h"
 #include "platform/console_factory.h"
 #include "platform/environment.h"
+#include "platform/scratch_dir.h"
 
 #if HAVE_VTERM
 #include <vterm.h>
@@ -537,6 +538,10 @@ TEST(ConsoleFactory, TellsWhyTheDoorRunsHeadless) {
   Pty pty;
   MasterReader reader(pty.master);
   const std::string headless = "; the door runs without a local screen\r\n";
+  // The same device by another name is the same terminal.
+  platform_tests::ScratchDir dir;
+  const std::string alias = dir / "console";
+  ASSERT_EQ(symlink(pty.name.c_str(), alias.c_str()), 0);
   struct {
     const char* name;
     std::map<std::string, std::string, std::less<>> env;
@@ -556,6 +561,13 @@ TEST(ConsoleFactory, TellsWhyTheDoorRunsHeadless) {
        {{"MOKI_CONSOLE", pty.name}, {"MOKI_COM2", pty.name}, {"TERM", kTerminalType}},
        "\xfe MOKI_CONSOLE=" + pty.name + " is the caller's own terminal and is not used" +
            headless},
+      {"CallersOwnLineByMokiLine",
+       {{"MOKI_CONSOLE", pty.name}, {"MOKI_LINE", pty.name}, {"TERM", kTerminalType}},
+       "\xfe MOKI_CONSOLE=" + pty.name + " is the caller's own terminal and is not used" +
+           headless},
+      {"CallersOwnLineByAnotherName",
+       {{"MOKI_CONSOLE", alias}, {"MOKI_COM1", pty.name}, {"TERM", kTerminalType}},
+       "\xfe MOKI_CONSOLE=" + alias + " is the caller's own terminal and is not used" + headless},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include "fakes/drop_file_samples.h"
 #include "fakes/node_fixture.h"
+#include "runtime/session/call_check.h"
 #include "runtime/session/drop_file_bbs.h"
 
 namespace moki::testing {
@@ -78,12 +79,134 @@ TEST_F(DropFileBbs, PathFromTheCommandLineWinsOverTheNodeDirectory) {
                 [&] {
                   EXPECT_EQ(rt->kit.bbsTypeIndex, 2);
                   EXPECT_EQ(rt->exitInfo.record.UserName(), "Bob Caller");
-                  EXPECT_TRUE(rt->flags.localMode);
                   EXPECT_EQ(rt->drop.nodeNumber, 4);
                 }),
             0);
   EXPECT_NE(notices.text.find("DOOR.SYS: 11 lines of 52"), std::string::npos) << notices.text;
-  EXPECT_EQ(LineCalls("Init 0"), 0) << "a local call opens no line";
+}
+
+// A Linux BBS's local call runs the door on the BBS's own pty: the caller is
+// on standard input and output, not a local call without a line. A line
+// the sysop gives is taken as it is, with no word that it goes unused.
+TEST_F(DropFileBbs, ALocalCallOfALinuxBbsIsOnStandardInputAndOutput) {
+  const std::pair<const char*, std::string> files[] = {
+      {"door32.sys",
+       "0\r\n9\r\n38400\r\nEnvy 0.4\r\n3\r\nAnn Caller\r\nAnnie\r\n10\r\n45\r\n1\r\n2\r\n"},
+      {"DOOR.SYS", DoorSysText({{1, "COM0:"}})},
+      {"DORINFO1.DEF", "BBS\nSys\nOp\nCOM0\n0 BAUD,N,8,1\n0\nCAROL\nCALLER\nCity\n1\n10\n15\n-1\n"},
+  };
+  for (const char* sysopLine : {"", "stdio"}) {
+    for (const auto& [name, text] : files) {
+      SCOPED_TRACE(std::string(name) + " MOKI_COM1=" + sysopLine);
+      env.values.erase("MOKI_COM1");
+      if (*sysopLine) env.values["MOKI_COM1"] = sysopLine;
+      node.WriteFile(name, text);
+      notices.text.clear();
+      line.log->clear();
+      rt = std::make_unique<Runtime>(platform);
+      EXPECT_EQ(Run(node / name, [&] { EXPECT_FALSE(rt->flags.localMode); }), 0);
+      EXPECT_EQ(notices.text.find("\xfe"), std::string::npos) << notices.text;
+      EXPECT_EQ(LineCalls("OfferStdio 0"), 1);
+      EXPECT_EQ(LineCalls("Init 0"), 1);
+      std::filesystem::remove(node / name);
+    }
+  }
+}
+
+// Before anything of the platform is set up, the door knows whether its
+// caller will be on standard input and output: then that terminal is no
+// sysop's console. The sysop's line for the drop file's port decides, else
+// the file: a Linux BBS's local call.
+TEST_F(DropFileBbs, WhetherTheCallerWillBeOnStandardInputAndOutput) {
+  const std::string envy =
+      "0\r\n9\r\n38400\r\nEnvy 0.4\r\n5\r\nAnn Caller\r\nAnnie\r\n50\r\n30\r\n1\r\n2\r\n";
+  const std::string enigma =
+      "2\r\n-1\r\n115200\r\nENiGMA\r\n3\r\nAnn Caller\r\nannie\r\n10\r\n546\r\n1\r\n2\r\n";
+  struct Case {
+    const char* title;
+    const char* file;  // null: a RemoteAccess node
+    std::string text;
+    std::map<std::string, std::string> env;
+    bool stdio;
+  };
+  const Case cases[] = {
+      {"Envy's local call", "door32.sys", envy, {}, true},
+      {"the sysop's line wins", "door32.sys", envy, {{"MOKI_LINE", "/dev/ttyS1"}}, false},
+      {"Synchronet's socket", "DOOR32.SYS", kDoor32, {}, false},
+      {"ENiGMA connected back",
+       "DOOR32.SYS",
+       enigma,
+       {{"MOKI_COM1", "connect:127.0.0.1:4000:raw"}},
+       false},
+      {"ENiGMA on its pty", "DOOR32.SYS", enigma, {{"MOKI_LINE", "stdio"}}, true},
+      {"DOOR.SYS local", "DOOR.SYS", DoorSysText({{1, "COM0:"}}), {}, true},
+      {"DOOR.SYS on COM1", "DOOR.SYS", DoorSysText(), {}, false},
+      {"DOOR.SYS on COM1 by stdio", "DOOR.SYS", DoorSysText(), {{"MOKI_COM1", "stdio"}}, true},
+      {"another port's stdio is not this call's",
+       "DOOR.SYS",
+       DoorSysText(),
+       {{"MOKI_COM2", "stdio"}},
+       false},
+      {"RemoteAccess's local call keeps its console", nullptr, "", {}, false},
+      {"no BBS at all", "", "", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    for (const auto& entry : std::filesystem::directory_iterator(node.path()))
+      std::filesystem::remove_all(entry.path());
+    if (c.file == nullptr) {
+      WriteNode();
+    } else if (*c.file) {
+      node.WriteFile(c.file, c.text);
+    }
+    env.values.erase("MOKI_LINE");
+    env.values.erase("MOKI_COM1");
+    env.values.erase("MOKI_COM2");
+    for (const auto& [name, value] : c.env) env.values[name] = value;
+    EXPECT_EQ(CallerLineIsStdio({clock, env, files}, ""), c.stdio);
+  }
+}
+
+// The node: the sysop's MOKI_NODE first, then the file's own node line,
+// then its name, as ENiGMA names DORINFOn.DEF past node 9.
+TEST_F(DropFileBbs, NodeNumberFromTheSettingTheFileAndItsName) {
+  const std::string dorInfo = "BBS\nSys\nOp\nCOM1\n57600\n0\nCAROL\nCALLER\nCity\n2\n10\n15\n-1\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* setting;  // MOKI_NODE; null: unset
+    int node;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"door32.sys", kDoor32, nullptr, 2, ""},
+      {"door32.sys", kDoor32, "7", 7, ""},
+      {"door32.sys", kDoor32, "0", 2, "MOKI_NODE=0 is not a node number from 1 to 255"},
+      {"door32.sys", kDoor32, "two", 2, "MOKI_NODE=two is not a node number"},
+      {"door.sys", DoorSysText({{4, "12"}}), nullptr, 12, ""},
+      {"door.sys", DoorSysText({{4, "12"}}), "3", 3, ""},
+      {"dorinfo1.def", dorInfo, nullptr, 1, ""},
+      {"dorinfo1.def", dorInfo, "4", 4, ""},
+      {"DORINFO9.DEF", dorInfo, nullptr, 9, ""},
+      {"DORINFO0.DEF", dorInfo, nullptr, 10, ""},
+      {"DORINFOa.DEF", dorInfo, nullptr, 11, ""},
+      {"dorinfoc.def", dorInfo, nullptr, 13, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " MOKI_NODE=" + (c.setting ? c.setting : "(unset)"));
+    env.values.erase("MOKI_NODE");
+    if (c.setting) env.values["MOKI_NODE"] = c.setting;
+    node.WriteFile(c.name, c.text);
+    notices.text.clear();
+    rt = std::make_unique<Runtime>(platform);
+    EXPECT_EQ(Run(node / c.name, [&] { EXPECT_EQ(rt->drop.nodeNumber, c.node); }), 0);
+    if (*c.notice) {
+      EXPECT_NE(notices.text.find(c.notice), std::string::npos) << notices.text;
+    } else {
+      EXPECT_EQ(notices.text.find("\xfe"), std::string::npos) << notices.text;
+    }
+    std::filesystem::remove(node / c.name);
+  }
 }
 
 // The sysop's pages show what DOOR.SYS said: no Modem.RA gives no suffix
@@ -170,11 +293,44 @@ TEST_F(DropFileBbs, FilesThatCannotBeTakenSaySoAndHalt) {
   }
 }
 
+// A line the sysop gives over the BBS's socket is said to win, unless it is
+// that very socket (Synchronet's fd:%H:raw) or the BBS hands over none.
 TEST_F(DropFileBbs, TheSysopsLineSettingIsSaidToWin) {
-  node.WriteFile("DOOR32.SYS", kDoor32);
-  env.values["MOKI_COM1"] = "/dev/ttyS0";
-  EXPECT_EQ(Run(""), 0);
-  EXPECT_NE(notices.text.find("MOKI_COM1 is set"), std::string::npos) << notices.text;
+  const std::string enigma =
+      "2\r\n-1\r\n115200\r\nENiGMA\r\n3\r\nAnn Caller\r\nannie\r\n10\r\n546\r\n1\r\n2\r\n";
+  struct Case {
+    std::string file;
+    const char* variable;
+    const char* setting;
+    const char* notice;  // empty: none
+    const char* offered;
+  };
+  const Case cases[] = {
+      {kDoor32, "MOKI_COM1", "/dev/ttyS0", "MOKI_COM1 is set", "OfferSocket 0 7"},
+      {kDoor32, "MOKI_LINE", "stdio", "MOKI_LINE is set", "OfferSocket 0 7"},
+      {kDoor32, "MOKI_COM1", "fd:7:raw", "", "OfferSocket 0 7"},
+      {kDoor32, "MOKI_LINE", "fd:7", "", "OfferSocket 0 7"},
+      {enigma, "MOKI_COM1", "connect:127.0.0.1:4000:raw", "", "OfferNone 0"},
+      {enigma, "MOKI_LINE", "connect:127.0.0.1:4000:raw", "", "OfferNone 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.setting);
+    env.values.erase("MOKI_COM1");
+    env.values.erase("MOKI_LINE");
+    env.values[c.variable] = c.setting;
+    node.WriteFile("DOOR32.SYS", c.file);
+    notices.text.clear();
+    line.log->clear();
+    rt = std::make_unique<Runtime>(platform);
+    EXPECT_EQ(Run(""), 0);
+    if (*c.notice) {
+      EXPECT_NE(notices.text.find(c.notice), std::string::npos) << notices.text;
+    } else {
+      EXPECT_EQ(notices.text.find("\xfe"), std::string::npos) << notices.text;
+    }
+    EXPECT_EQ(LineCalls(c.offered), 1);
+    EXPECT_EQ(LineCalls("Init 0"), 1);
+  }
 }
 
 }  // namespace

@@ -20,9 +20,23 @@ struct Expected {
   uint16_t baud = 0, security = 0, timeLeft = 0, screenLength = 0;
   bool ansi = false, avatar = false, rip = false;
   uint8_t node = 1, comPort = 0;
-  int socket = -1;
+  std::string line{};    // the line the file gives (see Described); empty: none
   std::string notice{};  // a part of the notices; empty: there are none
 };
+
+// "socket 7", "socket 7 raw" (no telnet), "stdio: why", "none: why".
+std::string Described(const std::optional<BbsLine>& line) {
+  if (!line) return "";
+  switch (line->kind) {
+    case BbsLine::Kind::kSocket:
+      return "socket " + std::to_string(line->descriptor) + (line->telnet ? "" : " raw");
+    case BbsLine::Kind::kStdio:
+      return "stdio: " + line->why;
+    case BbsLine::Kind::kNone:
+      return "none: " + line->why;
+  }
+  return "?";
+}
 
 struct Case {
   const char* title;
@@ -62,7 +76,7 @@ void Check(const Case& c) {
   EXPECT_EQ(r.U8(ExitInfoRecord::kRipMode) != 0, want.rip);
   EXPECT_EQ(call.node, want.node);
   EXPECT_EQ(call.comPort, want.comPort);
-  EXPECT_EQ(call.socket, want.socket);
+  EXPECT_EQ(Described(call.line), want.line);
 }
 
 // A DOOR32.SYS of a telnet call, as a Linux BBS writes it, with lines
@@ -85,7 +99,7 @@ TEST(DropFileReaders, Door32Sys) {
                         .ansi = true,
                         .node = 2,
                         .comPort = 1,
-                        .socket = 7};
+                        .line = "socket 7"};
   auto with = [&](auto change) {
     Expected e = telnet;
     change(e);
@@ -95,10 +109,26 @@ TEST(DropFileReaders, Door32Sys) {
       {"telnet call", ReadDoor32Sys, Door32(), telnet},
       {"trailing blanks", ReadDoor32Sys, Door32({{1, "2  "}, {6, "Ann Caller   "}, {9, "45 "}}),
        telnet},
-      {"local call", ReadDoor32Sys, Door32({{1, "0"}, {2, "0"}}),
-       with([](Expected& e) { e.baud = 0, e.comPort = 0, e.socket = -1; })},
+      {"local call is on standard input and output", ReadDoor32Sys,
+       Door32({{1, "0"}, {2, "0"}, {3, "0"}}), with([](Expected& e) {
+         e.baud = 38400, e.line = "stdio: TEST line 1 (comm type): '0', a local call";
+       })},
+      {"Envy's local call", ReadDoor32Sys,
+       Door32({{1, "0"}, {2, "9"}, {3, "38400"}, {4, "Envy 0.4"}}), with([](Expected& e) {
+         e.baud = 38400, e.line = "stdio: TEST line 1 (comm type): '0', a local call";
+       })},
       {"serial call goes to COM1", ReadDoor32Sys, Door32({{1, "1"}, {2, "1234"}, {3, "38400"}}),
-       with([](Expected& e) { e.baud = 38400, e.socket = -1; })},
+       with([](Expected& e) { e.baud = 38400, e.line = ""; })},
+      {"Synchronet's socket speaks no telnet", ReadDoor32Sys,
+       Door32({{2, "16"}, {4, "Synchronet BBS for Linux  Version 3.22a"}}),
+       with([](Expected& e) { e.line = "socket 16 raw"; })},
+      {"ENiGMA's -1 leaves the line to the sysop", ReadDoor32Sys,
+       Door32({{2, "-1"}, {4, "ENiGMA"}}), with([](Expected& e) {
+         e.line = "none: TEST line 2 (socket handle): -1, the BBS hands over no socket";
+       })},
+      {"socket handle garbage", ReadDoor32Sys, Door32({{2, "many"}}), with([](Expected& e) {
+         e.line = "none: TEST line 2 (socket handle): 'many' is no descriptor";
+       })},
       {"emulations", ReadDoor32Sys, Door32({{10, "2"}}),
        with([](Expected& e) { e.avatar = true; })},
       {"RIP", ReadDoor32Sys, Door32({{10, "3"}}), with([](Expected& e) { e.rip = true; })},
@@ -131,10 +161,6 @@ TEST(DropFileReaders, Door32Sys) {
        ReadDoor32Sys,
        Door32({{1, "telnet"}}),
        {.ok = false, .notice = "line 1 (comm type): 'telnet' is not 0, 1 or 2"}},
-      {"socket handle garbage",
-       ReadDoor32Sys,
-       Door32({{2, "-1"}}),
-       {.ok = false, .notice = "line 2 (socket handle)"}},
       {"no name", ReadDoor32Sys, Door32({{6, "   "}}), {.ok = false, .notice = "empty, no call"}},
   };
   for (const Case& c : cases) Check(c);
@@ -179,7 +205,9 @@ TEST(DropFileReaders, DoorSys) {
       {"lower-case port without colon", ReadDoorSys, DoorSys({{1, "com2"}}),
        with([](Expected& e) { e.comPort = 2; })},
       {"local call", ReadDoorSys, DoorSys({{1, "COM0:"}}),
-       with([](Expected& e) { e.comPort = 0, e.baud = 0; })},
+       with([](Expected& e) { e.line = "stdio: TEST line 1 (COM port): 'COM0:', a local call"; })},
+      {"zero baud is a local call", ReadDoorSys, DoorSys({{2, "0"}}),
+       with([](Expected& e) { e.line = "stdio: TEST line 2 (baud rate): '0', a local call"; })},
       {"non-graphics", ReadDoorSys, DoorSys({{20, "NG"}}),
        with([](Expected& e) { e.ansi = false; })},
       {"seconds when the minutes are garbage", ReadDoorSys, DoorSys({{19, "?"}, {18, "1250"}}),
@@ -225,10 +253,27 @@ TEST(DropFileReaders, DorInfoDef) {
   const Case cases[] = {
       {"caller on COM2", ReadDorInfoDef, DorInfo(), call},
       {"local call", ReadDorInfoDef, DorInfo({{4, "COM0"}, {5, "0 BAUD,N,8,1"}}),
-       with([](Expected& e) { e.comPort = 0, e.baud = 0; })},
+       with([](Expected& e) {
+         e.comPort = 1, e.baud = 38400,
+         e.line = "stdio: TEST line 4 (COM port): 'COM0', a local call";
+       })},
+      {"zero baud is a local call", ReadDorInfoDef, DorInfo({{5, "0"}}), with([](Expected& e) {
+         e.comPort = 1, e.baud = 38400,
+         e.line = "stdio: TEST line 5 (baud rate): '0', a local call";
+       })},
+      {"as ENiGMA writes it",
+       ReadDorInfoDef,
+       {"ENiGMA BBS", "sysop", "sysop", "COM1", "57600", "0", "annie", "annie", "Here", "2", "30",
+        "546", "-1"},
+       with([](Expected& e) {
+         e.name = "annie annie", e.location = "Here", e.baud = 57600, e.comPort = 1,
+         e.timeLeft = 546;
+       })},
       {"one name only", ReadDorInfoDef, DorInfo({{8, ""}}),
        with([](Expected& e) { e.name = "CAROL"; })},
-      {"AVATAR", ReadDorInfoDef, DorInfo({{10, "2"}}), with([](Expected& e) { e.avatar = true; })},
+      {"graphics 2 is ANSI colour", ReadDorInfoDef, DorInfo({{10, "2"}}), call},
+      {"graphics 0 is plain", ReadDorInfoDef, DorInfo({{10, "0"}}),
+       with([](Expected& e) { e.ansi = false; })},
       {"no FOSSIL line", ReadDorInfoDef, DorInfo({}, 12),
        with([](Expected& e) { e.notice = "12 lines of 13"; })},
       {"name over 35 when joined", ReadDorInfoDef,

@@ -199,6 +199,27 @@ TEST_F(Session, DropFilesGivePortAndNode) {
             "Elsewhere");
 }
 
+// The sysop's node number wins over USERON.BBS's; the caller's record
+// there is still the one written back.
+TEST_F(Session, TheSysopsNodeNumberComesFirst) {
+  WriteNode();
+  Bytes rec(214);
+  rec.Str(0, "Ann Caller").U8(72, 3);
+  node.WriteFile("USERON.BBS", rec.data);
+  env.values["MOKI_NODE"] = "12";
+  RunSession([&] {
+    EXPECT_EQ(rt->drop.nodeNumber, 12);
+    EXPECT_TRUE(rt->drop.userOnFound);
+  });
+  env.values["MOKI_NODE"] = "300";
+  notices.text.clear();
+  rt = std::make_unique<Runtime>(platform);
+  RunSession([&] { EXPECT_EQ(rt->drop.nodeNumber, 3); });
+  EXPECT_NE(notices.text.find("MOKI_NODE=300 is not a node number from 1 to 255, not used"),
+            std::string::npos)
+      << notices.text;
+}
+
 TEST_F(Session, RemoteCallerGetsThePortFromDorInfo) {
   Bytes info = ExitInfo();
   info.U16(0, 38400);
