@@ -378,7 +378,7 @@ TEST_F(MonitorDoor, ADeadDoorsSocketIsReplacedAndAnotherShownStale) {
   std::filesystem::create_directory(Directory());
   std::filesystem::permissions(Directory(), std::filesystem::perms::owner_all);
   for (int number : {1, 2}) {
-    const NodeSocket dead = ListenOnNodeSocket(Socket(number));
+    const NodeSocket dead = ListenOnNodeSocket(Socket(number), getegid());
     ASSERT_GE(dead.fd, 0) << dead.reason;
     close(dead.fd);  // as a killed door leaves it
   }
