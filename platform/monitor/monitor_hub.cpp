@@ -169,7 +169,7 @@ void MonitorHub::Accept() {
 void MonitorHub::Admit(int fd) {
   const std::optional<PeerCredentials> peer = PeerOf(fd);
   std::string refusal = "the peer's credentials cannot be read";
-  if (peer) refusal = PeerRefusal(*peer, geteuid(), MemberOfGroup(peer->uid, peer->gid, group_));
+  if (peer) refusal = PeerRefusal(*peer, geteuid(), MemberOfGroup(*peer, group_));
   if (refusal.empty() && static_cast<int>(watchers_.size()) >= kMostWatchers) {
     CloseSilent();
     Sweep();

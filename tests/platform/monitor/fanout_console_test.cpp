@@ -233,6 +233,13 @@ TEST_F(FanOutConsoleTest, AProgramIsRefusedOnceItsWatcherHasGone) {
   Round(*door);
   EXPECT_EQ(door->ProgramRefusal(),
             "Programs cannot run on a monitor's terminal; the call goes on.");
+  // A newcomer, on the descriptor the other had, asked for nothing.
+  TestWatcher newcomer(SocketPath());
+  Round(*door);
+  Round(*door);
+  ASSERT_TRUE(newcomer.Pump());
+  EXPECT_EQ(door->ProgramRefusal(),
+            "Programs cannot run on a monitor's terminal; the call goes on.");
 }
 
 // Connections that never say hello hold a slot only for a while: once their
