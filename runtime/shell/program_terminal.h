@@ -1,6 +1,6 @@
 // Whether a program the sysop starts with a hot key (Alt-J, a function-key
-// macro's command) may start: a watcher of the monitor that has gone, or
-// watches read-only, has no terminal to lend it; and a watcher the monitor
+// macro's command) may start: a watcher of the monitor that has gone since
+// it pressed the key has no terminal to lend it; and a watcher the monitor
 // directory's group let in starts none (it would run as the door's user)
 // unless the settings allow the group. The refusal is shown on the status
 // line, which every screen shows, while the call goes on. Programs the door
