@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/cp437.h"
@@ -38,7 +39,13 @@ ListedDoor AskDoor(const std::string& directory, uint8_t node) {
     return door;
   }
   bool answered = false;
-  while (link.Wait(-1, kAnswerWaitMs).door) {
+  // One deadline for the whole answer: a door that dribbles bytes does not
+  // hold the list up either.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+  for (int left = kAnswerWaitMs; !answered && left > 0 && link.Wait(-1, left).door;
+       left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   deadline - std::chrono::steady_clock::now())
+                                   .count())) {
     const bool open = link.Receive([&](const monitor::DoorMessage& m) {
       if (m.type == monitor::MessageType::kFacts) {
         door.facts = m.facts;
