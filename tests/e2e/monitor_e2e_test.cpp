@@ -480,6 +480,43 @@ TEST_F(MonitorDoor, AWatchersShellRunsAtItsTerminalAndTheOthersKeepTheDoorsScree
   ExpectWrittenBack();
 }
 
+// Keys a watcher sends while the door does not read them fill the door's
+// key queue; the monitor is served all the same while the door sleeps in
+// its fader's long hold: every one of many list connections is answered
+// within the list's own deadline (before, the door stopped waking for them
+// once the queue was full, and slept out the hold).
+TEST_F(MonitorDoor, AFullKeyQueueLeavesTheMonitorServed) {
+  constexpr int kListAnswerMs = 5000;  // far less than the hold
+  MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "10", "--hold", "30000"});
+  const uint16_t port = serial_tests::FreeTcpPort();
+  auto env = ListenLineEnvironment(port);
+  env["MOKI_MONITOR_DIR"] = Directory();
+  door = std::make_unique<DoorProcess>(node.path(), std::vector<std::string>{node / "dravik"}, env);
+  caller = ConnectTo(port);
+  ASSERT_GE(caller, 0);
+  received = std::make_unique<Collector>(caller);
+  ASSERT_TRUE(WaitForList("Demo Caller"));
+  WatcherLink leaning(Socket(1), Role::kWatch);
+  ASSERT_TRUE(leaning.Connected()) << leaning.Error();
+  const std::vector<uint8_t> key(1, 'k');
+  for (int i = 0; i < 400; ++i) {
+    ASSERT_TRUE(leaning.SendKeys(key));
+    WatcherLink list(Socket(1), Role::kList);
+    ASSERT_TRUE(list.Connected()) << "list " << i << ": " << list.Error();
+    bool answered = false;
+    while (!answered && list.Wait(-1, kListAnswerMs).door) {
+      if (!list.Receive([&](const monitor::DoorMessage& m) {
+            answered = answered || m.type == monitor::MessageType::kFacts;
+          }))
+        break;
+    }
+    ASSERT_TRUE(answered) << "list " << i << " got no answer";
+  }
+  EXPECT_TRUE(CallerStillOn());
+  close(caller);
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
+}
+
 // A door too busy to take a connection (its queue full) is reported as
 // such within the monitor's deadline, by the list and by a watch.
 TEST_F(MonitorDoor, ABusyDoorIsReportedNotWaitedFor) {
