@@ -397,8 +397,8 @@ void MonitorHub::Drop(Watcher& watcher) {
   watcher.gone = true;
 }
 
-// A connection that has said nothing whole since it came, past its time,
-// only holds a slot.
+// A connection that has not said hello in its time only holds a slot. It
+// goes at the next look, and always before a newcomer is turned away.
 void MonitorHub::CloseSilent() {
   const uint32_t now = clock_.BiosTicks();
   for (const auto& watcher : watchers_) {

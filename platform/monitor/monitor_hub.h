@@ -65,8 +65,8 @@ class MonitorHub {
   // Keys from watchers, whole PC keys in the order they came.
   bool KeyWaiting() const { return !keys_.empty(); }
   uint8_t ReadKey();
-  // Who sent the key read last: the door's own user or root, or a member
-  // of the group (also when that watcher has gone).
+  // Who sent the key read last: kOwner for the door's own user or root;
+  // kGroup for a member of the group, and for a watcher that has gone.
   ProgramAsker KeyReadFrom() const;
 
   // A program for the watcher whose key was read last, on a pty relayed to it:

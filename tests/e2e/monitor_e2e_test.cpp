@@ -3,7 +3,11 @@
 // a pty sees the caller's rows and the status line, its Alt-H ends the call
 // with the session written back, a read-only watcher's keys do nothing, the
 // door's own console and a watcher steer it side by side, another user is
-// refused, and the socket goes with the door.
+// refused, a member of the directory's group watches but starts a program
+// only when the settings allow it, a watcher's shell runs at its terminal
+// while the others keep the door's screen, a full key queue leaves the
+// monitor served, a busy door is reported, and the socket goes with the
+// door.
 #ifdef HAVE_VTERM
 #include <fcntl.h>
 #include <grp.h>
