@@ -67,7 +67,7 @@ struct WatchedDoor : BenchDoor {
       : directory(dir) {
     env.values["MOKI_MONITOR_DIR"] = dir;
     if (!monitored) env.values["MOKI_MONITOR"] = "off";
-    console = WithMonitor(std::make_unique<NoConsole>(), env, clock, notices);
+    console = WithMonitor(std::make_unique<NoConsole>(), env, clock, clock, notices);
     Start(lineText);
     rt->MirrorConsole();  // the node is known: the socket opens
   }

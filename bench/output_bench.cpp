@@ -115,8 +115,10 @@ class TimedConsole final : public SysopConsole {
   bool KeyWaiting() override { return inner_->KeyWaiting(); }
   uint8_t ReadKey() override { return inner_->ReadKey(); }
   int WaitHandle() const override { return inner_->WaitHandle(); }
+  int ServiceHandle() const override { return inner_->ServiceHandle(); }
   void Release() override { inner_->Release(); }
   void Resume() override { inner_->Resume(); }
+  ProgramAsker ProgramAskedBy() const override { return inner_->ProgramAskedBy(); }
   int mirrors = 0;
   double seconds = 0;
 

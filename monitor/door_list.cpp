@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/cp437.h"
@@ -38,7 +39,13 @@ ListedDoor AskDoor(const std::string& directory, uint8_t node) {
     return door;
   }
   bool answered = false;
-  while (link.Wait(-1, kAnswerWaitMs).door) {
+  // One deadline for the whole answer: a door that dribbles bytes does not
+  // hold the list up either.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+  for (int left = kAnswerWaitMs; !answered && left > 0 && link.Wait(-1, left).door;
+       left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   deadline - std::chrono::steady_clock::now())
+                                   .count())) {
     const bool open = link.Receive([&](const monitor::DoorMessage& m) {
       if (m.type == monitor::MessageType::kFacts) {
         door.facts = m.facts;
@@ -66,12 +73,15 @@ std::string Number(unsigned value, std::size_t width) {
 
 }  // namespace
 
-std::vector<ListedDoor> ListDoors(const std::string& directory) {
+std::vector<ListedDoor> ListDoors(const std::string& directory, std::string& problem) {
   std::vector<uint8_t> nodes;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
     if (const uint8_t node = NodeOfName(entry.path().filename().string())) nodes.push_back(node);
   }
+  problem.clear();
+  if (error && error != std::errc::no_such_file_or_directory)
+    problem = "cannot read " + directory + ": " + error.message();
   std::sort(nodes.begin(), nodes.end());
   std::vector<ListedDoor> doors;
   for (uint8_t node : nodes) doors.push_back(AskDoor(directory, node));
@@ -80,17 +90,18 @@ std::vector<ListedDoor> ListDoors(const std::string& directory) {
 
 std::string FormatDoorList(const std::vector<ListedDoor>& doors) {
   std::string text =
-      "Node  Caller                     Program     Left  Idle  Emulation  Line    Watching\n";
+      "Node  Caller                    Program    Left  Idle  Emulation  Line    Watch\n";
   for (const ListedDoor& door : doors) {
     text += Number(door.node, 4) + "  ";
     if (!door.problem.empty()) {
-      text += (door.stale ? "stale: " : "") + door.problem + "\n";
+      const std::string problem = (door.stale ? "stale: " : "") + door.problem;
+      text += Column(problem, problem.size() < 74 ? problem.size() : 74) + "\n";
       continue;
     }
     const monitor::NodeFacts& f = door.facts;
-    text += Column(f.userName, 25) + "  " + Column(f.program, 10) + Number(f.minutesLeft, 6) +
+    text += Column(f.userName, 24) + "  " + Column(f.program, 9) + Number(f.minutesLeft, 6) +
             Number(f.idleMinutes, 6) + "  " + Column(f.emulation, 9) + "  " + Column(f.line, 6) +
-            Number(f.watchers, 10) + "\n";
+            Number(f.watchers, 7) + "\n";
   }
   return text;
 }

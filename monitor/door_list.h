@@ -17,11 +17,13 @@ struct ListedDoor {
   monitor::NodeFacts facts;
 };
 
-std::vector<ListedDoor> ListDoors(const std::string& directory);
+// Problem says why the directory could not be read (empty when it could,
+// or when it is missing: no door has run).
+std::vector<ListedDoor> ListDoors(const std::string& directory, std::string& problem);
 
-// The table as the sysop reads it, in UTF-8; texts from the door are shown
-// as their glyphs, so no control character of a caller's name reaches the
-// terminal.
+// The table as the sysop reads it, in UTF-8, no line wider than 80
+// columns; texts from the door are shown as their glyphs, so no control
+// character of a caller's name reaches the terminal.
 std::string FormatDoorList(const std::vector<ListedDoor>& doors);
 
 }  // namespace moki

@@ -41,7 +41,13 @@ unsigned ParseNode(const char* text) {
 
 // The running doors' table.
 int ListAll(const std::string& directory) {
-  const std::vector<moki::ListedDoor> doors = moki::ListDoors(directory);
+  std::string problem;
+  const std::vector<moki::ListedDoor> doors = moki::ListDoors(directory, problem);
+  if (!problem.empty()) {
+    // Not "no doors": the sysop may just lack the directory's group.
+    std::fprintf(stderr, "moki-monitor: %s\n", problem.c_str());
+    return 1;
+  }
   if (doors.empty()) {
     std::printf("No doors are running (nothing in %s).\n", directory.c_str());
   } else {

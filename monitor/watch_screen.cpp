@@ -64,7 +64,8 @@ bool AwaitHello(WatcherLink& link, Watch& watch) {
     if (!link.Wait(-1, kHelloWaitMs).door) break;
     if (!link.Receive([&](const monitor::DoorMessage& m) { Take(watch, m); })) break;
   }
-  if (!watch.greeted && watch.reason.empty()) watch.reason = "the door did not answer";
+  if (!watch.greeted && watch.reason.empty())
+    watch.reason = "cannot reach the door: it did not answer within 5 s";
   return watch.greeted && watch.reason.empty();
 }
 
@@ -82,10 +83,12 @@ void Overlay(VideoMemory& shown, const std::string& help) {
 
 class WatchLoop {
  public:
-  WatchLoop(WatcherLink& link, Watch& watch, SysopConsole& console, uint8_t node, bool readOnly)
+  WatchLoop(WatcherLink& link, Watch& watch, SysopConsole& console, const WatcherTerminal& terminal,
+            uint8_t node, bool readOnly)
       : link_(link),
         watch_(watch),
         console_(console),
+        terminal_(terminal),
         help_(HelpText(node, readOnly)),
         readOnly_(readOnly) {}
 
@@ -133,7 +136,7 @@ class WatchLoop {
     for (const ProgramEvent& event : watch_.program) {
       if (event.type == monitor::MessageType::kProgramStart && !program_) {
         console_.Release();
-        program_ = std::make_unique<ProgramPassThrough>(WatcherTerminalPath());
+        program_ = std::make_unique<ProgramPassThrough>(terminal_.in, terminal_.out);
       } else if (event.type == monitor::MessageType::kProgramOutput && program_) {
         program_->Show({reinterpret_cast<const uint8_t*>(event.bytes.data()), event.bytes.size()});
       } else if (event.type == monitor::MessageType::kProgramEnd && program_) {
@@ -175,6 +178,7 @@ class WatchLoop {
   WatcherLink& link_;
   Watch& watch_;
   SysopConsole& console_;
+  const WatcherTerminal& terminal_;
   std::string help_;
   bool readOnly_;
   bool afterNul_ = false;
@@ -188,7 +192,8 @@ int WatchDoor(const std::string& path, uint8_t node, bool readOnly, const Enviro
   WatcherLink link(path, readOnly ? monitor::Role::kWatchReadOnly : monitor::Role::kWatch);
   Watch watch;
   if (!link.Connected()) {
-    std::fprintf(stderr, "moki-monitor: node %u: %s\n", node, link.Error().c_str());
+    std::fprintf(stderr, "moki-monitor: node %u: %s%s\n", node,
+                 link.Busy() ? "cannot reach the door: " : "", link.Error().c_str());
     return 1;
   }
   if (!AwaitHello(link, watch)) {
@@ -198,15 +203,20 @@ int WatchDoor(const std::string& path, uint8_t node, bool readOnly, const Enviro
   PosixEndSignals signals(false);
   std::string type = env.Get("TERM").value_or("");
   if (type.empty()) type = "xterm";
+  const WatcherTerminal terminal = OpenWatcherTerminal();
+  if (terminal.in < 0) {
+    std::fprintf(stderr, "moki-monitor: %s\n", terminal.error.c_str());
+    return 1;
+  }
   ConsoleOpenError error = ConsoleOpenError::kNone;
   std::unique_ptr<NcursesConsole> console =
-      NcursesConsole::Open(WatcherTerminalPath(), type, &error);
+      NcursesConsole::OpenOn(terminal.in, terminal.out, type, &error);
   if (!console) {
     std::fprintf(stderr, "moki-monitor: %s\n", ConsoleOpenErrorName(error));
     return 1;
   }
   WakeOnResize();
-  const bool detached = WatchLoop(link, watch, *console, node, readOnly).Run(signals);
+  const bool detached = WatchLoop(link, watch, *console, terminal, node, readOnly).Run(signals);
   console.reset();
   if (detached) {
     std::fprintf(stderr, "Detached from node %u; the door runs on.\n", node);

@@ -12,6 +12,11 @@
 
 namespace moki {
 
+// Who asked for a program started now: the sysop at the door's own
+// console, a watcher who is the door's own user or root, or a watcher the
+// monitor directory's group let in.
+enum class ProgramAsker : uint8_t { kConsole, kOwner, kGroup };
+
 class SysopConsole {
  public:
   virtual ~SysopConsole() = default;
@@ -24,6 +29,10 @@ class SysopConsole {
   virtual uint8_t ReadKey() = 0;
   // Descriptor to wait on for keys, -1 when none.
   virtual int WaitHandle() const = 0;
+  // Descriptor a wait watches even while it takes no more keys: readable
+  // when the console has work of its own that cannot wait for the door to
+  // read keys again (the monitor's connections), -1 for none.
+  virtual int ServiceHandle() const = 0;
   // What the descriptor cannot show: 0 when a key is ready without another
   // read (several came in one), the milliseconds until an Esc held back
   // for the rest of a sequence becomes a key, -1 when only the descriptor
@@ -45,6 +54,8 @@ class SysopConsole {
   virtual int ProgramTerminal() const { return Present() ? TerminalHandle() : -1; }
   virtual int ProgramRelayHandle() const { return -1; }
   virtual void RelayProgram() {}
+  // Whose key a program started now would answer.
+  virtual ProgramAsker ProgramAskedBy() const = 0;
 };
 
 // The longest a wait for keys may sleep, at most LongestMs.
@@ -61,8 +72,10 @@ class NoConsole final : public SysopConsole {
   bool KeyWaiting() override { return false; }
   uint8_t ReadKey() override { return 0; }
   int WaitHandle() const override { return -1; }
+  int ServiceHandle() const override { return -1; }
   void Release() override {}
   void Resume() override {}
+  ProgramAsker ProgramAskedBy() const override { return ProgramAsker::kConsole; }
 };
 
 }  // namespace moki

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -128,13 +129,35 @@ std::unique_ptr<NcursesConsole> NcursesConsole::Open(const std::string& devicePa
   return console;
 }
 
+std::unique_ptr<NcursesConsole> NcursesConsole::OpenOn(int in, int out,
+                                                       const std::string& terminalType,
+                                                       ConsoleOpenError* error) {
+  std::unique_ptr<NcursesConsole> console(new NcursesConsole());
+  console->inShared_ = true;
+  ConsoleOpenError result = ConsoleOpenError::kCannotOpen;
+  console->outFd_ = fcntl(out, F_DUPFD_CLOEXEC, 0);
+  console->inFd_ = fcntl(in, F_DUPFD_CLOEXEC, 0);
+  if (console->outFd_ >= 0 && console->inFd_ >= 0) {
+    result =
+        isatty(console->inFd_) ? console->StartOn(terminalType) : ConsoleOpenError::kNotATerminal;
+  }
+  if (error != nullptr) *error = result;
+  if (result != ConsoleOpenError::kNone) return nullptr;
+  return console;
+}
+
 ConsoleOpenError NcursesConsole::Start(const std::string& devicePath,
                                        const std::string& terminalType) {
   outFd_ = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (outFd_ < 0) return ConsoleOpenError::kCannotOpen;
-  if (!isatty(outFd_) || tcgetattr(outFd_, &saved_) != 0) return ConsoleOpenError::kNotATerminal;
+  if (!isatty(outFd_)) return ConsoleOpenError::kNotATerminal;
   inFd_ = open(devicePath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (inFd_ < 0) return ConsoleOpenError::kCannotOpen;
+  return StartOn(terminalType);
+}
+
+ConsoleOpenError NcursesConsole::StartOn(const std::string& terminalType) {
+  if (!isatty(outFd_) || tcgetattr(outFd_, &saved_) != 0) return ConsoleOpenError::kNotATerminal;
   outFile_.reset(fdopen(outFd_, "w"));
   if (!outFile_) return ConsoleOpenError::kCannotOpen;
 
@@ -313,6 +336,13 @@ int64_t NcursesConsole::KeyDueInMs() const {
 void NcursesConsole::ReadTerminal(int64_t now) {
   FeedDecoder();
   if (rawStart_ < rawEnd_) return;  // the decoder is full; the rest waits
+  // A descriptor shared with the shell stays blocking, as the shell wants
+  // it; it is read only when it has something.
+  pollfd look{inFd_, POLLIN, 0};
+  if (inShared_ && poll(&look, 1, 0) == 0) {
+    lastEmptyReadMs_ = now;
+    return;
+  }
   const ssize_t n = read(inFd_, raw_.data(), raw_.size());
   lastEmptyReadMs_ = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? now : -1;
   if (n > 0) {

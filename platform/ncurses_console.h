@@ -42,6 +42,12 @@ class NcursesConsole final : public SysopConsole {
   static std::unique_ptr<NcursesConsole> Open(const std::string& devicePath,
                                               const std::string& terminalType,
                                               ConsoleOpenError* error = nullptr);
+  // The same on a terminal already open as In and Out (a program's own
+  // standard input and output), which are duplicated and left as they are
+  // found: no path is opened, so a terminal whose device another user owns
+  // (after su) serves too.
+  static std::unique_ptr<NcursesConsole> OpenOn(int in, int out, const std::string& terminalType,
+                                                ConsoleOpenError* error = nullptr);
   ~NcursesConsole() override;
   NcursesConsole(const NcursesConsole&) = delete;
   NcursesConsole& operator=(const NcursesConsole&) = delete;
@@ -51,14 +57,17 @@ class NcursesConsole final : public SysopConsole {
   bool KeyWaiting() override;
   uint8_t ReadKey() override;
   int WaitHandle() const override;
+  int ServiceHandle() const override { return -1; }
   int64_t KeyDueInMs() const override;
   void Release() override;
   void Resume() override;
   int TerminalHandle() const override { return lost_ ? -1 : outFd_; }
+  ProgramAsker ProgramAskedBy() const override { return ProgramAsker::kConsole; }
 
  private:
   NcursesConsole() = default;
   ConsoleOpenError Start(const std::string& devicePath, const std::string& terminalType);
+  ConsoleOpenError StartOn(const std::string& terminalType);
   void SetUpColours();
   short PairNumber(int fg, int bg) const;
   void EnterProgramMode();
@@ -69,8 +78,9 @@ class NcursesConsole final : public SysopConsole {
   void ReadTerminal(int64_t now);
   void FeedDecoder();
 
-  int outFd_ = -1;  // blocking, for ncurses' output
-  int inFd_ = -1;   // non-blocking, for the keys
+  int outFd_ = -1;         // blocking, for ncurses' output
+  int inFd_ = -1;          // non-blocking, for the keys
+  bool inShared_ = false;  // blocking, shared with others: looked at before a read
   struct FileCloser {
     void operator()(std::FILE* file) const;
   };

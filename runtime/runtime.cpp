@@ -86,7 +86,11 @@ Runtime::Runtime(Platform& p)
              .writeLog = ToLog()}),
       filters(input, port, flags),
       macros(config.configRecord, term, ToOutput(), PromptByNumber(), DisplayFileShower(),
-             {.refused = [this] { return ProgramRefused(platform.console, status, ToMirror()); },
+             {.refused =
+                  [this] {
+                    return ProgramRefused(platform.console, status, ToMirror(),
+                                          kit.settings.groupStartsPrograms);
+                  },
               .runExternal = [this](const PString& line) { shell.RunExternal(line); }}),
       sysopKeys({.hooks = hooks,
                  .keyboard = p.console,
@@ -119,7 +123,8 @@ Runtime::Runtime(Platform& p)
                                     .leaveText = kit.shellLeaveText,
                                     .shell = shell,
                                     .writeOutput = ToOutput(),
-                                    .mirrorConsole = ToMirror()});
+                                    .mirrorConsole = ToMirror(),
+                                    .groupStartsPrograms = kit.settings.groupStartsPrograms});
                      }}),
       sessionClock(p.clock, flags, port, exitInfo.record, hooks, status, localScreen, ToLog()),
       status(localScreen, config.configRecord, exitInfo.record,

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   FileSystem files(env);
   StderrNotices notices(callerOnStdio);
   std::unique_ptr<SysopConsole> console =
-      WithMonitor(OpenSysopConsole(env, callerOnStdio), env, clock, notices);
+      WithMonitor(OpenSysopConsole(env, callerOnStdio), env, clock, clock, notices);
   std::unique_ptr<FossilDriver> line = MakeLineDriver(env, signals);
   PosixProcessRunner processes(signals);
   Platform platform{clock, *console, env, files, *line, notices, signals, processes};

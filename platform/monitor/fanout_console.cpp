@@ -10,16 +10,17 @@
 namespace moki {
 
 std::unique_ptr<SysopConsole> WithMonitor(std::unique_ptr<SysopConsole> real,
-                                          const Environment& env, const WaitReadiness& readiness,
-                                          NoticeSink& notices) {
+                                          const Environment& env, Clock& clock,
+                                          const WaitReadiness& readiness, NoticeSink& notices) {
   if (MonitorTurnedOff(env)) return real;
-  return std::make_unique<FanOutConsole>(std::move(real), env, readiness, notices);
+  return std::make_unique<FanOutConsole>(std::move(real), env, clock, readiness, notices);
 }
 
 FanOutConsole::FanOutConsole(std::unique_ptr<SysopConsole> real, const Environment& env,
-                             const WaitReadiness& readiness, NoticeSink& notices)
+                             Clock& clock, const WaitReadiness& readiness, NoticeSink& notices)
     : real_(std::move(real)),
       env_(env),
+      clock_(clock),
       readiness_(readiness),
       notices_(notices),
       program_(program_invocation_short_name) {}
@@ -44,12 +45,14 @@ void FanOutConsole::Open(uint8_t node) {
     return;
   }
   const std::string path = NodeSocketPath(directory, node);
-  const NodeSocket socket = ListenOnNodeSocket(path);
+  const NodeSocket socket = ListenOnNodeSocket(path, group);
   if (socket.fd < 0) {
     tell(socket.reason);
     return;
   }
-  hub_ = std::make_unique<MonitorHub>(socket.fd, path, group, notices_);
+  if (!socket.reason.empty())
+    notices_.Notice("\xfe Monitor socket " + path + ": " + socket.reason + "\r\n");
+  hub_ = std::make_unique<MonitorHub>(socket.fd, path, group, clock_, notices_);
   FollowRealHandle();
 }
 
@@ -100,22 +103,40 @@ int FanOutConsole::WaitHandle() const {
   return hub_ ? hub_->WaitHandle() : real_->WaitHandle();
 }
 
-// A program started by a watcher's key, with no console of the door's own
-// to run on, gets a pty relayed to that watcher.
-bool FanOutConsole::ForAWatcher() const {
-  return hub_ && !real_->Present() && lastKeyFrom_ == Source::kWatcher;
+int FanOutConsole::ServiceHandle() const {
+  return hub_ ? hub_->ServiceHandle() : real_->ServiceHandle();
 }
 
+ProgramAsker FanOutConsole::ProgramAskedBy() const {
+  if (hub_ && lastKeyFrom_ == Source::kWatcher) return hub_->KeyReadFrom();
+  return real_->ProgramAskedBy();
+}
+
+// A program started by a watcher's key runs at that watcher's terminal, on
+// a pty relayed to it, whether or not the door has a console of its own.
+bool FanOutConsole::ForAWatcher() const {
+  return hub_ && lastKeyFrom_ == Source::kWatcher;
+}
+
+// The door's own console, if any, keeps the door's screen while a
+// watcher's program runs; its keys wait until the program is over.
 void FanOutConsole::Release() {
+  if (ForAWatcher()) {
+    hub_->WatchAlso(-1);
+    relayedTerminal_ = hub_->StartProgram();
+    if (relayedTerminal_ >= 0) return;
+  }
   real_->Release();
   FollowRealHandle();
-  if (ForAWatcher()) relayedTerminal_ = hub_->StartProgram();
 }
 
 void FanOutConsole::Resume() {
-  if (relayedTerminal_ >= 0) hub_->EndProgram();
-  relayedTerminal_ = -1;
-  real_->Resume();
+  if (relayedTerminal_ >= 0) {
+    hub_->EndProgram();
+    relayedTerminal_ = -1;
+  } else {
+    real_->Resume();
+  }
   FollowRealHandle();
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/monitor/monitor_hub.h"
@@ -21,7 +22,7 @@ namespace moki {
 
 class FanOutConsole final : public SysopConsole {
  public:
-  FanOutConsole(std::unique_ptr<SysopConsole> real, const Environment& env,
+  FanOutConsole(std::unique_ptr<SysopConsole> real, const Environment& env, Clock& clock,
                 const WaitReadiness& readiness, NoticeSink& notices);
 
   bool Present() const override { return real_->Present(); }
@@ -29,6 +30,7 @@ class FanOutConsole final : public SysopConsole {
   bool KeyWaiting() override;
   uint8_t ReadKey() override;
   int WaitHandle() const override;
+  int ServiceHandle() const override;
   void Release() override;
   void Resume() override;
   int TerminalHandle() const override { return real_->TerminalHandle(); }
@@ -37,6 +39,7 @@ class FanOutConsole final : public SysopConsole {
   int ProgramTerminal() const override;
   int ProgramRelayHandle() const override;
   void RelayProgram() override;
+  ProgramAsker ProgramAskedBy() const override;
 
   // For tests: the hub once the socket is open.
   const MonitorHub* Hub() const { return hub_.get(); }
@@ -50,6 +53,7 @@ class FanOutConsole final : public SysopConsole {
 
   std::unique_ptr<SysopConsole> real_;
   const Environment& env_;
+  Clock& clock_;
   const WaitReadiness& readiness_;
   NoticeSink& notices_;
   std::unique_ptr<MonitorHub> hub_;
@@ -64,7 +68,7 @@ class FanOutConsole final : public SysopConsole {
 
 // The real console with the monitor around it, unless MOKI_MONITOR=off.
 std::unique_ptr<SysopConsole> WithMonitor(std::unique_ptr<SysopConsole> real,
-                                          const Environment& env, const WaitReadiness& readiness,
-                                          NoticeSink& notices);
+                                          const Environment& env, Clock& clock,
+                                          const WaitReadiness& readiness, NoticeSink& notices);
 
 }  // namespace moki

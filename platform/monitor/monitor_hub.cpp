@@ -21,6 +21,10 @@ using monitor::Role;
 
 struct MonitorHub::Watcher {
   int fd = -1;
+  uint64_t id = 0;
+  bool owner = false;    // the door's own user or root
+  uint32_t arrived = 0;  // the tick it connected at
+  bool helloed = false;
   Role role = Role::kList;
   bool greeted = false;
   bool writesWanted = false;
@@ -46,16 +50,31 @@ bool Watches(Role role) {
 
 }  // namespace
 
-MonitorHub::MonitorHub(int listenFd, const std::string& path, gid_t group, NoticeSink& notices)
-    : listenFd_(listenFd), group_(group), notices_(notices), remover_(path) {
+MonitorHub::MonitorHub(int listenFd, const std::string& path, gid_t group, Clock& clock,
+                       NoticeSink& notices)
+    : listenFd_(listenFd), group_(group), clock_(clock), notices_(notices), remover_(path) {
   epollFd_ = epoll_create1(EPOLL_CLOEXEC);
-  SetListening(true);
+  waitFd_ = epoll_create1(EPOLL_CLOEXEC);
+  if (epollFd_ >= 0 && waitFd_ >= 0) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = epollFd_;
+    if (epoll_ctl(waitFd_, EPOLL_CTL_ADD, epollFd_, &event) == 0) {
+      SetListening(true);
+      return;
+    }
+  }
+  // Without its descriptors the hub answers nobody; the door runs on.
+  if (waitFd_ >= 0) close(waitFd_);
+  if (epollFd_ >= 0) close(epollFd_);
+  waitFd_ = epollFd_ = -1;
 }
 
 MonitorHub::~MonitorHub() {
   EndProgram();
   for (const auto& watcher : watchers_) close(watcher->fd);
   close(listenFd_);
+  if (waitFd_ >= 0) close(waitFd_);
   if (epollFd_ >= 0) close(epollFd_);
 }
 
@@ -69,14 +88,14 @@ void MonitorHub::SetListening(bool on) {
 }
 
 void MonitorHub::WatchAlso(int fd) {
-  if (fd == alsoFd_ || epollFd_ < 0) return;
-  if (alsoFd_ >= 0) epoll_ctl(epollFd_, EPOLL_CTL_DEL, alsoFd_, nullptr);
+  if (fd == alsoFd_ || waitFd_ < 0) return;
+  if (alsoFd_ >= 0) epoll_ctl(waitFd_, EPOLL_CTL_DEL, alsoFd_, nullptr);
   alsoFd_ = fd;
   if (fd < 0) return;
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.fd = fd;
-  epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event);
+  epoll_ctl(waitFd_, EPOLL_CTL_ADD, fd, &event);
 }
 
 int MonitorHub::Watching() const {
@@ -87,9 +106,22 @@ int MonitorHub::Watching() const {
 
 uint8_t MonitorHub::ReadKey() {
   if (keys_.empty()) return 0;
-  const uint8_t key = keys_.front();
+  const Key key = keys_.front();
   keys_.pop_front();
-  return key;
+  readFrom_ = key.from;
+  return key.key;
+}
+
+ProgramAsker MonitorHub::KeyReadFrom() const {
+  const Watcher* watcher = WithId(readFrom_);
+  return watcher && watcher->owner ? ProgramAsker::kOwner : ProgramAsker::kGroup;
+}
+
+MonitorHub::Watcher* MonitorHub::WithId(uint64_t id) const {
+  for (const auto& watcher : watchers_) {
+    if (watcher->id == id && !watcher->gone) return watcher.get();
+  }
+  return nullptr;
 }
 
 MonitorHub::Watcher* MonitorHub::Find(int fd) {
@@ -102,6 +134,7 @@ MonitorHub::Watcher* MonitorHub::Find(int fd) {
 void MonitorHub::Service() {
   if (epollFd_ < 0) return;
   epoll_event events[kEventsAtOnce];
+  CloseSilent();
   const int count = epoll_wait(epollFd_, events, kEventsAtOnce, 0);
   for (int i = 0; i < count; ++i) {
     const int fd = events[i].data.fd;
@@ -113,7 +146,6 @@ void MonitorHub::Service() {
       if (events[i].events & EPOLLOUT) Flush(*watcher);
       if (!watcher->gone && (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) Read(*watcher);
     }
-    // The real console's descriptor is the console's own to read.
   }
   FollowProgramRoom();
   Sweep();
@@ -137,7 +169,11 @@ void MonitorHub::Accept() {
 void MonitorHub::Admit(int fd) {
   const std::optional<PeerCredentials> peer = PeerOf(fd);
   std::string refusal = "the peer's credentials cannot be read";
-  if (peer) refusal = PeerRefusal(*peer, geteuid(), MemberOfGroup(peer->uid, peer->gid, group_));
+  if (peer) refusal = PeerRefusal(*peer, geteuid(), MemberOfGroup(*peer, group_));
+  if (refusal.empty() && static_cast<int>(watchers_.size()) >= kMostWatchers) {
+    CloseSilent();
+    Sweep();
+  }
   if (refusal.empty() && static_cast<int>(watchers_.size()) >= kMostWatchers)
     refusal = "too many watchers already";
   if (!refusal.empty()) {
@@ -149,6 +185,9 @@ void MonitorHub::Admit(int fd) {
   }
   auto watcher = std::make_unique<Watcher>();
   watcher->fd = fd;
+  watcher->id = ++lastId_;
+  watcher->owner = PeerIsOwner(*peer, geteuid());
+  watcher->arrived = clock_.BiosTicks();
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.fd = fd;
@@ -173,6 +212,7 @@ void MonitorHub::Read(Watcher& watcher) {
 
 void MonitorHub::Take(Watcher& watcher, const monitor::WatcherMessage& message) {
   if (message.type == MessageType::kHello) {
+    watcher.helloed = true;
     Greet(watcher, message);
     return;
   }
@@ -184,16 +224,12 @@ void MonitorHub::Take(Watcher& watcher, const monitor::WatcherMessage& message) 
     return;
   }
   if (keys_.size() + message.keys.size() > kKeyRoom) return;
-  keys_.insert(keys_.end(), message.keys.begin(), message.keys.end());
-  keysFromFd_ = watcher.fd;
+  for (uint8_t key : message.keys) keys_.push_back({key, watcher.id});
 }
 
 MonitorHub::Watcher* MonitorHub::KeysFrom() const {
-  for (const auto& watcher : watchers_) {
-    if (watcher->fd == keysFromFd_ && !watcher->gone && watcher->role == Role::kWatch)
-      return watcher.get();
-  }
-  return nullptr;
+  Watcher* watcher = WithId(readFrom_);
+  return watcher && watcher->role == Role::kWatch ? watcher : nullptr;
 }
 
 bool MonitorHub::CanRelayProgram() const {
@@ -359,6 +395,16 @@ void MonitorHub::Drop(Watcher& watcher) {
   epoll_ctl(epollFd_, EPOLL_CTL_DEL, watcher.fd, nullptr);
   close(watcher.fd);
   watcher.gone = true;
+}
+
+// A connection that has not said hello in its time only holds a slot. It
+// goes at the next look, and always before a newcomer is turned away.
+void MonitorHub::CloseSilent() {
+  const uint32_t now = clock_.BiosTicks();
+  for (const auto& watcher : watchers_) {
+    if (watcher->gone || watcher->helloed) continue;
+    if ((now + kTicksPerDay - watcher->arrived) % kTicksPerDay >= kHelloDueTicks) Drop(*watcher);
+  }
 }
 
 void MonitorHub::Sweep() {

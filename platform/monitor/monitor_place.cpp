@@ -29,6 +29,17 @@ namespace {
 
 // Why the directory is not safe; OwnerChecked asks for it to be ours or root's.
 std::string Unsafe(const std::string& directory, const struct stat& st, bool ownerChecked) {
+  if (S_ISLNK(st.st_mode)) {
+    // Whoever may change the link could point it at a directory of theirs.
+    char target[4096];
+    const ssize_t n = readlink(directory.c_str(), target, sizeof target - 1);
+    std::string to = n > 0 ? " to " + std::string(target, static_cast<std::size_t>(n)) : "";
+    for (char& ch : to) {
+      if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
+    }
+    return directory + " is a symbolic link" + to +
+           ", which is not followed: name the directory itself";
+  }
   if (!S_ISDIR(st.st_mode)) return directory + " is not a directory";
   if (ownerChecked && st.st_uid != geteuid() && st.st_uid != 0)
     return directory + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";

@@ -1,6 +1,7 @@
 // SO_PEERCRED and the group database.
 #include "platform/monitor/peer_check.h"
 
+#include <errno.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -15,7 +16,24 @@ std::optional<PeerCredentials> PeerOf(int fd) {
   ucred credentials{};
   socklen_t length = sizeof credentials;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return std::nullopt;
-  return PeerCredentials{credentials.pid, credentials.uid, credentials.gid};
+  PeerCredentials peer{credentials.pid, credentials.uid, credentials.gid, {}};
+#ifdef SO_PEERGROUPS
+  // The groups the peer's process held when it connected: a member whose
+  // membership the group database does not show (a service user, a
+  // container) still counts.
+  std::vector<gid_t> groups(64);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    socklen_t size = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &size) == 0) {
+      groups.resize(size / sizeof(gid_t));
+      peer.groups = std::move(groups);
+      break;
+    }
+    if (errno != ERANGE) break;
+    groups.resize(size / sizeof(gid_t) + 1);
+  }
+#endif
+  return peer;
 }
 
 bool MemberOfGroup(uid_t uid, gid_t gid, gid_t group) {
@@ -34,6 +52,13 @@ bool MemberOfGroup(uid_t uid, gid_t gid, gid_t group) {
     if (name == *member) return true;
   }
   return false;
+}
+
+bool MemberOfGroup(const PeerCredentials& peer, gid_t group) {
+  for (gid_t held : peer.groups) {
+    if (held == group) return true;
+  }
+  return MemberOfGroup(peer.uid, peer.gid, group);
 }
 
 std::string PeerRefusal(const PeerCredentials& peer, uid_t owner, bool memberOfGroup) {

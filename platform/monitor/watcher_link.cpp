@@ -15,14 +15,21 @@
 
 namespace moki {
 
+namespace {
+
+constexpr int kConnectWaitMs = 2000;
+
+}  // namespace
+
 WatcherLink::WatcherLink(const std::string& path, monitor::Role role) {
-  fd_ = ConnectToNodeSocket(path);
+  fd_ = ConnectToNodeSocketWithin(path, kConnectWaitMs);
   if (fd_ < 0) {
     stale_ = errno == ECONNREFUSED;
+    busy_ = errno == EAGAIN;
     if (stale_) {
       error_ = "no door answers";
-    } else if (errno == EAGAIN) {
-      error_ = "the door takes no connection now (busy)";
+    } else if (busy_) {
+      error_ = "no answer (the door took no connection within 2 s: busy)";
     } else {
       error_ = std::strerror(errno);
     }
@@ -97,18 +104,23 @@ void OnResize(int) {}
 
 }  // namespace
 
-std::string WatcherTerminalPath() {
-  const char* name = isatty(STDIN_FILENO) ? ttyname(STDIN_FILENO) : nullptr;
-  return name ? name : "/dev/tty";
+WatcherTerminal OpenWatcherTerminal() {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return {STDIN_FILENO, STDOUT_FILENO, {}};
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) return {fd, fd, {}};
+  return {-1, -1,
+          std::string("no terminal to draw on: standard input and output are not one, and "
+                      "/dev/tty: ") +
+              std::strerror(errno)};
 }
 
 struct ProgramPassThrough::Mode {
   termios saved{};
 };
 
-ProgramPassThrough::ProgramPassThrough(const std::string& path) : mode_(std::make_unique<Mode>()) {
-  in_ = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  out_ = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+ProgramPassThrough::ProgramPassThrough(int in, int out) : mode_(std::make_unique<Mode>()) {
+  in_ = fcntl(in, F_DUPFD_CLOEXEC, 0);
+  out_ = fcntl(out, F_DUPFD_CLOEXEC, 0);
   if (out_ < 0 || tcgetattr(out_, &mode_->saved) != 0) return;
   saved_ = true;
   termios raw = mode_->saved;
@@ -125,9 +137,12 @@ ProgramPassThrough::~ProgramPassThrough() {
 std::string ProgramPassThrough::ReadKeys() {
   std::string keys;
   char buffer[4096];
-  ssize_t n;
-  while (in_ >= 0 && (n = read(in_, buffer, sizeof buffer)) > 0)
+  ssize_t n = -1;
+  errno = EAGAIN;
+  for (pollfd look{in_, POLLIN, 0}; in_ >= 0 && poll(&look, 1, 0) == 1;) {
+    if ((n = read(in_, buffer, sizeof buffer)) <= 0) break;
     keys.append(buffer, static_cast<std::size_t>(n));
+  }
   lost_ = in_ < 0 || n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
   return keys;
 }

@@ -14,6 +14,7 @@ namespace moki {
 
 class WatcherLink {
  public:
+  // Waits up to two seconds for a busy door to take the connection.
   WatcherLink(const std::string& path, monitor::Role role);
   ~WatcherLink();
   WatcherLink(const WatcherLink&) = delete;
@@ -24,6 +25,8 @@ class WatcherLink {
   bool Stale() const { return stale_; }
   // Why the connection failed, for the sysop.
   const std::string& Error() const { return error_; }
+  // The door is there but took no connection in time.
+  bool Busy() const { return busy_; }
 
   // Waits up to TimeoutMs (-1: no limit) for the door or for Other (the
   // terminal's keys, -1 for none); a signal cuts the wait short.
@@ -44,6 +47,7 @@ class WatcherLink {
   bool SendAll(const std::string& bytes);
   int fd_ = -1;
   bool stale_ = false;
+  bool busy_ = false;
   std::string error_;
   monitor::DoorStreamDecoder decoder_;
 };
@@ -52,9 +56,16 @@ class WatcherLink {
 
 namespace moki {
 
-// The terminal moki-monitor draws on: standard input's, else the
-// controlling terminal.
-std::string WatcherTerminalPath();
+// The terminal moki-monitor draws on: its own standard input and output
+// when both are a terminal (nothing is opened by name, so after su or
+// runuser, where the pty's device belongs to the other user, it still
+// works), else the controlling terminal. Error says why there is none.
+struct WatcherTerminal {
+  int in = -1;
+  int out = -1;
+  std::string error;
+};
+WatcherTerminal OpenWatcherTerminal();
 
 // A resize of the terminal cuts the wait short, so the screen follows it.
 void WakeOnResize();
@@ -63,7 +74,8 @@ void WakeOnResize();
 // bytes passed through both ways; its mode restored when this goes.
 class ProgramPassThrough {
  public:
-  explicit ProgramPassThrough(const std::string& path);
+  // On the terminal open as In and Out, which stay open afterwards.
+  ProgramPassThrough(int in, int out);
   ~ProgramPassThrough();
   ProgramPassThrough(const ProgramPassThrough&) = delete;
   ProgramPassThrough& operator=(const ProgramPassThrough&) = delete;
@@ -76,7 +88,7 @@ class ProgramPassThrough {
   bool Lost() const { return lost_; }
 
  private:
-  int in_ = -1;   // non-blocking
+  int in_ = -1;   // looked at before each read: it may be shared and blocking
   int out_ = -1;  // blocking
   bool saved_ = false;
   bool lost_ = false;

@@ -61,7 +61,7 @@ int RunOnRealPlatform(std::string dropFile, const DoorBody& body) {
   StderrNotices notices(callerOnStdio);
   // The sysop's own terminal, if any, and the monitor's watchers beside it.
   std::unique_ptr<SysopConsole> console =
-      WithMonitor(OpenSysopConsole(env, callerOnStdio, &notices), env, clock, notices);
+      WithMonitor(OpenSysopConsole(env, callerOnStdio, &notices), env, clock, clock, notices);
   notices.HoldWhileDrawnOn(console->TerminalHandle());
   std::unique_ptr<FossilDriver> line = MakeLineDriver(env, signals);
   PosixProcessRunner processes(signals);

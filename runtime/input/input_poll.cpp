@@ -321,7 +321,9 @@ void InputPoll::Sleep(uint32_t ticksAtMost, bool outputOnItsWay) {
   const bool localRoom = localKeys.size() < kQueueLimit;
   const bool remote = !parts_.flags.localMode;
   std::array<int, 2> handles{-1, -1};
-  if (localRoom) handles[0] = keyboard.WaitHandle();
+  // The console's own work (the monitor's connections) goes on while its
+  // keys wait for room.
+  handles[0] = localRoom ? keyboard.WaitHandle() : keyboard.ServiceHandle();
   if (remoteKeys.size() < kQueueLimit && remote) handles[1] = parts_.port.WaitHandle();
 
   // Output still on its way is pushed again at the next tick, as before.

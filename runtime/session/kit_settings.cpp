@@ -56,6 +56,8 @@ class SettingsReader {
         settings.statusBackground = static_cast<uint8_t>(*colour);
     } else if (key == "charset") {
       TakeCharset(n, value);
+    } else if (key == "monitor_programs") {
+      TakeMonitorPrograms(n, value);
     } else if (auto macro = MacroNumber(key)) {
       TakeMacro(n, key, *macro, value);
     } else {
@@ -85,6 +87,15 @@ class SettingsReader {
       return;
     }
     settings.charset = name;
+  }
+
+  void TakeMonitorPrograms(int n, const PString& value) {
+    const std::string name = LowerCase(value);
+    if (name != "owner" && name != "group") {
+      Notice(n, "monitor_programs", "'" + value + "' is not owner or group, ignored");
+      return;
+    }
+    settings.groupStartsPrograms = name == "group";
   }
 
   std::optional<int64_t> Number(int n, std::string_view key, const PString& value, int64_t low,

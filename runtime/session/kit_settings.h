@@ -1,6 +1,7 @@
 // The door kit's own small settings file, moki.ini, for what a BBS without
 // Config.RA cannot say: the log, the sysop's Alt-F1 to Alt-F10 macros, the
-// inactivity limit, the status colours and the caller's character set. One
+// inactivity limit, the status colours, the caller's character set and who
+// may start programs from a monitor's watcher. One
 // "key = value" a line; ";" and "#" start comments. The file is optional;
 // MOKI_CONFIG names one, otherwise moki.ini is looked for beside the drop
 // file and then in the node directory. On a RemoteAccess call Config.RA
@@ -38,6 +39,9 @@ struct KitSettings {
   std::optional<uint8_t> statusForeground;    // 0 to 15
   std::optional<uint8_t> statusBackground;    // 0 to 7
   std::optional<std::string> charset;         // cp437, utf8 or auto
+  // monitor_programs = group: the monitor directory's group may start
+  // programs from a watcher, not only the door's own user and root.
+  bool groupStartsPrograms = false;
 
   bool operator==(const KitSettings&) const = default;
 };

@@ -6,14 +6,17 @@
 namespace moki {
 
 void ShellHotKey(const ShellHotKeyNeighbours& with) {
-  if (ProgramRefused(with.console, with.status, with.mirrorConsole)) return;
+  if (ProgramRefused(with.console, with.status, with.mirrorConsole, with.groupStartsPrograms))
+    return;
   // The caller hears of it even when the door has muted them.
   const bool muted = with.port.remoteMuted;
   with.port.remoteMuted = false;
   with.writeOutput(with.enterText);
   const WindowSnapshot screen = with.snapshots.SaveWindow(1, 1, 80, 25);
   with.status.ShowStatusPage(10);
-  with.localScreen.ClearWindow();
+  // The console's screen makes room for the shell; a watcher's shell runs
+  // at its own terminal, and the door's screen stays for everyone else.
+  if (with.console.ProgramAskedBy() == ProgramAsker::kConsole) with.localScreen.ClearWindow();
   const bool throughHook = with.config.U8(ConfigRecord::kShellUsesHook) != 0;
   with.shell.RunExternal(throughHook ? "*C*M" : "*C");
   with.snapshots.RestoreWindow(screen);

@@ -30,6 +30,7 @@ struct ShellHotKeyNeighbours {
   ExternalPrograms& shell;
   std::function<void(std::string_view)> writeOutput;
   std::function<void()> mirrorConsole;
+  bool groupStartsPrograms = false;  // moki.ini's monitor_programs = group
 };
 
 void ShellHotKey(const ShellHotKeyNeighbours& with);

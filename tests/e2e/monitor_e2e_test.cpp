@@ -3,7 +3,11 @@
 // a pty sees the caller's rows and the status line, its Alt-H ends the call
 // with the session written back, a read-only watcher's keys do nothing, the
 // door's own console and a watcher steer it side by side, another user is
-// refused, and the socket goes with the door.
+// refused, a member of the directory's group watches but starts a program
+// only when the settings allow it, a watcher's shell runs at its terminal
+// while the others keep the door's screen, a full key queue leaves the
+// monitor served, a busy door is reported, and the socket goes with the
+// door.
 #ifdef HAVE_VTERM
 #include <fcntl.h>
 #include <grp.h>
@@ -17,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -75,7 +80,8 @@ class MonitorDoor : public DoorNodeTest {
   }
   // Starts the door with a caller on its listen line; Console, when given,
   // is the door's own sysop console, and Macro Alt-F1's command.
-  void StartDoor(const std::string& console = "", const std::string& macro = "") {
+  void StartDoor(const std::string& console = "", const std::string& macro = "",
+                 const std::map<std::string, std::string>& more = {}) {
     MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "10", "--hold", "6000"});
     if (!macro.empty()) {
       std::string config = node.ReadFile("Config.RA");
@@ -94,6 +100,7 @@ class MonitorDoor : public DoorNodeTest {
       env["MOKI_CONSOLE"] = console;
       env["TERM"] = "xterm";
     }
+    for (const auto& [name, value] : more) env[name] = value;
     door =
         std::make_unique<DoorProcess>(node.path(), std::vector<std::string>{node / "dravik"}, env);
     caller = ConnectTo(port);
@@ -137,6 +144,43 @@ class MonitorDoor : public DoorNodeTest {
     while ((n = read(caller, buffer, sizeof buffer)) > 0) {
     }
     return n < 0 && errno == EAGAIN;
+  }
+
+  // The monitor directory as a sysop team has it: root's, mode 0750, in
+  // Group, inside a node directory others may pass through.
+  void MakeTeamDirectory(gid_t group) {
+    std::filesystem::create_directory(Directory());
+    ASSERT_EQ(chown(Directory().c_str(), 0, group), 0);
+    ASSERT_EQ(chmod(Directory().c_str(), 0750), 0);
+    ASSERT_EQ(chmod(node.path().c_str(), 0711), 0);
+  }
+  // moki-monitor with Args run as another user (Uid, primary group Gid, and
+  // Groups beside it), no entry in the user database needed. Terminal, when
+  // given, is its standard input and output, opened before the user
+  // changes, as su leaves a pty the new user cannot open by name; what it
+  // says on standard error goes to Errors.
+  pid_t RunMonitorAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
+                     const std::vector<std::string>& args, const Terminal* terminal, int errors) {
+    std::vector<std::string> argv = {MOKI_MONITOR_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ExecImage image(argv, MonitorEnvironment());
+    const std::string path = terminal ? terminal->pty.path : "/dev/null";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fd = open(path.c_str(), O_RDWR);
+      if (fd < 0 || dup2(fd, 0) < 0 || dup2(fd, 1) < 0 || dup2(errors, 2) < 0) _exit(124);
+      if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+        _exit(125);
+      image.Exec();
+    }
+    return pid;
+  }
+  static std::string ReadAll(int fd) {
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+      said.append(buffer, static_cast<std::size_t>(n));
+    return said;
   }
 
   platform_tests::ScratchDir tools;  // the monitor's own files
@@ -303,6 +347,201 @@ TEST_F(MonitorDoor, AnotherUserIsRefusedWithAReason) {
   EXPECT_NE(door->Wait(), -1) << door->Stderr();
 }
 
+// Users and groups no one has: the test's own sysop team.
+constexpr gid_t kTeam = 54320;
+constexpr uid_t kMember = 54321;
+constexpr uid_t kOutsider = 54322;
+constexpr const char* kAltJ = "\x1bj";
+constexpr const char* kGroupRefusal =
+    "Only the door's own user or root may start programs from a monitor.";
+
+bool RowsShow(Terminal& terminal, const std::string& text) {
+  return terminal.shown.WaitUntil(
+      [&](const std::string& shown) {
+        return ShownRow(shown, 23).find(text) != std::string::npos ||
+               ShownRow(shown, 24).find(text) != std::string::npos;
+      },
+      kDeadlineMs);
+}
+
+// The sysop's shell for Alt-J: says so, then is a shell.
+std::map<std::string, std::string> ShellThatSaysSo(const platform_tests::ScratchDir& node) {
+  node.WriteFile("shell.sh", "#!/bin/sh\necho IN-SHELL\nexec /bin/sh\n");
+  chmod((node / "shell.sh").c_str(), 0755);
+  return {{"COMSPEC", node / "shell.sh"}};
+}
+
+// A second user in the monitor directory's group (mode 0750, no setgid)
+// watches and uses the hot keys on the call, from a terminal it could not
+// open by name; its Alt-J is refused on its screen. A user outside the
+// group is told the directory cannot be read, not that no door runs.
+TEST_F(MonitorDoor, AMemberOfTheDirectorysGroupWatchesButStartsNoProgram) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  MakeTeamDirectory(kTeam);
+  StartDoor();
+  ASSERT_TRUE(WaitForList("Demo Caller"));
+  struct stat st {};
+  ASSERT_EQ(lstat(Socket(1).c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, kTeam);
+
+  int errors[2];
+  ASSERT_EQ(pipe(errors), 0);
+  Terminal terminal;
+  const pid_t member = RunMonitorAs(kMember, kMember, {kTeam}, {"1"}, &terminal, errors[1]);
+  close(errors[1]);
+  if (!WaitForRow(terminal, 23, kPageOne)) {
+    kill(member, SIGKILL);
+    FAIL() << ReadAll(errors[0]) << door->Stderr();
+  }
+  terminal.Types(kAltJ);
+  EXPECT_TRUE(RowsShow(terminal, kGroupRefusal)) << ShownRow(terminal.shown.Text(), 23);
+  terminal.Types(kF3);
+  EXPECT_TRUE(WaitForRow(terminal, 23, kPageThree)) << ShownRow(terminal.shown.Text(), 23);
+  terminal.Types(kDetach);
+  EXPECT_EQ(WaitForExit(member, std::chrono::seconds(20)), 0);
+  const std::string said = ReadAll(errors[0]);
+  close(errors[0]);
+  EXPECT_NE(said.find("Detached from node 1"), std::string::npos) << said;
+
+  ASSERT_EQ(pipe(errors), 0);
+  const pid_t outsider = RunMonitorAs(kOutsider, kOutsider, {kOutsider}, {}, nullptr, errors[1]);
+  close(errors[1]);
+  EXPECT_EQ(WaitForExit(outsider, std::chrono::seconds(20)), 1);
+  const std::string told = ReadAll(errors[0]);
+  close(errors[0]);
+  EXPECT_NE(told.find("cannot read " + Directory() + ": Permission denied"), std::string::npos)
+      << told;
+
+  EXPECT_TRUE(CallerStillOn());
+  close(caller);
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
+}
+
+// monitor_programs = group in moki.ini: the member's Alt-J gives a shell,
+// at its own terminal.
+TEST_F(MonitorDoor, WithTheGroupAllowedAMembersShellRunsAtItsTerminal) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  MakeTeamDirectory(kTeam);
+  node.WriteFile("moki.ini", "monitor_programs = group\n");
+  StartDoor("", "", ShellThatSaysSo(node));
+  ASSERT_TRUE(WaitForList("Demo Caller"));
+  int errors[2];
+  ASSERT_EQ(pipe(errors), 0);
+  Terminal terminal;
+  const pid_t member = RunMonitorAs(kMember, kMember, {kTeam}, {"1"}, &terminal, errors[1]);
+  close(errors[1]);
+  ASSERT_TRUE(WaitForRow(terminal, 23, kPageOne)) << ShownRow(terminal.shown.Text(), 0);
+  terminal.Types(kAltJ);
+  ASSERT_TRUE(terminal.shown.WaitFor("IN-SHELL")) << door->Stderr();
+  terminal.Types("echo RELAYED-$((6*7))\r");
+  EXPECT_TRUE(terminal.shown.WaitFor("RELAYED-42")) << door->Stderr();
+  terminal.Types("exit\r");
+  EXPECT_TRUE(WaitForRow(terminal, 23, kPageOne)) << ShownRow(terminal.shown.Text(), 23);
+  terminal.Types(kAltH);
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
+  EXPECT_EQ(WaitForExit(member, std::chrono::seconds(20)), 0) << ReadAll(errors[0]);
+  close(errors[0]);
+  close(caller);
+  ExpectWrittenBack();
+}
+
+// The door has its own console; a watcher's Alt-J runs the shell at that
+// watcher's terminal, while the console and a read-only watcher keep the
+// door's screen.
+TEST_F(MonitorDoor, AWatchersShellRunsAtItsTerminalAndTheOthersKeepTheDoorsScreen) {
+  Terminal console;
+  StartDoor(console.pty.path, "", ShellThatSaysSo(node));
+  ASSERT_TRUE(WaitForRow(console, 23, kPageOne)) << door->Stderr();
+  Terminal looking, steering;
+  auto reader = Watch(looking, "--read-only");
+  auto watcher = Watch(steering);
+  ASSERT_TRUE(WaitForRow(looking, 23, kPageOne)) << ShownRow(looking.shown.Text(), 23);
+  ASSERT_TRUE(WaitForRow(steering, 23, kPageOne)) << ShownRow(steering.shown.Text(), 23);
+  steering.Types(kAltJ);
+  ASSERT_TRUE(steering.shown.WaitFor("IN-SHELL")) << door->Stderr();
+  steering.Types("echo RELAYED-$((6*7))\r");
+  ASSERT_TRUE(steering.shown.WaitFor("RELAYED-42")) << door->Stderr();
+
+  // The door's screen is what the caller has, row for row, at both.
+  const std::string callerSees = received->Text();
+  bool something = false;
+  for (int row = 1; row < 23; ++row) {
+    const std::string shown = ShownRow(callerSees, row);
+    something = something || shown.find_first_not_of(' ') != std::string::npos;
+    EXPECT_EQ(ShownRow(console.shown.Text(), row), shown) << "console, row " << row;
+    EXPECT_EQ(ShownRow(looking.shown.Text(), row), shown) << "read-only watcher, row " << row;
+  }
+  EXPECT_TRUE(something) << "the caller's screen is not blank";
+  EXPECT_EQ(console.shown.Text().find("RELAYED-42"), std::string::npos);
+
+  steering.Types("exit\r");
+  EXPECT_TRUE(WaitForRow(steering, 23, kPageOne)) << ShownRow(steering.shown.Text(), 23);
+  steering.Types(kAltH);
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
+  EXPECT_EQ(watcher->Wait(), 0) << watcher->Stderr();
+  EXPECT_EQ(reader->Wait(), 0) << reader->Stderr();
+  close(caller);
+  ExpectWrittenBack();
+}
+
+// Keys a watcher sends while the door does not read them fill the door's
+// key queue; the monitor is served all the same while the door sleeps in
+// its fader's long hold: every one of many list connections is answered
+// within the list's own deadline (before, the door stopped waking for them
+// once the queue was full, and slept out the hold).
+TEST_F(MonitorDoor, AFullKeyQueueLeavesTheMonitorServed) {
+  constexpr int kListAnswerMs = 5000;  // far less than the hold
+  MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "10", "--hold", "30000"});
+  const uint16_t port = serial_tests::FreeTcpPort();
+  auto env = ListenLineEnvironment(port);
+  env["MOKI_MONITOR_DIR"] = Directory();
+  door = std::make_unique<DoorProcess>(node.path(), std::vector<std::string>{node / "dravik"}, env);
+  caller = ConnectTo(port);
+  ASSERT_GE(caller, 0);
+  received = std::make_unique<Collector>(caller);
+  ASSERT_TRUE(WaitForList("Demo Caller"));
+  WatcherLink leaning(Socket(1), Role::kWatch);
+  ASSERT_TRUE(leaning.Connected()) << leaning.Error();
+  const std::vector<uint8_t> key(1, 'k');
+  for (int i = 0; i < 400; ++i) {
+    ASSERT_TRUE(leaning.SendKeys(key));
+    WatcherLink list(Socket(1), Role::kList);
+    ASSERT_TRUE(list.Connected()) << "list " << i << ": " << list.Error();
+    bool answered = false;
+    while (!answered && list.Wait(-1, kListAnswerMs).door) {
+      if (!list.Receive([&](const monitor::DoorMessage& m) {
+            answered = answered || m.type == monitor::MessageType::kFacts;
+          }))
+        break;
+    }
+    ASSERT_TRUE(answered) << "list " << i << " got no answer";
+  }
+  EXPECT_TRUE(CallerStillOn());
+  close(caller);
+  EXPECT_NE(door->Wait(), -1) << door->Stderr();
+}
+
+// A door too busy to take a connection (its queue full) is reported as
+// such within the monitor's deadline, by the list and by a watch.
+TEST_F(MonitorDoor, ABusyDoorIsReportedNotWaitedFor) {
+  std::filesystem::create_directory(Directory());
+  std::filesystem::permissions(Directory(), std::filesystem::perms::owner_all);
+  const NodeSocket busy = ListenOnNodeSocket(Socket(1), getegid());
+  ASSERT_GE(busy.fd, 0) << busy.reason;
+  std::vector<int> queued;
+  for (int fd; (fd = ConnectToNodeSocket(Socket(1))) >= 0;) queued.push_back(fd);
+  ASSERT_EQ(errno, EAGAIN);
+
+  EXPECT_NE(List().find("   1  no answer"), std::string::npos) << List();
+  DoorProcess watcher(tools.path(), {MOKI_MONITOR_BINARY, "--read-only", "1"},
+                      MonitorEnvironment());
+  EXPECT_EQ(watcher.Wait(), 1);
+  EXPECT_NE(watcher.Stderr().find("node 1: cannot reach the door"), std::string::npos)
+      << watcher.Stderr();
+  for (int fd : queued) close(fd);
+  close(busy.fd);
+}
+
 // A headless door's program, started by a watcher's Alt-F1, runs on a pty
 // relayed to that watcher: its output shows there, the watcher's keys reach
 // it, and the door's screen is drawn again after it.
@@ -378,7 +617,7 @@ TEST_F(MonitorDoor, ADeadDoorsSocketIsReplacedAndAnotherShownStale) {
   std::filesystem::create_directory(Directory());
   std::filesystem::permissions(Directory(), std::filesystem::perms::owner_all);
   for (int number : {1, 2}) {
-    const NodeSocket dead = ListenOnNodeSocket(Socket(number));
+    const NodeSocket dead = ListenOnNodeSocket(Socket(number), getegid());
     ASSERT_GE(dead.fd, 0) << dead.reason;
     close(dead.fd);  // as a killed door leaves it
   }

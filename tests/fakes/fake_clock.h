@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -16,6 +17,7 @@ class FakeClock final : public Clock {
   LocalTime date{2024, 3, 5, 2, 0, 0, 0, 0};
   int waits = 0;
   int64_t sleptMs = 0;
+  std::vector<int> waitedOn;  // the handles of the last wait
   // Called at each wait, after time moved on (a test's way of typing a key
   // at a moment of its choosing).
   std::function<void()> onWait;
@@ -46,8 +48,9 @@ class FakeClock final : public Clock {
     sleptMs += ms;
     Advance(ms);
   }
-  void WaitForInput(std::span<const int>, int timeoutMs) override {
+  void WaitForInput(std::span<const int> handles, int timeoutMs) override {
     ++waits;
+    waitedOn.assign(handles.begin(), handles.end());
     Advance(timeoutMs > 0 ? timeoutMs : 1);
     if (onWait) onWait();
   }

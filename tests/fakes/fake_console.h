@@ -19,6 +19,8 @@ class FakeConsole final : public SysopConsole {
   int mirrors = 0;
   bool present = true;
   std::string programRefusal;  // what a console with only a watcher's keys says
+  ProgramAsker asker = ProgramAsker::kConsole;
+  int serviceHandle = -1;  // stands for the monitor's connections
 
   // A lone Esc the terminal sent, held back as a decoder holds it: it
   // becomes the key 27 once the fake time (now) reaches escDueMs.
@@ -49,9 +51,11 @@ class FakeConsole final : public SysopConsole {
     return k;
   }
   int WaitHandle() const override { return -1; }
+  int ServiceHandle() const override { return serviceHandle; }
   void Release() override {}
   void Resume() override {}
   std::string ProgramRefusal() const override { return programRefusal; }
+  ProgramAsker ProgramAskedBy() const override { return asker; }
 };
 
 class RecordingNotices final : public NoticeSink {

@@ -11,8 +11,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "fakes/fake_clock.h"
 #include "fakes/fake_console.h"
 #include "platform/monitor/monitor_place.h"
 #include "platform/monitor/node_socket.h"
@@ -89,7 +92,7 @@ class FanOutConsoleTest : public ::testing::Test {
     auto real = std::make_unique<testing::FakeConsole>();
     real->present = false;
     realConsole = real.get();
-    auto door = std::make_unique<FanOutConsole>(std::move(real), env, readiness, notices);
+    auto door = std::make_unique<FanOutConsole>(std::move(real), env, clock, readiness, notices);
     monitor::NodeFacts facts;
     facts.node = kNode;
     facts.userName = "Ann Caller";
@@ -112,6 +115,7 @@ class FanOutConsoleTest : public ::testing::Test {
 
   platform_tests::ScratchDir dir;
   MapEnvironment env;
+  testing::FakeClock clock;
   AlwaysReady readiness;
   testing::RecordingNotices notices;
   testing::FakeConsole* realConsole = nullptr;
@@ -229,6 +233,95 @@ TEST_F(FanOutConsoleTest, AProgramIsRefusedOnceItsWatcherHasGone) {
   Round(*door);
   EXPECT_EQ(door->ProgramRefusal(),
             "Programs cannot run on a monitor's terminal; the call goes on.");
+  // A newcomer, on the descriptor the other had, asked for nothing.
+  TestWatcher newcomer(SocketPath());
+  Round(*door);
+  Round(*door);
+  ASSERT_TRUE(newcomer.Pump());
+  EXPECT_EQ(door->ProgramRefusal(),
+            "Programs cannot run on a monitor's terminal; the call goes on.");
+}
+
+// Connections that never say hello hold a slot only for a while: once their
+// time is up by the door's clock they are closed, and a watcher gets in.
+TEST_F(FanOutConsoleTest, ASilentConnectionIsClosedOnceItsHelloIsOverdue) {
+  auto door = MakeDoor();
+  std::vector<int> silent;
+  for (int i = 0; i < MonitorHub::kMostWatchers; ++i) {
+    silent.push_back(ConnectToNodeSocket(SocketPath()));
+    ASSERT_GE(silent.back(), 0);
+    Round(*door);
+  }
+  {
+    TestWatcher early(SocketPath());
+    Round(*door);
+    Round(*door);
+    EXPECT_FALSE(early.Pump());
+    EXPECT_EQ(early.reason, "too many watchers already");
+  }
+  clock.Advance(2100);
+  TestWatcher late(SocketPath());
+  Round(*door);
+  Round(*door);
+  EXPECT_TRUE(late.Pump());
+  EXPECT_TRUE(late.reason.empty()) << late.reason;
+  EXPECT_EQ(door->Hub()->Watching(), 1);
+  for (int fd : silent) {
+    char byte;
+    EXPECT_EQ(recv(fd, &byte, 1, MSG_DONTWAIT), 0) << "closed";
+    close(fd);
+  }
+}
+
+// Whatever else sits where the node socket goes is left alone and named.
+TEST_F(FanOutConsoleTest, WhatIsInTheSocketsPlaceIsNamed) {
+  std::filesystem::create_directory(dir / "monitor");
+  chmod((dir / "monitor").c_str(), 0700);
+  const struct {
+    const char* what;
+    void (*make)(const std::string& path);
+  } cases[] = {
+      {"a regular file", [](const std::string& path) { std::ofstream(path) << "notes"; }},
+      {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+      {"a symbolic link",
+       [](const std::string& path) { std::filesystem::create_symlink("/nowhere", path); }},
+  };
+  for (const auto& c : cases) {
+    c.make(SocketPath());
+    notices.text.clear();
+    auto door = MakeDoor();
+    EXPECT_EQ(door->Hub(), nullptr) << c.what;
+    EXPECT_NE(notices.text.find(SocketPath() + " is " + c.what + ", not a door's socket"),
+              std::string::npos)
+        << notices.text;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(SocketPath())))
+        << c.what << " was left as it was";
+    std::filesystem::remove(SocketPath());
+  }
+}
+
+// The socket is the directory's group's, so that group's members can
+// connect to it in a directory of mode 0750.
+TEST_F(FanOutConsoleTest, TheSocketCarriesTheDirectorysGroup) {
+  gid_t group = 0;
+  if (geteuid() == 0) {
+    group = 4242;
+  } else {
+    gid_t groups[64];
+    const int count = getgroups(64, groups);
+    for (int i = 0; i < count && group == 0; ++i)
+      if (groups[i] != getegid()) group = groups[i];
+    if (group == 0) GTEST_SKIP() << "needs root or a second group";
+  }
+  std::filesystem::create_directory(dir / "monitor");
+  ASSERT_EQ(chown((dir / "monitor").c_str(), static_cast<uid_t>(-1), group), 0);
+  ASSERT_EQ(chmod((dir / "monitor").c_str(), 0750), 0);
+  auto door = MakeDoor();
+  ASSERT_NE(door->Hub(), nullptr) << notices.text;
+  struct stat st {};
+  ASSERT_EQ(lstat(SocketPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
 }
 
 TEST_F(FanOutConsoleTest, AnotherVersionIsToldWhyAndClosed) {
@@ -254,7 +347,7 @@ TEST_F(FanOutConsoleTest, TheSocketIsKeptFromOthersReplacedWhenDeadAndRemovedAtT
   EXPECT_FALSE(std::filesystem::exists(SocketPath()));
 
   // A socket file nobody listens on, as a killed door leaves it.
-  const NodeSocket dead = ListenOnNodeSocket(SocketPath());
+  const NodeSocket dead = ListenOnNodeSocket(SocketPath(), getegid());
   ASSERT_GE(dead.fd, 0);
   close(dead.fd);
   auto door = MakeDoor();
@@ -277,7 +370,9 @@ TEST_F(FanOutConsoleTest, AnUnsafeDirectoryIsRefusedAndTheDoorRunsOn) {
 
   std::filesystem::create_symlink(dir.path(), dir / "link");
   gid_t group = 0;
-  EXPECT_EQ(PrepareMonitorDirectory(dir / "link", &group), (dir / "link") + " is not a directory");
+  EXPECT_EQ(PrepareMonitorDirectory(dir / "link", &group),
+            (dir / "link") + " is a symbolic link to " + dir.path() +
+                ", which is not followed: name the directory itself");
 }
 
 // Run as root, a stranger is let past the file modes on purpose to show
@@ -327,7 +422,7 @@ TEST(PeerCheck, OnlyTheOwnerRootOrTheGroupMayWatch) {
     bool allowed;
   } cases[] = {{1000, false, true}, {0, false, true}, {1001, true, true}, {1001, false, false}};
   for (const auto& c : cases) {
-    const std::string why = PeerRefusal(PeerCredentials{1, c.uid, 100}, 1000, c.member);
+    const std::string why = PeerRefusal(PeerCredentials{1, c.uid, 100, {}}, 1000, c.member);
     EXPECT_EQ(why.empty(), c.allowed) << c.uid;
   }
   EXPECT_TRUE(MemberOfGroup(1234, 55, 55));

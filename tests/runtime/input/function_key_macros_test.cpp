@@ -121,5 +121,28 @@ TEST_F(SysopPrograms, NoProgramRunsWhenOnlyAWatcherCouldShowIt) {
   EXPECT_EQ(processes.runs[0].request.program, "/doors/door-own.sh");
 }
 
+// A watcher the monitor directory's group let in starts no program unless
+// the settings allow the group; the door's own user and root always may.
+TEST_F(SysopPrograms, AGroupWatchersProgramsWaitForTheSettingsLeave) {
+  WriteNodeWithMacros({"/doors/x.sh"});
+  const std::string refusal = "Only the door's own user or root may start programs from a monitor.";
+  RunSession([&] {
+    console.asker = ProgramAsker::kGroup;
+    for (uint8_t scan : {scan::kAltJ, scan::kAltF1}) {
+      Press(scan);
+      EXPECT_EQ(rt->localScreen.video.RowText(23).substr(0, refusal.size()), refusal);
+    }
+    EXPECT_EQ(processes.runs.size(), 0u);
+    rt->kit.settings.groupStartsPrograms = true;
+    Press(scan::kAltJ);
+    Press(scan::kAltF1);
+    EXPECT_EQ(processes.runs.size(), 2u);
+    rt->kit.settings.groupStartsPrograms = false;
+    console.asker = ProgramAsker::kOwner;
+    Press(scan::kAltF1);
+    EXPECT_EQ(processes.runs.size(), 3u);
+  });
+}
+
 }  // namespace
 }  // namespace moki::testing

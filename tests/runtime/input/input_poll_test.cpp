@@ -43,6 +43,18 @@ TEST_F(Input, DoorDelayRoundsToWholeTicks) {
   }
 }
 
+// Keys the door does not read fill its queue; the console's own work (the
+// monitor's connections) is still waited on, so watchers are taken in and
+// answered while the door sleeps.
+TEST_F(Input, AFullKeyQueueStillWaitsOnTheConsolesOwnWork) {
+  Start();
+  console.serviceHandle = 97;
+  console.Type(std::string(400, 'k'));
+  rt->input.DoorDelay(30'000);
+  ASSERT_FALSE(clock.waitedOn.empty());
+  EXPECT_EQ(clock.waitedOn[0], 97);
+}
+
 TEST_F(Input, DoorDelayEndsAcrossMidnight) {
   Start(false);
   clock.SetTime(23, 59, 59, 90);

@@ -44,6 +44,8 @@ TEST(KitSettingsFile, LinesAsTheSysopWritesThem) {
   emptyLog.logFile = "";
   KitSettings off;
   off.inactivityMinutes = 0;
+  KitSettings team;
+  team.groupStartsPrograms = true;
   const Case cases[] = {
       {"every key, blanks and comments",
        {"; the door kit's settings", "# also a comment", "", "  log = /var/log/bbs/moki*N.log  ",
@@ -74,6 +76,12 @@ TEST(KitSettingsFile, LinesAsTheSysopWritesThem) {
        {"charset = latin1"},
        {},
        "'latin1' is not cp437, utf8 or auto, ignored"},
+      {"the monitor's group may start programs", {"monitor_programs = Group"}, team, ""},
+      {"only the owner, as without the line", {"monitor_programs = owner"}, {}, ""},
+      {"anyone is no choice",
+       {"monitor_programs = everyone"},
+       {},
+       "line 1 (monitor_programs): 'everyone' is not owner or group, ignored"},
       {"a macro over 60 characters",
        {"macro2 = " + std::string(70, 'x')},
        macro60,
