@@ -52,10 +52,12 @@ TEST_F(LocalDoor, MissingTextFileIsRunTimeErrorTwo) {
   ExpectWrittenBack();
   std::smatch m;
   std::string log = node.ReadFile("RA1.LOG");
+  // The error's line, then what failed and why.
   EXPECT_TRUE(std::regex_match(
       log,
       std::regex("> [0-3][0-9]-[A-Z][a-z]{2} [0-2][0-9]:[0-5][0-9]:[0-5][0-9] RA01 "
-                 "Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4} within door, back to the BBS\\.\r\n")))
+                 "Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4} within door, back to the BBS\\.\r\n"
+                 "> .* RA01 .*/dravik\\.txt: No such file or directory\r\n")))
       << log;
   EXPECT_TRUE(
       std::regex_search(door.Stderr(), std::regex("Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
@@ -65,7 +67,7 @@ TEST_F(LocalDoor, MissingTextFileIsRunTimeErrorTwo) {
 TEST_F(LocalDoor, NoBbsFilesHaltsWithTheMessage) {
   std::filesystem::copy_file(DRAVIK_BINARY, node / "dravik");
   DoorProcess door = Start();
-  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(door.Wait(), 66);
   EXPECT_EQ(door.Stderr(), " \u25a0 No BBS system detected, halting !\n");
 }
 
@@ -73,7 +75,7 @@ TEST_F(LocalDoor, RemoteCallerWithoutALineGetsTheDriverMessage) {
   MakeNode({"--baud", "38400", "--com", "1"});
   DoorProcess door = DoorProcess(node.path(), {node / "dravik"},
                                  {{"MOKI_CONSOLE", "none"}, {"MOKI_COM1", "/nonexistent/tty"}});
-  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(door.Wait(), 69);
   EXPECT_NE(door.Stderr().find("Unable to initialize fossil driver!!"), std::string::npos)
       << door.Stderr();
   ExpectWrittenBack();
