@@ -141,6 +141,68 @@ TEST_F(Session, UnwritableExitInfoAtAnEndSignalIsToldToTheSysop) {
             std::string::npos)
       << notices.text;
   EXPECT_EQ(node.ReadFile("RA1.LOG").find("Carrier lost."), std::string::npos);
+  EXPECT_FALSE(LineOpen()) << "the line is handed back all the same";
+}
+
+// A caller who never reads holds the wait for the output to drain to its
+// limit: the record goes back to the BBS before that wait, so a BBS that
+// kills the door meanwhile still gets it, and an end asked for by a signal
+// waits only briefly.
+TEST_F(Session, TheRecordIsWrittenBackBeforeTheDrainWhichAnEndSignalCuts) {
+  const struct {
+    const char* title;
+    std::function<void(Runtime&, FakeEndSignals&)> end;
+    int exitCode;
+    uint32_t drainMs;
+  } cases[] = {
+      {"the door ends", [](Runtime&, FakeEndSignals&) { Halt(0); }, 0, FossilPort::kDrainLimitMs},
+      {"a run-time error",
+       [](Runtime&, FakeEndSignals&) {
+         RunError(217, ErrorSite{1, 2});
+       },
+       217, FossilPort::kDrainLimitMs},
+      {"SIGTERM",
+       [](Runtime& rt, FakeEndSignals& signals) {
+         signals.end = true;
+         rt.input.PollInput();
+       },
+       0, FossilPort::kEndSignalDrainMs},
+      {"SIGHUP",
+       [](Runtime& rt, FakeEndSignals& signals) {
+         signals.end = signals.hangup = true;
+         rt.input.PollInput();
+       },
+       0, FossilPort::kEndSignalDrainMs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    Bytes info = ExitInfo();
+    info.U16(0, 38400);
+    WriteNode(Config(), info);
+    node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM1\r\n");
+    signals = FakeEndSignals{};
+    rt = std::make_unique<Runtime>(platform);
+    int64_t sleptAtWriteBack = -1;
+    int64_t sleptAtEnd = -1;
+    files.SetFaultHook([&](std::string_view op, std::string_view path) {
+      if (op == "write" && path.find("EXITINFO") != std::string_view::npos)
+        sleptAtWriteBack = clock.sleptMs;
+      return 0;
+    });
+    EXPECT_EQ(RunSession([&] {
+                line.outputEmpty = false;  // the caller reads nothing more
+                sleptAtEnd = clock.sleptMs;
+                c.end(*rt, signals);
+              }),
+              c.exitCode);
+    files.SetFaultHook(nullptr);
+    EXPECT_EQ(sleptAtWriteBack, sleptAtEnd) << "written back before the drain";
+    EXPECT_GE(clock.sleptMs - sleptAtEnd, c.drainMs);
+    EXPECT_LE(clock.sleptMs - sleptAtEnd, c.drainMs + 10);
+    EXPECT_EQ(line.log->back(), "Deinit");
+    line.outputEmpty = true;
+    line.log->clear();
+  }
 }
 
 TEST_F(Session, LocalCallTellsTheSysopTheLineSetIsNotUsed) {
