@@ -126,7 +126,7 @@ Runtime::Runtime(Platform& p)
       status(localScreen, config.configRecord, exitInfo.record,
              [this] { return CurrentStatusFacts(); }),
       language(
-          p.files, p.clock, exitInfo.record, prompts, log,
+          p.files, p.clock, exitInfo.record, prompts,
           [this](std::string_view name) { return config.OpenBbsFile(name); }, TellSysop()),
       log(Setup(), p.files, p.clock, prompts, TellSysop()),
       paging(Setup(), p.files, p.clock),
@@ -235,7 +235,10 @@ int Runtime::Run(const std::function<void()>& door) {
     } else {
       ConsoleMessage(text);
     }
-    if (!end.detail.empty()) notices.Notice("\xfe " + end.detail + "\r\n");
+    // What failed and why: in the log too when the session's end did not
+    // log the error (a door's exception has logged its text itself).
+    if (!end.detail.empty())
+      (errorLogged ? platform.notices : notices).Notice("\xfe " + end.detail + "\r\n");
   }
   MirrorConsole();
   return end.exitCode;

@@ -52,12 +52,10 @@ TEST_F(LocalDoor, MissingTextFileIsRunTimeErrorTwo) {
   ExpectWrittenBack();
   std::smatch m;
   std::string log = node.ReadFile("RA1.LOG");
-  // The error's line, then what failed and why.
   EXPECT_TRUE(std::regex_match(
       log,
       std::regex("> [0-3][0-9]-[A-Z][a-z]{2} [0-2][0-9]:[0-5][0-9]:[0-5][0-9] RA01 "
-                 "Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4} within door, back to the BBS\\.\r\n"
-                 "> .* RA01 .*/dravik\\.txt: No such file or directory\r\n")))
+                 "Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4} within door, back to the BBS\\.\r\n")))
       << log;
   EXPECT_TRUE(
       std::regex_search(door.Stderr(), std::regex("Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
