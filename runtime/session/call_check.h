@@ -31,7 +31,7 @@ struct CallCheckParts {
 
 struct CallCheck {
   std::string report;  // lines ending in "\n", in CP437
-  int problems = 0;     // the door answers 1 with any, 0 with notes alone
+  int problems = 0;    // the door answers 1 with any, 0 with notes alone
 };
 
 // The paths of the door's own files, as the door would look for them.
