@@ -3,10 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "platform/console_factory.h"
 #include "platform/serial/line_setting.h"
@@ -27,10 +31,36 @@ std::string DescriptorProblem(int fd, bool socketOnly) {
   return {};
 }
 
+// Whether a character device is a terminal, from the kernel's list of its
+// terminal drivers and the device numbers each serves: opening the device
+// to ask could raise DTR on a modem line. True when there is no list.
+bool IsTerminalDevice(dev_t device) {
+  std::ifstream drivers("/proc/tty/drivers");
+  std::string line;
+  bool listed = false;
+  while (std::getline(drivers, line)) {
+    std::istringstream fields(line);
+    std::string name, path, minors;
+    unsigned driverMajor = 0;
+    if (!(fields >> name >> path >> driverMajor >> minors)) continue;
+    listed = true;
+    unsigned first = 0;
+    const char* end = minors.data() + minors.size();
+    auto [at, error] = std::from_chars(minors.data(), end, first);
+    if (error != std::errc()) continue;
+    unsigned last = first;
+    if (at != end && *at == '-') std::from_chars(at + 1, end, last);
+    if (major(device) == driverMajor && minor(device) >= first && minor(device) <= last)
+      return true;
+  }
+  return !listed;
+}
+
 std::string DeviceProblem(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
-  if (!S_ISCHR(st.st_mode)) return path + " is not a terminal device";
+  if (!S_ISCHR(st.st_mode) || !IsTerminalDevice(st.st_rdev))
+    return path + " is not a terminal device";
   if (access(path.c_str(), R_OK | W_OK) != 0) return path + ": " + std::strerror(errno);
   return {};
 }

@@ -70,6 +70,12 @@ class CallerWait {
   virtual bool GiveUp() = 0;
 };
 
+// Why a line could not be opened, as far as the program's end tells it: a
+// line that is not there or will not open; a line setting that is not one
+// at all (a configuration to mend); or a wait for a caller that an end
+// signal or the sysop ended (the door was asked to end, and it does).
+enum class InitFailureKind { kLineUnavailable, kMalformedSetting, kWaitEnded };
+
 class FossilDriver {
  public:
   virtual ~FossilDriver() = default;
@@ -120,6 +126,8 @@ class FossilDriver {
   virtual void SetCallerWait(CallerWait* wait) { (void)wait; }
   // Why the last Init failed, for the sysop; empty when the driver cannot say.
   virtual std::string InitFailure() const { return {}; }
+  // What the last failed Init means for how the program ends.
+  virtual InitFailureKind InitFailureKindOf() const { return InitFailureKind::kLineUnavailable; }
   // True when the last Init failed because the line it had open before has
   // gone away with its caller (a pty whose other side hung up).
   virtual bool LineGone() const { return false; }

@@ -16,13 +16,14 @@ constexpr uint8_t kLongDateForm = 4;  // DD-Mmm-YY, as the status pages show dat
 
 Runtime::Runtime(Platform& p)
     : platform(p),
-      kit({p.files, p.env,       flags,    hooks, config,        exitInfo,   drop,
-           port,    localScreen, out,      term,  input,         sysopKeys,  sessionClock,
-           status,  prompts,     language, log,   callerCharset, TellSysop()}),
+      notices(p.notices, log),
+      kit({p.files, p.env,       flags,    hooks, config,        exitInfo,    drop,
+           port,    localScreen, out,      term,  input,         sysopKeys,   sessionClock,
+           status,  prompts,     language, log,   callerCharset, TellSysop(), p.signals}),
       config(p.files, p.env, kit, flags, exitInfo.exitInfoPath, TellSysop()),
-      exitInfo(p.files, p.clock, p.notices, flags, config.detectedBbs, out, ToOutput()),
+      exitInfo(p.files, p.clock, notices, flags, config.detectedBbs, out, ToOutput()),
       drop({config.configRecord, config.systemDirectory, kit.startDirectory}, p.files, p.env,
-           p.notices, flags, exitInfo.record, port, TellSysop()),
+           notices, flags, exitInfo.record, port, TellSysop()),
       dropTypes(kit, {p.files, p.env, exitInfo.record, drop, flags, port, TellSysop()}),
       port(p.fossil, p.clock, flags, hooks),
       out(localScreen, port, avatar, ansi, codes, term,
@@ -130,7 +131,7 @@ Runtime::Runtime(Platform& p)
       status(localScreen, config.configRecord, exitInfo.record,
              [this] { return CurrentStatusFacts(); }),
       language(
-          p.files, p.clock, exitInfo.record, prompts, log,
+          p.files, p.clock, exitInfo.record, prompts,
           [this](std::string_view name) { return config.OpenBbsFile(name); }, TellSysop()),
       log(Setup(), p.files, p.clock, prompts, TellSysop()),
       paging(Setup(), p.files, p.clock),
@@ -164,7 +165,7 @@ Runtime::Runtime(Platform& p)
                    localScreen.WriteText(text);
                    MirrorConsole();
                  }),
-      callerCharset(port, p.clock, p.notices, ToLog()) {
+      callerCharset(port, p.clock, notices, ToLog()) {
   platform.fossil.SetCallerWait(&callerWait);
 }
 
@@ -227,11 +228,22 @@ int Runtime::Run(const std::function<void()>& door) {
   } catch (const ProgramEnd& e) {
     end = e;
   }
+  // The session's end logged its run-time error line itself.
+  const bool errorLogged = flags.runtimeStarted;
   end = kit.ExitHandler(end);
   if (end.runtimeError) {
-    ConsoleMessage("Runtime error " + NumberToText(end.exitCode) + " at " +
-                   ErrorAddressText(end.site) + ".\r\n");
-    if (!end.detail.empty()) platform.notices.Notice("\xfe " + end.detail + "\r\n");
+    const PString text = "Runtime error " + NumberToText(end.exitCode) + " at " +
+                         ErrorAddressText(end.site) + ".\r\n";
+    if (errorLogged) {
+      localScreen.WriteText(text);
+      platform.notices.Notice(text);
+    } else {
+      ConsoleMessage(text);
+    }
+    // What failed and why: in the log too when the session's end did not
+    // log the error (a door's exception has logged its text itself).
+    if (!end.detail.empty())
+      (errorLogged ? platform.notices : notices).Notice("\xfe " + end.detail + "\r\n");
   }
   MirrorConsole();
   return end.exitCode;
@@ -239,7 +251,7 @@ int Runtime::Run(const std::function<void()>& door) {
 
 void Runtime::ConsoleMessage(std::string_view text) {
   localScreen.WriteText(text);
-  platform.notices.Notice(text);
+  notices.Notice(text);
 }
 
 void Runtime::WriteOutput(std::string_view text) {

@@ -27,6 +27,7 @@
 #include "runtime/services/language.h"
 #include "runtime/services/paging_hours.h"
 #include "runtime/services/prompts.h"
+#include "runtime/services/sysop_notices.h"
 #include "runtime/services/system_log.h"
 #include "runtime/services/user_limits.h"
 #include "runtime/session/bbs_config.h"
@@ -50,6 +51,8 @@ class Runtime {
   Runtime& operator=(const Runtime&) = delete;
 
   Platform& platform;
+  // The platform's notices, and the log's once a session has one.
+  SysopNotices notices;
   SessionFlags flags;
   DoorHooks hooks;
   Kit kit;

@@ -88,6 +88,18 @@ std::string LineDriver::InitFailure() const {
   return "\xfe " + triedLine_ + ": " + LineErrorName(error_);
 }
 
+InitFailureKind LineDriver::InitFailureKindOf() const {
+  switch (error_) {
+    case LineError::kMalformedSetting:
+      return InitFailureKind::kMalformedSetting;
+    case LineError::kNoCaller:
+    case LineError::kWaitGivenUp:
+      return InitFailureKind::kWaitEnded;
+    default:
+      return InitFailureKind::kLineUnavailable;
+  }
+}
+
 uint16_t LineDriver::Init(uint16_t port) {
   Deinit();
   port_ = port;

@@ -72,6 +72,7 @@ class LineDriver final : public FossilDriver {
   void SetCallerWait(CallerWait* wait) override { callerWait_ = wait; }
   std::string InitFailure() const override;
   bool LineGone() const override { return gone_; }
+  InitFailureKind InitFailureKindOf() const override;
   void SetCharset(LineCharset charset) override;
   int64_t HeldInputDueInMs() const override;
   void WatchCursorReport(uint32_t milliseconds) override;

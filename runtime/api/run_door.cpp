@@ -59,9 +59,12 @@ int RunOnRealPlatform(std::string dropFile, const DoorBody& body) {
   PosixEndSignals signals(callerOnStdio);
   FileSystem files(env, &signals);
   StderrNotices notices(callerOnStdio);
-  // The sysop's own terminal, if any, and the monitor's watchers beside it.
-  std::unique_ptr<SysopConsole> console =
-      WithMonitor(OpenSysopConsole(env, callerOnStdio, &notices), env, clock, clock, notices);
+  // The sysop's own terminal, if any, and the monitor's watchers beside it;
+  // what the monitor tells the sysop reaches the call's log once the
+  // runtime stands.
+  NoticeRelay monitorNotices(notices);
+  std::unique_ptr<SysopConsole> console = WithMonitor(
+      OpenSysopConsole(env, callerOnStdio, &notices), env, clock, clock, monitorNotices);
   notices.HoldWhileDrawnOn(console->TerminalHandle());
   std::unique_ptr<FossilDriver> line = MakeLineDriver(env, signals);
   PosixProcessRunner processes(signals);
@@ -69,8 +72,10 @@ int RunOnRealPlatform(std::string dropFile, const DoorBody& body) {
   int exitCode = 0;
   {
     Runtime rt(platform);
+    monitorNotices.PassTo(rt.notices);
     Door door = DoorAccess::On(rt, std::move(dropFile));
     exitCode = DoorAccess::Run(door, body);
+    monitorNotices.PassTo(notices);
   }
   // The console's screen goes with it; what the sysop was told comes after.
   console.reset();

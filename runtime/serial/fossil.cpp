@@ -11,11 +11,10 @@ constexpr uint16_t kCarrierAndEmpty = fossil::kCarrier | fossil::kOutputEmpty;
 constexpr uint32_t kBreakMs = 250;
 
 // The wait for output to drain pushes what the driver still holds and looks
-// again after 1 ms, then at most every 10 ms, and gives up after 30 seconds:
-// a line held by flow control would otherwise keep the door from ever ending.
+// again after 1 ms, then at most every 10 ms, and gives up after its limit
+// (see fossil.h).
 constexpr uint32_t kDrainFirstLookMs = 1;
 constexpr uint32_t kDrainLookMs = 10;
-constexpr uint32_t kDrainLimitMs = 30'000;
 
 }  // namespace
 
@@ -86,11 +85,15 @@ bool FossilPort::CarrierPresent() {
   return (FossilStatus() & fossil::kCarrier) != 0;
 }
 
-// Pushed first, so output the kernel takes at once costs no sleep.
 void FossilPort::WaitOutputDrained() {
+  WaitOutputDrainedFor(kDrainLimitMs);
+}
+
+// Pushed first, so output the kernel takes at once costs no sleep.
+void FossilPort::WaitOutputDrainedFor(uint32_t limitMs) {
   if (comPort_ == kNoPort) return;
   uint32_t look = kDrainFirstLookMs;
-  for (uint32_t waited = 0; waited < kDrainLimitMs; waited += look) {
+  for (uint32_t waited = 0; waited < limitMs; waited += look) {
     PushPending();
     driver_.Flush();
     if ((FossilStatus() & kCarrierAndEmpty) != fossil::kCarrier) return;

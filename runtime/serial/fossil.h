@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/fossil_driver.h"
 #include "support/door_hooks.h"
+#include "support/exit_codes.h"
 #include "support/program_end.h"
 #include "support/pstring.h"
 #include "support/session_flags.h"
@@ -29,6 +30,12 @@ namespace moki {
 class FossilPort {
  public:
   static constexpr uint16_t kNoPort = 255;
+  // How long a wait for the output to drain gives up after: a line held by
+  // flow control, or a caller who stopped reading, would otherwise keep
+  // the door from ever ending. An end asked for by a signal waits only
+  // briefly: whoever sent it may kill the door soon after.
+  static constexpr uint32_t kDrainLimitMs = 30'000;
+  static constexpr uint32_t kEndSignalDrainMs = 1'500;
 
   FossilPort(FossilDriver& driver, Clock& clock, const SessionFlags& flags, const DoorHooks& hooks)
       : driver_(driver), clock_(clock), flags_(flags), hooks_(hooks) {}
@@ -37,7 +44,9 @@ class FossilPort {
   uint16_t ComPort() const { return comPort_; }
   // Opens the port; without an answer from the driver it shows
   // "Unable to initialize fossil driver!!" and three bells on the local
-  // console (through notice) and ends the program with exit code 0.
+  // console (through notice) and ends the program: a malformed line
+  // setting as a configuration to mend, a wait for a caller that was ended
+  // as asked, anything else as a line that cannot be opened.
   template <typename Notice>
   void FossilInit(Notice&& notice);
   // Opens the port again after a program ran. A line that went away with
@@ -53,6 +62,7 @@ class FossilPort {
   bool CharWaiting();
   bool CarrierPresent();
   void WaitOutputDrained();
+  void WaitOutputDrainedFor(uint32_t limitMs);
   void PurgeOutput();
   void SetDtr(bool raise);
   // Pushes queued output out; called at every wait.
@@ -133,7 +143,15 @@ void FossilPort::InitFailed(Notice&& notice) {
   notice("Unable to initialize fossil driver!!\r\n\a\a\a");
   const std::string why = driver_.InitFailure();
   if (!why.empty()) notice(why + "\r\n");
-  Halt(0);
+  switch (driver_.InitFailureKindOf()) {
+    case InitFailureKind::kWaitEnded:
+      Halt(0);
+    case InitFailureKind::kMalformedSetting:
+      Halt(exit_code::kBadConfiguration);
+    case InitFailureKind::kLineUnavailable:
+      break;
+  }
+  Halt(exit_code::kLineUnavailable);
 }
 
 }  // namespace moki

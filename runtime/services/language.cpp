@@ -51,8 +51,7 @@ bool Language::FallBackToDefault() {
   }
   constexpr std::string_view kNoPromptFile =
       "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
-  Warn(kNoPromptFile, true);
-  if (warn_) log_.WriteLog(kNoPromptFile);
+  Warn(kNoPromptFile, true);  // the sysop's notices reach the log as well
   return false;
 }
 

@@ -40,12 +40,11 @@ class Language {
   // Caller is the caller's record, whose language a fallback changes; the
   // chosen prompt file is opened in Prompts.
   Language(FileSystem& files, Clock& clock, ExitInfoRecord& caller, Prompts& prompts,
-           SystemLog& log, BbsFileOpener openBbsFile, SysopMessage tellSysop)
+           BbsFileOpener openBbsFile, SysopMessage tellSysop)
       : files_(files),
         clock_(clock),
         caller_(caller),
         prompts_(prompts),
-        log_(log),
         openBbsFile_(std::move(openBbsFile)),
         tellSysop_(std::move(tellSysop)) {}
 
@@ -67,7 +66,6 @@ class Language {
   Clock& clock_;
   ExitInfoRecord& caller_;
   Prompts& prompts_;
-  SystemLog& log_;
   BbsFileOpener openBbsFile_;
   SysopMessage tellSysop_;
 };

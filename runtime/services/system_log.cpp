@@ -54,6 +54,39 @@ void SystemLog::TellUnwritable() {
              "); its lines are lost\r\n");
 }
 
+void SystemLog::HoldSysopNotices() {
+  if (notices_ == NoticeLogging::kOff) notices_ = NoticeLogging::kHeld;
+}
+
+void SystemLog::WriteHeldSysopNotices() {
+  notices_ = NoticeLogging::kWritten;
+  std::vector<PString> held;
+  held.swap(heldNotices_);
+  for (const PString& line : held) WriteLog(line);
+}
+
+// A notice's lines without the marker, the bells and the blank lines the
+// screen wants.
+void SystemLog::SysopNotice(std::string_view text) {
+  if (notices_ == NoticeLogging::kOff) return;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    PString kept;
+    for (char ch : line)
+      if (ch != '\r' && ch != '\a') kept += ch;
+    kept = StripBlanks(kept);
+    if (kept.starts_with("\xfe")) kept = StripBlanks(kept.substr(1));
+    if (kept.empty()) continue;
+    if (notices_ == NoticeLogging::kHeld) {
+      heldNotices_.push_back(kept);
+    } else {
+      WriteLog(kept);
+    }
+  }
+}
+
 PString SystemLog::UserDoesPath() const {
   const PString nodePath = bbs_.config.NodeFilePath();
   const PString dir = nodePath.empty() ? bbs_.systemDirectory : AddBackslash(nodePath);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -33,6 +34,15 @@ class SystemLog {
   void SetUserDoes(std::string_view text);
   void ClearUserDoes();
 
+  // Notices meant for the sysop (code page 437, "\r\n" line ends) as log
+  // lines too, so a BBS that drops the door's standard error still leaves
+  // them to read. Off until a session starts (a dry run writes no log);
+  // from then on held until the session's log is known, then written.
+  void HoldSysopNotices();
+  void WriteHeldSysopNotices();
+  bool HoldsSysopNotices() const { return notices_ == NoticeLogging::kHeld; }
+  void SysopNotice(std::string_view text);
+
   // The log's path with "*N" replaced; the line as it would be written.
   PString LogPath() const;
   PString LogLine(std::string_view text) const;
@@ -41,6 +51,9 @@ class SystemLog {
  private:
   void TellUnwritable();
   bool unwritableTold_ = false;
+  enum class NoticeLogging { kOff, kHeld, kWritten };
+  NoticeLogging notices_ = NoticeLogging::kOff;
+  std::vector<PString> heldNotices_;
   BbsSetup bbs_;
   FileSystem& files_;
   Clock& clock_;

@@ -2,6 +2,7 @@
 #include "runtime/session/bbs_config.h"
 
 #include "runtime/session/record_file.h"
+#include "support/exit_codes.h"
 #include "support/program_end.h"
 #include "support/text.h"
 
@@ -60,7 +61,8 @@ void BbsConfig::LoadConfiguration() {
 
 void BbsConfig::DetectBbs() {
   detectedBbs = kNone;
-  if (FindBbsFile("Config.RA", "RA")) {
+  const bool configFound = FindBbsFile("Config.RA", "RA");
+  if (configFound) {
     detectedBbs = kRemoteAccess;
     LoadConfiguration();
   }
@@ -74,7 +76,8 @@ void BbsConfig::DetectBbs() {
   kit_.bbsTypeIndex = 0;
   sysopMessage_(flags_.configLoaded ? " \xfe Incompatible Remote Access version\r\n"
                                     : " \xfe No BBS system detected, halting !\r\n");
-  Halt(0);
+  // A Config.RA that is there but cannot be used is the sysop's to mend.
+  Halt(configFound ? exit_code::kBadConfiguration : exit_code::kNoCall);
 }
 
 OpenResult BbsConfig::OpenBbsFile(std::string_view name) {

@@ -66,19 +66,28 @@ class Checker {
 
   std::string report;
   int problems = 0;
+  int notes = 0;
 
  private:
   void Say(std::string_view what, std::string_view text) {
+    if (what == "note") ++notes;
     report += PadRightSpaces(std::string(what) + ":", 10) + std::string(text) + "\n";
   }
+  // What stops the call is a problem; what the call runs on without, at a
+  // loss (a log line, a setting), is a note with its fix.
   void Problem(std::string_view text, std::string_view fix) {
     ++problems;
     report += "PROBLEM:  " + std::string(text) + "\n          fix: " + std::string(fix) + "\n";
   }
+  void Note(std::string_view text, std::string_view fix) {
+    Say("note", text);
+    report += "          fix: " + std::string(fix) + "\n";
+  }
 
-  // Runs one step of the call; what the runtime said meanwhile is a note,
-  // or, when the step stopped the call, the problem.
-  enum class Notes { kAreNotes, kAreProblems };
+  // Runs one step of the call; what the runtime said meanwhile is a note
+  // (with the fix, where the step names one for what runs at a loss), or,
+  // when the step stopped the call, the problem.
+  enum class Notes { kAreNotes, kAreNotesWithFix };
   template <typename Work>
   void Step(Notes notes, std::string_view fix, Work work) {
     const std::size_t before = notices_.kept.size();
@@ -93,8 +102,10 @@ class Checker {
     }
     for (std::size_t i = before; i < notices_.kept.size(); ++i) {
       const std::string text = StripBlanks(notices_.kept[i]);
-      if (stopped || notes == Notes::kAreProblems) {
+      if (stopped) {
         Problem(text, fix);
+      } else if (notes == Notes::kAreNotesWithFix) {
+        Note(text, fix);
       } else {
         Say("note", text);
       }
@@ -114,7 +125,8 @@ class Checker {
     SayBbs();
     if (rt_.config.detectedBbs == BbsConfig::kRemoteAccess) ReadRemoteAccessCall();
     SayCaller();
-    Step(Notes::kAreProblems, "Mend the settings file, or MOKI_CONFIG, as the message says",
+    // The call runs without a settings line or file it cannot take.
+    Step(Notes::kAreNotesWithFix, "Mend the settings file, or MOKI_CONFIG, as the message says",
          [&] { rt_.kit.LoadSettings(); });
     if (!rt_.kit.settingsPath.empty()) Say("settings", rt_.kit.settingsPath);
     CheckCharset();
@@ -152,15 +164,15 @@ class Checker {
   }
 
   // A misspelt MOKI_CHARSET would give a UTF-8 caller CP437 without a word
-  // to the caller; the call only tells it on the sysop's screen. A local
-  // call has no line to speak it on.
+  // to the caller; the call only tells it on the sysop's screen. The call
+  // runs all the same. A local call has no line to speak it on.
   void CheckCharset() {
     if (rt_.exitInfo.record.BaudRate() == 0) return;
     const CharsetSetting setting = ReadCharsetSetting(rt_.platform.env, rt_.kit.Charset());
     if (!setting.unknown.empty()) {
-      Problem("MOKI_CHARSET=" + setting.unknown +
-                  " is not cp437, utf8 or auto: the caller would get CP437",
-              "write cp437, utf8 or auto");
+      Note("MOKI_CHARSET=" + setting.unknown +
+               " is not cp437, utf8 or auto: the caller would get CP437",
+           "write cp437, utf8 or auto");
       return;
     }
     const bool avatar = rt_.exitInfo.record.Attributes2() & 0x02;
@@ -174,6 +186,7 @@ class Checker {
   }
 
   // The call's log is found but never written: the check adds no line to it.
+  // A log that cannot be written loses its lines; the call runs.
   void CheckLog() {
     const PString path = rt_.log.LogPath();
     rt_.log.logFile = PString();
@@ -186,8 +199,8 @@ class Checker {
     const std::string problem =
         host ? probe_.WriteProblem(*host) : path + ": its drive is not mapped";
     if (!problem.empty())
-      Problem("the log cannot be written (" + problem + ")",
-              "set log in moki.ini, or make the directory writable for the door's user");
+      Note("the log cannot be written (" + problem + "): its lines would be lost",
+           "set log in moki.ini, or make the directory writable for the door's user");
   }
 
   void ReadLanguage() {
@@ -214,6 +227,11 @@ class Checker {
     bool callerOnStdio = false;
     if (rt_.exitInfo.record.BaudRate() == 0) {
       Say("line", "none: a local call");
+      // The call tells the sysop of a line setting it does not use.
+      rt_.flags.localMode = true;
+      Step(Notes::kAreNotesWithFix,
+           "Unset it, or have the BBS write a remote call into the drop file",
+           [&] { rt_.drop.OpenRemotePort(); });
     } else {
       const uint8_t com = rt_.drop.dorInfoComPort;
       const LineProbe probe = probe_.ProbeLine(static_cast<uint16_t>(com - 1), line_.offered);
@@ -278,10 +296,15 @@ CallCheck CheckCall(const CallCheckParts& parts, std::string_view dropFile,
   Checker checker(rt, notices, parts.probe, line);
   rt.Run([&] { checker.Run(dropFile, doorFiles); });
   CallCheck check{checker.report, checker.problems};
-  check.report += checker.problems == 0 ? "ready: no problems found\n"
-                                        : NumberToText(checker.problems) +
-                                              " problem(s): the call would not run as "
-                                              "it stands\n";
+  if (checker.problems > 0) {
+    check.report +=
+        NumberToText(checker.problems) + " problem(s): the call would not run as it stands\n";
+  } else if (checker.notes > 0) {
+    check.report += "ready, with " + NumberToText(checker.notes) +
+                    " note(s): the call would run, at the loss the notes say\n";
+  } else {
+    check.report += "ready: no problems found\n";
+  }
   return check;
 }
 

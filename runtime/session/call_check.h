@@ -1,8 +1,10 @@
 // A dry run of a call (dravik --check): finds the BBS, reads every file the
 // call would read (the BBS's, the settings file, the door's own), looks at
-// the line a caller would be on without opening it, and says what it found
-// and every problem with its fix. It writes nothing: no session record, no
-// log line, no who's-online text, no line or terminal taken.
+// the line a caller would be on without opening it, and says what it found,
+// every problem (what would stop the call) and every note (what the call
+// would run on at a loss: a log line, a setting) with its fix. It writes
+// nothing: no session record, no log line, no who's-online text, no line or
+// terminal taken.
 #pragma once
 
 #include <functional>
@@ -29,7 +31,7 @@ struct CallCheckParts {
 
 struct CallCheck {
   std::string report;  // lines ending in "\n", in CP437
-  int problems = 0;
+  int problems = 0;    // the door answers 1 with any, 0 with notes alone
 };
 
 // The paths of the door's own files, as the door would look for them.

@@ -107,6 +107,7 @@ std::optional<DropFormat> DropFormatOfName(std::string_view path) {
 
 void DropFileTypes::RegisterDropFileTypes(std::string_view dropFile) {
   const PString argument(dropFile);
+  if (!argument.empty()) places_.drop.dropFileGiven = kit_.FullPath(argument);
   const std::optional<DropFormat> named = DropFormatOfName(argument);
   bool first = true;
   for (const FormatInfo& info : kFormats) {

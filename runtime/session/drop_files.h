@@ -52,6 +52,8 @@ class DropFiles {
   bool userOnFound = false;
   // The drop file of another BBS the call was read from; empty on RemoteAccess.
   PString dropFilePath;
+  // The drop file the door was given to read; empty when it looks for one.
+  PString dropFileGiven;
 
   void ReadDropFiles();
   void WriteUserOn();

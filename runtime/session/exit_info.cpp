@@ -3,6 +3,7 @@
 
 #include "runtime/session/bbs_config.h"
 #include "runtime/session/record_file.h"
+#include "support/exit_codes.h"
 #include "support/program_end.h"
 #include "support/text.h"
 
@@ -23,7 +24,7 @@ void ExitInfo::ReadExitInfo() {
   if (opened.error != dos::kOk) {
     writeOutput_("\xfe Error opening EXITINFO.BBS! (READ)\r\n");
     TellWhy();
-    Halt(0);
+    Halt(exit_code::kNoCall);
   }
   if (int err = ReadRecordPrefix(opened.file, record))
     RunError(err, MOKI_HERE, files_.LastFailure());
@@ -35,7 +36,8 @@ void ExitInfo::ReadExitInfo() {
 }
 
 void ExitInfo::WriteExitInfo() {
-  if (!flags_.exitInfoLoaded) Halt(0);
+  // Never read: no call to hand back.
+  if (!flags_.exitInfoLoaded) Halt(exit_code::kNoCall);
   // Opened without creating or truncating: the BBS's file, and any tail it
   // has beyond the record, stay as they are but for the record's bytes.
   OpenResult opened =
@@ -47,7 +49,7 @@ void ExitInfo::WriteExitInfo() {
     // The local screen goes away with the program: tell the sysop for sure.
     if (out_.Bound()) notices_.Notice(message);
     TellWhy();
-    Halt(0);
+    Halt(exit_code::kRecordNotWritten);
   }
   record.SetWriteTime(ClockText(clock_.Now(), false, false));
   if (int err = opened.file.Seek(0)) RunError(err, MOKI_HERE);

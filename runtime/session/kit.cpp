@@ -1,6 +1,8 @@
 // Start-up, session start and the exit handler.
 #include "runtime/session/kit.h"
 
+#include <optional>
+
 #include "runtime/input/hot_keys.h"
 #include "runtime/input/input_poll.h"
 #include "runtime/screen/local_console.h"
@@ -17,6 +19,7 @@
 #include "runtime/session/exit_info.h"
 #include "runtime/status/session_clock.h"
 #include "runtime/status/status_line.h"
+#include "support/exit_codes.h"
 #include "support/text.h"
 
 namespace moki {
@@ -60,6 +63,7 @@ void Kit::KitInit() {
 }
 
 void Kit::LoadSettings() {
+  settingsLoaded_ = true;
   LoadKitSettings(*this, {with_.files, with_.env, with_.drop.dropFilePath, with_.config.detectedBbs,
                           with_.config.configRecord, with_.log.logFile, with_.tellSysop});
 }
@@ -84,6 +88,10 @@ void Kit::FetchSessionTexts() {
 
 void Kit::StartSession() {
   SessionFlags& flags = with_.flags;
+  startBegun_ = true;
+  // Until the call's log is known (its settings read), what the sysop is
+  // told waits for it.
+  with_.log.HoldSysopNotices();
   with_.port.remoteMuted = false;
   flags.configLoaded = false;
   flags.exitInfoLoaded = false;
@@ -101,6 +109,7 @@ void Kit::StartSession() {
     with_.exitInfo.ReadExitInfo();
     with_.drop.ReadDropFiles();
   }
+  with_.log.WriteHeldSysopNotices();
   // Known before the first status page, which shows them.
   flags.ansiCaller = with_.exitInfo.record.Attributes1() & 0x08;
   flags.avatarCaller = with_.exitInfo.record.Attributes2() & 0x02;
@@ -118,6 +127,7 @@ void Kit::StartSession() {
   ApplyInactivityLimit(settings, with_.hooks, with_.sysopKeys);
   with_.log.SetUserDoes("Using a door created with MOKI v3.00");
   flags.sharingActive = CheckSharing();
+  startFinished_ = true;
   with_.term.ClearScreen();
 }
 
@@ -143,16 +153,31 @@ void Kit::EndSession(const ProgramEnd& end) {
   if (end.runtimeError && end.exitCode > 0)
     with_.log.WriteLog("Runtime error " + NumberToText(end.exitCode) + " at " +
                        ErrorAddressText(end.site) + " within door, back to the BBS.");
-  if (with_.port.CarrierPresent()) with_.port.WaitOutputDrained();
-  if (!with_.flags.localMode) with_.port.FossilDeinit();
-  // The caller is gone: what follows (the write-back's complaints) is for
-  // the sysop alone, and must not go through the channel's poll, which
-  // would take the closed port for lost carrier or act on the end signal
-  // once more and end the program before the sysop was told.
+  // What follows (the write-back's complaints) is for the sysop alone, and
+  // must not go through the channel's poll, which would act on the end
+  // signal once more and end the program before the sysop was told.
   with_.out.RestoreConsoleStreams();
   with_.prompts.ClosePromptFile();
-  WriteBackSession();
-  with_.log.ClearUserDoes();
+  // The session goes back to the BBS before the wait for the caller's
+  // output: a caller who stopped reading holds that wait to its limit, and
+  // a BBS or supervisor that kills the door meanwhile must still get the
+  // caller's time and changes. A record never read has nothing to give.
+  std::optional<ProgramEnd> handBackFailed;
+  if (bbsTypeIndex >= 1 || with_.flags.exitInfoLoaded) {
+    try {
+      WriteBackSession();
+      with_.log.ClearUserDoes();
+    } catch (const ProgramEnd& failed) {
+      handBackFailed = failed;
+    }
+  }
+  if (with_.port.CarrierPresent()) {
+    const bool signalled = with_.signals.EndRequested() || with_.signals.HangupReceived();
+    with_.port.WaitOutputDrainedFor(signalled ? FossilPort::kEndSignalDrainMs
+                                              : FossilPort::kDrainLimitMs);
+  }
+  if (!with_.flags.localMode) with_.port.FossilDeinit();
+  if (handBackFailed) throw *handBackFailed;
 }
 
 void Kit::WriteBackSession() {
@@ -163,7 +188,38 @@ void Kit::WriteBackSession() {
   }
 }
 
+void Kit::LogFailedStart(const ProgramEnd& end) {
+  SystemLog& log = with_.log;
+  if (log.HoldsSysopNotices()) {
+    // Stopped before its settings were read: they may name the log.
+    if (!settingsLoaded_) {
+      try {
+        LoadSettings();
+      } catch (const ProgramEnd&) {
+      }
+    }
+    log.WriteHeldSysopNotices();
+  }
+  if (end.exitCode == 0) return;
+  const DropFiles& drop = with_.drop;
+  PString place;
+  if (!drop.dropFilePath.empty()) {
+    place = "drop file " + drop.dropFilePath;
+  } else if (!drop.dropFileGiven.empty()) {
+    place = "drop file " + drop.dropFileGiven;
+  } else if (with_.config.detectedBbs == BbsConfig::kRemoteAccess) {
+    place = "session record " + with_.exitInfo.exitInfoPath;
+  } else {
+    place = "no drop file found in " + startDirectory;
+  }
+  const PString why = end.runtimeError ? "run-time error " + NumberToText(end.exitCode)
+                                       : PString(exit_code::Meaning(end.exitCode));
+  log.WriteLog("The call could not start (" + why + ", exit code " + NumberToText(end.exitCode) +
+               "); " + place);
+}
+
 ProgramEnd Kit::ExitHandler(ProgramEnd end) {
+  if (startBegun_ && !startFinished_) LogFailedStart(end);
   if (with_.flags.runtimeStarted) {
     // An end from inside the session work (the write-back that cannot open
     // EXITINFO.BBS) replaces the exit code and skips the remaining steps.

@@ -10,6 +10,7 @@
 
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "runtime/services/bbs_setup.h"
 #include "runtime/session/kit_settings.h"
 #include "support/door_hooks.h"
@@ -58,6 +59,8 @@ struct KitNeighbours {
   SystemLog& log;
   CallerCharset& callerCharset;
   SysopMessage tellSysop;
+  // An end asked for by a signal drains the caller's output only briefly.
+  const EndSignals& signals;
 };
 
 struct BbsType {
@@ -120,6 +123,12 @@ class Kit {
   void ResetSessionRecords();
   void FetchSessionTexts();
   void EndSession(const ProgramEnd& end);
+  // A start that failed still leaves the sysop's notices in the log, and a
+  // line saying why the call did not start.
+  void LogFailedStart(const ProgramEnd& end);
+  bool settingsLoaded_ = false;
+  bool startBegun_ = false;
+  bool startFinished_ = false;
   KitNeighbours with_;
 };
 

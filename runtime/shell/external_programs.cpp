@@ -130,12 +130,10 @@ void ExternalPrograms::Spawn(const SplitCommand& split, bool keepPort) {
   }
 }
 
-// On the local screen and the notice sink, and in the log, which outlasts
-// a screen that is drawn again.
+// On the local screen and the notice sink, and so in the log, which
+// outlasts a screen that is drawn again.
 void ExternalPrograms::TellSysop(const PString& program, const std::string& what) {
-  const PString text = CutTo(program + " " + what);
-  session_.consoleMessage(text + "\r\n");
-  with_.log.WriteLog(text);
+  session_.consoleMessage(CutTo(program + " " + what) + "\r\n");
 }
 
 }  // namespace moki

@@ -1,6 +1,7 @@
 // dravik --check on nodes made by make-demo-node: a good node is ready and
-// left exactly as it was; each kind of fault is told with its fix and
-// answered with exit 1.
+// left exactly as it was; each kind of fault that stops the call is told
+// with its fix and answered with exit 1, and what the call would run on at
+// a loss is a note with its fix, answered with exit 0.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -138,12 +139,6 @@ TEST_F(CallCheckDoor, EachKindOfFaultIsToldWithItsFix) {
        {{"MOKI_COM1", "connect:127.0.0.1"}},
        "'connect:127.0.0.1' is not a line setting",
        "connect:HOST:PORT[:raw]"},
-      {"a misspelt character set",
-       [] {},
-       {},
-       {{"MOKI_COM1", "listen:127.0.0.1:1"}, {"MOKI_CHARSET", "utf9"}},
-       "MOKI_CHARSET=utf9 is not cp437, utf8 or auto",
-       "write cp437, utf8 or auto"},
       {"a device that is not there",
        [] {},
        {},
@@ -156,35 +151,12 @@ TEST_F(CallCheckDoor, EachKindOfFaultIsToldWithItsFix) {
        {},
        "descriptor 7 is not open",
        "socket inherited"},
-      {"a log that cannot be written",
-       [&] {
-         DropFileNode(kDoor32Telnet);
-         node.WriteFile("moki.ini", "log = " + node / "gone/door.log" + "\n");
-       },
+      {"a device that is no terminal",
+       [] {},
        {},
-       {{"MOKI_COM1", "stdio"}},
-       "the log cannot be written",
-       "set log in moki.ini"},
-      {"a bad line of moki.ini",
-       [&] {
-         DropFileNode(kDoor32Telnet);
-         node.WriteFile("moki.ini", "inactivity = soon\n");
-       },
-       {},
-       {{"MOKI_COM1", "stdio"}},
-       "moki.ini line 1 (inactivity): 'soon'",
-       "Mend the settings file"},
-      {"a moki.ini every user can write",
-       [&] {
-         DropFileNode(kDoor32Telnet);
-         node.WriteFile("moki.ini", "inactivity = 5\n");
-         std::filesystem::permissions(node / "moki.ini", std::filesystem::perms::others_write,
-                                      std::filesystem::perm_options::add);
-       },
-       {},
-       {{"MOKI_COM1", "stdio"}},
-       "moki.ini is not used: every user can write it",
-       "Mend the settings file"},
+       {{"MOKI_COM1", "/dev/null"}},
+       "/dev/null is not a terminal device",
+       "set MOKI_COM1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -200,6 +172,75 @@ TEST_F(CallCheckDoor, EachKindOfFaultIsToldWithItsFix) {
     EXPECT_NE(output.find(c.fix), std::string::npos) << output;
     EXPECT_NE(output.find("problem(s): the call would not run as it stands"), std::string::npos)
         << output;
+  }
+}
+
+// The door runs in each of these: the check must not call it stopped.
+TEST_F(CallCheckDoor, WhatRunsAtALossIsANote) {
+  struct Case {
+    const char* title;
+    std::function<void()> spoil;
+    std::map<std::string, std::string> env;
+    std::string note;
+    std::string fix;
+  };
+  const Case cases[] = {
+      {"a misspelt character set",
+       [] {},
+       {{"MOKI_COM1", "listen:127.0.0.1:1"}, {"MOKI_CHARSET", "utf9"}},
+       "MOKI_CHARSET=utf9 is not cp437, utf8 or auto",
+       "write cp437, utf8 or auto"},
+      {"a log that cannot be written",
+       [&] {
+         DropFileNode(kDoor32Telnet);
+         node.WriteFile("moki.ini", "log = " + node / "gone/door.log" + "\n");
+       },
+       {{"MOKI_COM1", "stdio"}},
+       "the log cannot be written",
+       "set log in moki.ini"},
+      {"a bad line of moki.ini",
+       [&] {
+         DropFileNode(kDoor32Telnet);
+         node.WriteFile("moki.ini", "inactivity = soon\n");
+       },
+       {{"MOKI_COM1", "stdio"}},
+       "moki.ini line 1 (inactivity): 'soon'",
+       "Mend the settings file"},
+      {"a moki.ini every user can write",
+       [&] {
+         DropFileNode(kDoor32Telnet);
+         node.WriteFile("moki.ini", "inactivity = 5\n");
+         std::filesystem::permissions(node / "moki.ini", std::filesystem::perms::others_write,
+                                      std::filesystem::perm_options::add);
+       },
+       {{"MOKI_COM1", "stdio"}},
+       "moki.ini is not used: every user can write it",
+       "Mend the settings file"},
+      // A Linux BBS's local call runs on the line the sysop gives; only
+      // RemoteAccess's local call has no line at all.
+      {"a RemoteAccess local call with an unused line setting",
+       [&] {
+         MakeNode({"--baud", "0"});
+       },
+       {{"MOKI_COM1", "listen:127.0.0.1:1"}},
+       "MOKI_COM1=listen:127.0.0.1:1 is not used",
+       "Unset it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::filesystem::remove_all(node.path());
+    std::filesystem::create_directories(node.path());
+    MakeNode({"--baud", "38400", "--com", "1"});
+    c.spoil();
+    const auto before = Snapshot();
+    EXPECT_EQ(Check({}, c.env), 0) << output;
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(output.find("PROBLEM"), std::string::npos) << output;
+    const std::size_t at = output.find("note:     ");
+    EXPECT_NE(at, std::string::npos) << output;
+    EXPECT_NE(output.find(c.note, at), std::string::npos) << output;
+    EXPECT_NE(output.find("fix: " + c.fix), std::string::npos) << output;
+    EXPECT_NE(output.find("ready, with "), std::string::npos) << output;
   }
 }
 

@@ -123,7 +123,7 @@ TEST_F(CallerCharsetE2e, ConnectBackWithNothingListeningSaysSo) {
   MakeShow();
   const std::string line = "connect:127.0.0.1:" + std::to_string(serial_tests::FreeTcpPort());
   DoorProcess door(node.path(), {node / "dravik"}, Environment(line, "utf8"));
-  EXPECT_EQ(door.Wait(kShortOfTheShow), 0);
+  EXPECT_EQ(door.Wait(kShortOfTheShow), 69);  // the line cannot be opened
   const std::string said = door.Stderr();
   EXPECT_NE(said.find("Unable to initialize fossil driver!!"), std::string::npos) << said;
   EXPECT_NE(said.find("MOKI_COM1=" + line + ": connection refused"), std::string::npos) << said;

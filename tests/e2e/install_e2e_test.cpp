@@ -73,7 +73,7 @@ TEST_F(Installed, ProgramsPagesAndDocsUnderThePrefix) {
   EXPECT_EQ(RunTo({"/usr/bin/env", "-C", node.path(), "MOKI_CONSOLE=none", prefix + "/bin/dravik",
                    "--help-me"},
                   node / "out"),
-            0);
+            66);
   EXPECT_NE(node.ReadFile("out").find("not a drop file"), std::string::npos)
       << node.ReadFile("out");
 }

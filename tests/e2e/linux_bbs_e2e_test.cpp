@@ -411,7 +411,7 @@ TEST_F(LinuxBbs, EnigmaSocket) {
 }
 
 // A DOOR32.SYS with -1 and no line given says so, naming the file and its
-// line, and the call does not start.
+// line, and the call does not start: the line cannot be opened.
 TEST_F(LinuxBbs, EnigmaSocketWithoutALineSaysSo) {
   MakeDoorDirectory();
   node.MakeDirectory("drop");
@@ -420,7 +420,7 @@ TEST_F(LinuxBbs, EnigmaSocketWithoutALineSaysSo) {
                  .env = {},
                  .cwd = "/bin",
                  .stderrTo = stderrFile});
-  EXPECT_NE(door.Wait(), -1);
+  EXPECT_EQ(door.Wait(), 69);  // the line cannot be opened
   EXPECT_NE(Stderr().find("DOOR32.SYS line 2 (socket handle): -1, the BBS hands over no socket: "
                           "no line given"),
             std::string::npos)

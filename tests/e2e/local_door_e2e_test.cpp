@@ -65,7 +65,7 @@ TEST_F(LocalDoor, MissingTextFileIsRunTimeErrorTwo) {
 TEST_F(LocalDoor, NoBbsFilesHaltsWithTheMessage) {
   std::filesystem::copy_file(DRAVIK_BINARY, node / "dravik");
   DoorProcess door = Start();
-  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(door.Wait(), 66);
   EXPECT_EQ(door.Stderr(), " \u25a0 No BBS system detected, halting !\n");
 }
 
@@ -73,7 +73,7 @@ TEST_F(LocalDoor, RemoteCallerWithoutALineGetsTheDriverMessage) {
   MakeNode({"--baud", "38400", "--com", "1"});
   DoorProcess door = DoorProcess(node.path(), {node / "dravik"},
                                  {{"MOKI_CONSOLE", "none"}, {"MOKI_COM1", "/nonexistent/tty"}});
-  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(door.Wait(), 69);
   EXPECT_NE(door.Stderr().find("Unable to initialize fossil driver!!"), std::string::npos)
       << door.Stderr();
   ExpectWrittenBack();

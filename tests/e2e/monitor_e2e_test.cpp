@@ -342,6 +342,9 @@ TEST_F(MonitorDoor, AnotherUserIsRefusedWithAReason) {
       << said;
   EXPECT_NE(door->Stderr().find("The monitor refused a watcher: uid 65534"), std::string::npos)
       << door->Stderr();
+  EXPECT_NE(node.ReadFile("RA1.LOG").find("The monitor refused a watcher: uid 65534"),
+            std::string::npos)
+      << "in the log too";
   EXPECT_TRUE(CallerStillOn());
   close(caller);
   EXPECT_NE(door->Wait(), -1) << door->Stderr();

@@ -42,7 +42,7 @@ TEST(SysopMessages, NoBbsMessageStaysOnTheTerminalAfterTheEnd) {
   }
   ASSERT_GT(pid, 0);
   Collector terminal(master);
-  EXPECT_EQ(WaitForExit(pid, std::chrono::seconds(20)), 0);
+  EXPECT_EQ(WaitForExit(pid, std::chrono::seconds(20)), 66);
   const std::string message = "No BBS system detected, halting !";
   // The last bytes may still be on their way through the pty.
   for (int waited = 0; waited < 2000; waited += 10) {

@@ -29,8 +29,9 @@ class FakeFossilDriver final : public FossilDriver {
   std::deque<uint8_t> received;
   std::string transmitted;
   int waitHandle = -1;
-  std::string initFailure;  // what InitFailure says
-  bool lineGone = false;    // what LineGone says
+  std::string initFailure;                                          // what InitFailure says
+  bool lineGone = false;                                            // what LineGone says
+  InitFailureKind failureKind = InitFailureKind::kLineUnavailable;  // what InitFailureKindOf says
   // Shared with anything else that logs, so a test sees one sequence.
   std::vector<std::string>* log = &ownLog;
   std::vector<std::string> ownLog;
@@ -79,6 +80,7 @@ class FakeFossilDriver final : public FossilDriver {
   CallerWait* callerWait = nullptr;
   std::string InitFailure() const override { return initFailure; }
   bool LineGone() const override { return lineGone; }
+  InitFailureKind InitFailureKindOf() const override { return failureKind; }
   void OfferLine(uint16_t port, const BbsLine& line) override {
     offered = line;
     const std::string at = std::to_string(port);

@@ -12,6 +12,7 @@
 #include "platform/scratch_dir.h"
 #include "platform/serial/line_fixture.h"
 #include "runtime/serial/fossil.h"
+#include "support/exit_codes.h"
 
 namespace moki::serial_tests {
 namespace {
@@ -104,26 +105,37 @@ TEST(SerialLineFailure, DeviceWithoutPermissionSaysSo) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(SerialLineFailure, PortShowsTheFossilMessageAndEndsWithZero) {
-  MapEnvironment env;
-  env.values["MOKI_COM1"] = "/dev/no-such-line";
-  SettableSignals signals;
-  LineDriver driver{env, signals};
-  testing::FakeClock clock;
-  SessionFlags flags;
-  DoorHooks hooks;
-  FossilPort port{driver, clock, flags, hooks};
-  port.SetComPort(0);
-  std::string shown;
-  try {
-    port.FossilInit([&](std::string_view text) { shown += text; });
-    FAIL() << "FossilInit returned";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exitCode, 0);
+TEST(SerialLineFailure, PortShowsTheFossilMessageAndEndsWithItsCode) {
+  const struct {
+    const char* setting;
+    const char* reason;
+    int exitCode;
+  } cases[] = {
+      {"/dev/no-such-line", "no such device", exit_code::kLineUnavailable},
+      {"/dev/null", "not a terminal", exit_code::kLineUnavailable},
+      {"serial-port-one", "malformed line setting", exit_code::kBadConfiguration},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    MapEnvironment env;
+    env.values["MOKI_COM1"] = c.setting;
+    SettableSignals signals;
+    LineDriver driver{env, signals};
+    testing::FakeClock clock;
+    SessionFlags flags;
+    DoorHooks hooks;
+    FossilPort port{driver, clock, flags, hooks};
+    port.SetComPort(0);
+    std::string shown;
+    try {
+      port.FossilInit([&](std::string_view text) { shown += text; });
+      FAIL() << "FossilInit returned";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exitCode, c.exitCode);
+    }
+    EXPECT_EQ(shown, std::string("Unable to initialize fossil driver!!\r\n\a\a\a\xfe MOKI_COM1=") +
+                         c.setting + ": " + c.reason + "\r\n");
   }
-  EXPECT_EQ(shown,
-            "Unable to initialize fossil driver!!\r\n\a\a\a"
-            "\xfe MOKI_COM1=/dev/no-such-line: no such device\r\n");
 }
 
 }  // namespace

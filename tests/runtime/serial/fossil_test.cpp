@@ -2,6 +2,7 @@
 // carrier gate each character in a fixed order; initialisation failure;
 // draining, purging with a break, DTR.
 #include "runtime/serial/fossil.h"
+#include "support/exit_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -133,18 +134,35 @@ TEST_F(FossilPortTest, InitAsksTheDriverForThePort) {
   EXPECT_EQ(notices, "");
 }
 
-TEST_F(FossilPortTest, InitWithoutAnswerShowsMessageAndEndsWithZero) {
-  driver.initAnswer = 0x1953;
-  port.SetComPort(65535);
-  try {
-    port.FossilInit([this](std::string_view text) { notices += text; });
-    FAIL() << "FossilInit returned";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exitCode, 0);
-    EXPECT_FALSE(end.runtimeError);
+// A line that is not there is not a call handed back; a setting that is no
+// line setting is the sysop's to mend; a wait for a caller ended by the
+// sysop or an end signal is an end as asked.
+TEST_F(FossilPortTest, InitWithoutAnswerShowsMessageAndEndsWithItsCode) {
+  const struct {
+    InitFailureKind kind;
+    int exitCode;
+  } cases[] = {
+      {InitFailureKind::kLineUnavailable, exit_code::kLineUnavailable},
+      {InitFailureKind::kMalformedSetting, exit_code::kBadConfiguration},
+      {InitFailureKind::kWaitEnded, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    notices.clear();
+    driver.ownLog.clear();
+    driver.initAnswer = 0x1953;
+    driver.failureKind = c.kind;
+    port.SetComPort(65535);
+    try {
+      port.FossilInit([this](std::string_view text) { notices += text; });
+      FAIL() << "FossilInit returned";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exitCode, c.exitCode);
+      EXPECT_FALSE(end.runtimeError);
+    }
+    EXPECT_EQ(notices, "Unable to initialize fossil driver!!\r\n\a\a\a");
+    EXPECT_EQ(driver.ownLog, (Log{"Init 65535"}));
   }
-  EXPECT_EQ(notices, "Unable to initialize fossil driver!!\r\n\a\a\a");
-  EXPECT_EQ(driver.ownLog, (Log{"Init 65535"}));
 }
 
 TEST_F(FossilPortTest, TheDriversReasonFollowsTheMessage) {

@@ -25,7 +25,10 @@ class LanguageTest : public NodeFixture {
     }
     node.WriteFile("Language.Ra", file);
   }
+  // As at session start, where the sysop's notices reach the log.
   void Open(uint8_t callerLanguage) {
+    rt->log.HoldSysopNotices();
+    rt->log.WriteHeldSysopNotices();
     rt->kit.startDirectory = Dir();
     rt->exitInfo.record.SetLanguage(callerLanguage);
     rt->language.OpenPromptFile();

@@ -132,5 +132,28 @@ TEST_F(SystemLogTest, NodesAppendingAtOnceNeverInterleave) {
   EXPECT_EQ(lines, kNodes * kLines);
 }
 
+// The sysop's notices as log lines: none before a session (a dry run
+// writes no log), held until the session's log is known and then written
+// in order, each line without the marker, bells and blank lines.
+TEST_F(SystemLogTest, SysopNoticesWaitForTheLogThenFollowIt) {
+  config.SetLogFileName(Dir() + "NOTICES.LOG");
+  log.SysopNotice("\xfe Before any session\r\n");
+  log.HoldSysopNotices();
+  EXPECT_TRUE(log.HoldsSysopNotices());
+  log.SysopNotice(" \xfe No BBS system detected, halting !\r\n");
+  log.SysopNotice("Unable to initialize fossil driver!!\r\n\a\a\a\xfe MOKI_COM1=x: no\r\n\r\n");
+  EXPECT_FALSE(std::filesystem::exists(node / "NOTICES.LOG"));
+  log.WriteLog("A line of the door's");
+  log.WriteHeldSysopNotices();
+  EXPECT_FALSE(log.HoldsSysopNotices());
+  log.SysopNotice("After\r\n");
+  EXPECT_EQ(node.ReadFile("NOTICES.LOG"),
+            "> 05-Mar 14:07:09 RA01 A line of the door's\r\n"
+            "> 05-Mar 14:07:09 RA01 No BBS system detected, halting !\r\n"
+            "> 05-Mar 14:07:09 RA01 Unable to initialize fossil driver!!\r\n"
+            "> 05-Mar 14:07:09 RA01 MOKI_COM1=x: no\r\n"
+            "> 05-Mar 14:07:09 RA01 After\r\n");
+}
+
 }  // namespace
 }  // namespace moki::testing

@@ -7,6 +7,7 @@
 #include "fakes/node_fixture.h"
 #include "runtime/session/call_check.h"
 #include "runtime/session/drop_file_bbs.h"
+#include "support/exit_codes.h"
 
 namespace moki::testing {
 namespace {
@@ -262,7 +263,7 @@ TEST_F(DropFileBbs, RemoteAccessIsStillFoundFirst) {
 }
 
 TEST_F(DropFileBbs, WithoutAnyDropFileTheMessageIsTodays) {
-  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(Run(""), exit_code::kNoCall);
   EXPECT_EQ(notices.text, " \xfe No BBS system detected, halting !\r\n");
 }
 
@@ -272,24 +273,39 @@ TEST_F(DropFileBbs, FilesThatCannotBeTakenSaySoAndHalt) {
     std::function<void()> make;
     std::string argument;
     std::string notice;
+    std::string place;  // as the log names it
   };
   const Case cases[] = {
       {"a directory in its place", [&] { node.MakeDirectory("DOOR32.SYS"); }, "",
-       "\xfe Error opening DOOR32.SYS!"},
-      {"named but missing", [] {}, "/nowhere/DOOR.SYS", "\xfe Error opening DOOR.SYS! (/nowhere"},
-      {"a name of no drop file", [] {}, "CALLINFO.BBS", "CALLINFO.BBS: not a drop file"},
-      {"a short file", [&] { node.WriteFile("DOOR32.SYS", "2\r\n7\r\n"); }, "", "too few"},
+       "\xfe Error opening DOOR32.SYS!", "no drop file found in " + Dir()},
+      {"named but missing", [] {}, "/nowhere/DOOR.SYS", "\xfe Error opening DOOR.SYS! (/nowhere",
+       "drop file /nowhere/DOOR.SYS"},
+      {"a name of no drop file", [] {}, "CALLINFO.BBS", "CALLINFO.BBS: not a drop file",
+       "drop file " + Dir() + "CALLINFO.BBS"},
+      {"a short file", [&] { node.WriteFile("DOOR32.SYS", "2\r\n7\r\n"); }, "", "too few",
+       "no drop file found in " + Dir()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     std::filesystem::remove_all(node / "DOOR32.SYS");
+    std::filesystem::remove(node / "MOKI.LOG");
     c.make();
     notices.text.clear();
     rt = std::make_unique<Runtime>(platform);
-    EXPECT_EQ(Run(c.argument), 0);
+    EXPECT_EQ(Run(c.argument), exit_code::kNoCall);
     EXPECT_NE(notices.text.find(c.notice), std::string::npos) << notices.text;
     EXPECT_TRUE(notices.text.ends_with(" \xfe No BBS system detected, halting !\r\n"));
     EXPECT_FALSE(rt->flags.runtimeStarted);
+    // The default log, beside the program, has what the sysop was told and why.
+    const std::string log = node.ReadFile("MOKI.LOG");
+    const std::string told = c.notice.starts_with("\xfe ") ? c.notice.substr(2) : c.notice;
+    EXPECT_NE(log.find(told), std::string::npos) << log;
+    EXPECT_NE(log.find(" No BBS system detected, halting !\r\n"), std::string::npos) << log;
+    EXPECT_TRUE(
+        log.ends_with(" The call could not start (no BBS found, or its drop file or "
+                      "session record unreadable, exit code 66); " +
+                      c.place + "\r\n"))
+        << log;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+
 #include "fakes/node_fixture.h"
 #include "runtime/session/drop_file_bbs.h"
 #include "support/text.h"
@@ -229,6 +231,71 @@ TEST_F(KitSettingsCall, ALogThatCannotBeWrittenIsToldOnce) {
   ASSERT_NE(at, std::string::npos) << notices.text;
   EXPECT_EQ(notices.text.find(told, at + 1), std::string::npos) << "once";
   EXPECT_NE(notices.text.find("its lines are lost"), std::string::npos) << notices.text;
+}
+
+// A BBS may drop the door's standard error: what the sysop is told of the
+// settings reaches the log too, once, though it was told before the log
+// was known. A refused or missing settings file leaves the default log.
+TEST_F(KitSettingsCall, SettingsProblemsReachTheLogToo) {
+  const std::string door32Telnet =
+      "2\r\n7\r\n38400\r\nSome BBS\r\n3\r\nAnn Caller\r\nAnnie\r\n110\r\n45\r\n1\r\n2\r\n";
+  struct Case {
+    const char* title;
+    std::string door32, settings;
+    std::map<std::string, std::string> env;
+    bool everyoneWrites;
+    std::string log;  // in the node
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a bad line",
+       kDoor32,
+       "log = door.log\ninactivity = soon\n",
+       {},
+       false,
+       "door.log",
+       Dir() + "moki.ini line 2 (inactivity): 'soon'"},
+      {"a file every user can write",
+       kDoor32,
+       "log = door.log\n",
+       {},
+       true,
+       "MOKI.LOG",
+       Dir() + "moki.ini is not used: every user can write it"},
+      {"a file named but missing",
+       kDoor32,
+       "",
+       {{"MOKI_CONFIG", Dir() + "none.ini"}},
+       false,
+       "MOKI.LOG",
+       "Error opening none.ini! (" + Dir() + "none.ini)"},
+      {"a misspelt character set",
+       door32Telnet,
+       "log = door.log\n",
+       {{"MOKI_CHARSET", "utf9"}},
+       false,
+       "door.log",
+       "MOKI_CHARSET=utf9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    for (const char* name : {"moki.ini", "door.log", "MOKI.LOG"})
+      std::filesystem::remove(node / name);
+    node.WriteFile("DOOR32.SYS", c.door32);
+    if (!c.settings.empty()) node.WriteFile("moki.ini", c.settings);
+    if (c.everyoneWrites) chmod((node / "moki.ini").c_str(), 0666);
+    env.values.erase("MOKI_CONFIG");
+    env.values.erase("MOKI_CHARSET");
+    for (const auto& [name, value] : c.env) env.values[name] = value;
+    notices.text.clear();
+    rt = std::make_unique<Runtime>(platform);
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_NE(notices.text.find(c.line), std::string::npos) << notices.text;
+    const std::string log = node.ReadFile(c.log);
+    const std::size_t at = log.find(" " + c.line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(c.line, at + 2), std::string::npos) << "once\n" << log;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/node_fixture.h"
+#include "support/exit_codes.h"
 
 namespace moki::testing {
 namespace {
@@ -20,18 +21,17 @@ TEST_F(Session, KitInitInstallsDefaultsAndDirectories) {
   });
 }
 
-TEST_F(Session, NoBbsHaltsWithoutTouchingTheScreenOrLog) {
+TEST_F(Session, NoBbsHaltsWithoutTouchingTheScreen) {
   rt->localScreen.video.At(5, 5).ch = 'x';
-  EXPECT_EQ(RunSession(), 0);
+  EXPECT_EQ(RunSession(), exit_code::kNoCall);
   EXPECT_EQ(notices.text, " \xfe No BBS system detected, halting !\r\n");
   EXPECT_FALSE(rt->flags.runtimeStarted);
   EXPECT_EQ(rt->localScreen.video.At(5, 5).ch, 'x');
-  EXPECT_FALSE(std::filesystem::exists(node / "RA1.LOG"));
 }
 
 TEST_F(Session, VersionBelow512IsIncompatible) {
   WriteNode(Config(511), ExitInfo());
-  EXPECT_EQ(RunSession(), 0);
+  EXPECT_EQ(RunSession(), exit_code::kBadConfiguration);
   EXPECT_EQ(notices.text, " \xfe Incompatible Remote Access version\r\n");
 }
 
@@ -40,7 +40,7 @@ TEST_F(Session, UnopenableConfigSaysSoThenNoBbs) {
   files.SetFaultHook([](std::string_view op, std::string_view path) {
     return op == "open" && path.find("Config") != std::string_view::npos ? EACCES : 0;
   });
-  EXPECT_EQ(RunSession(), 0);
+  EXPECT_EQ(RunSession(), exit_code::kBadConfiguration);
   EXPECT_EQ(notices.text,
             "\xfe Error opening CONFIG.RA!\r\n \xfe No BBS system detected, halting !\r\n");
 }
@@ -95,7 +95,7 @@ TEST_F(Session, UnreadableExitInfoEndsWithoutWritingBack) {
   files.SetFaultHook([](std::string_view op, std::string_view path) {
     return op == "open" && path.find("EXITINFO") != std::string_view::npos ? EIO : 0;
   });
-  EXPECT_EQ(RunSession(), 0);
+  EXPECT_EQ(RunSession(), exit_code::kNoCall);
   EXPECT_NE(notices.text.find("\xfe Error opening EXITINFO.BBS! (READ)\r\n\xfe " + Dir() +
                               "EXITINFO.BBS: Input/output error\r\n"),
             std::string::npos)
@@ -103,7 +103,7 @@ TEST_F(Session, UnreadableExitInfoEndsWithoutWritingBack) {
   EXPECT_EQ(node.ReadFile("EXITINFO.BBS"), ExitInfo().data);
 }
 
-TEST_F(Session, UnwritableExitInfoMakesExitCodeZero) {
+TEST_F(Session, UnwritableExitInfoReplacesTheExitCode) {
   WriteNode();
   EXPECT_EQ(RunSession([&] {
               files.SetFaultHook([](std::string_view op, std::string_view path) {
@@ -111,7 +111,7 @@ TEST_F(Session, UnwritableExitInfoMakesExitCodeZero) {
               });
               Halt(7);
             }),
-            0);
+            exit_code::kRecordNotWritten);
   EXPECT_NE(notices.text.find("Error while opening: " + Dir() +
                               "EXITINFO.BBS (Write)\r\nPlease check this out and run again.\r\n"
                               "\a\a\a"),
@@ -134,13 +134,75 @@ TEST_F(Session, UnwritableExitInfoAtAnEndSignalIsToldToTheSysop) {
               signals.end = true;
               rt->input.PollInput();
             }),
-            0);
+            exit_code::kRecordNotWritten);
   EXPECT_NE(notices.text.find("Error while opening: " + Dir() + "EXITINFO.BBS (Write)"),
             std::string::npos);
   EXPECT_NE(notices.text.find("\xfe " + Dir() + "EXITINFO.BBS: Permission denied\r\n"),
             std::string::npos)
       << notices.text;
   EXPECT_EQ(node.ReadFile("RA1.LOG").find("Carrier lost."), std::string::npos);
+  EXPECT_FALSE(LineOpen()) << "the line is handed back all the same";
+}
+
+// A caller who never reads holds the wait for the output to drain to its
+// limit: the record goes back to the BBS before that wait, so a BBS that
+// kills the door meanwhile still gets it, and an end asked for by a signal
+// waits only briefly.
+TEST_F(Session, TheRecordIsWrittenBackBeforeTheDrainWhichAnEndSignalCuts) {
+  const struct {
+    const char* title;
+    std::function<void(Runtime&, FakeEndSignals&)> end;
+    int exitCode;
+    uint32_t drainMs;
+  } cases[] = {
+      {"the door ends", [](Runtime&, FakeEndSignals&) { Halt(0); }, 0, FossilPort::kDrainLimitMs},
+      {"a run-time error",
+       [](Runtime&, FakeEndSignals&) {
+         RunError(217, ErrorSite{1, 2});
+       },
+       217, FossilPort::kDrainLimitMs},
+      {"SIGTERM",
+       [](Runtime& rt, FakeEndSignals& signals) {
+         signals.end = true;
+         rt.input.PollInput();
+       },
+       0, FossilPort::kEndSignalDrainMs},
+      {"SIGHUP",
+       [](Runtime& rt, FakeEndSignals& signals) {
+         signals.end = signals.hangup = true;
+         rt.input.PollInput();
+       },
+       0, FossilPort::kEndSignalDrainMs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    Bytes info = ExitInfo();
+    info.U16(0, 38400);
+    WriteNode(Config(), info);
+    node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM1\r\n");
+    signals = FakeEndSignals{};
+    rt = std::make_unique<Runtime>(platform);
+    int64_t sleptAtWriteBack = -1;
+    int64_t sleptAtEnd = -1;
+    files.SetFaultHook([&](std::string_view op, std::string_view path) {
+      if (op == "write" && path.find("EXITINFO") != std::string_view::npos)
+        sleptAtWriteBack = clock.sleptMs;
+      return 0;
+    });
+    EXPECT_EQ(RunSession([&] {
+                line.outputEmpty = false;  // the caller reads nothing more
+                sleptAtEnd = clock.sleptMs;
+                c.end(*rt, signals);
+              }),
+              c.exitCode);
+    files.SetFaultHook(nullptr);
+    EXPECT_EQ(sleptAtWriteBack, sleptAtEnd) << "written back before the drain";
+    EXPECT_GE(clock.sleptMs - sleptAtEnd, c.drainMs);
+    EXPECT_LE(clock.sleptMs - sleptAtEnd, c.drainMs + 10);
+    EXPECT_EQ(line.log->back(), "Deinit");
+    line.outputEmpty = true;
+    line.log->clear();
+  }
 }
 
 TEST_F(Session, LocalCallTellsTheSysopTheLineSetIsNotUsed) {
@@ -239,7 +301,7 @@ TEST_F(Session, DriverThatDoesNotAnswerEndsTheSessionButWritesBack) {
   WriteNode(Config(), info);
   line.initAnswer = 0;
   clock.SetTime(23, 59, 0);
-  EXPECT_EQ(RunSession([] { FAIL() << "the door must not start"; }), 0);
+  EXPECT_EQ(RunSession([] { FAIL() << "the door must not start"; }), exit_code::kLineUnavailable);
   EXPECT_NE(notices.text.find("Unable to initialize fossil driver!!\r\n\a\a\a"), std::string::npos);
   EXPECT_EQ(node.ReadFile("EXITINFO.BBS").substr(1307, 6),
             "\x05"
@@ -284,7 +346,7 @@ TEST_F(Session, SystemPathOnADriveIsMappedOrMissing) {
   node.WriteFile("Config.RA", config.data);
   node.WriteFile("c/RA/exitinfo.bbs", ExitInfo().data);
   // Unmapped, C: is a missing directory: the session record cannot be read.
-  EXPECT_EQ(RunSession([] { FAIL() << "no session without EXITINFO.BBS"; }), 0);
+  EXPECT_EQ(RunSession([] { FAIL() << "no session without EXITINFO.BBS"; }), exit_code::kNoCall);
   EXPECT_NE(notices.text.find("\xfe Error opening EXITINFO.BBS! (READ)"), std::string::npos);
   env.values["MOKI_DRIVE_C"] = node / "c";
   rt = std::make_unique<Runtime>(platform);

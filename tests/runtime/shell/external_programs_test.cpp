@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/node_fixture.h"
+#include "support/exit_codes.h"
 
 namespace moki::testing {
 namespace {
@@ -30,6 +31,8 @@ class ExternalPrograms : public NodeFixture {
   }
   // A program that leaves 12 minutes in the record, after which the port
   // cannot be opened again (gone: its line went with the caller).
+  // A line gone with its caller is a lost carrier, an end as any other; a
+  // line that will not open again ends as a line that cannot be opened.
   void EndWithThePortNotOpenedAgain(bool gone) {
     WriteRemoteNode();
     processes.program = [&, gone](const ChildRequest&) {
@@ -44,7 +47,7 @@ class ExternalPrograms : public NodeFixture {
                 rt->input.PollInput();
                 FAIL() << "the door must end";
               }),
-              0);
+              gone ? 0 : exit_code::kLineUnavailable);
   }
   ChildOutcome Exited(int code = 0) {
     ChildOutcome outcome;
@@ -225,7 +228,7 @@ TEST_F(ExternalPrograms, ProgramThatRemovesTheSessionRecordEndsTheDoor) {
               rt->shell.RunExternal("/doors/prog.sh");
               FAIL() << "the door must end";
             }),
-            0);
+            exit_code::kRecordNotWritten);
   EXPECT_NE(rt->localScreen.video.RowText(0).find("Error opening EXITINFO.BBS! (READ)"),
             std::string::npos);
   EXPECT_EQ(LineCalls("Init 0"), 1) << "ended before the line was taken back";
