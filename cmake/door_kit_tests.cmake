@@ -9,3 +9,6 @@ add_dependencies(moki_tests hello menu chat)
 add_test(NAME scripts.doors_include_only_the_api
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/door_includes_test.sh
                  ${CMAKE_CURRENT_SOURCE_DIR})
+add_test(NAME scripts.old_string_abi_refused
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/old_string_abi_test.sh
+                 ${CMAKE_CXX_COMPILER} ${CMAKE_CURRENT_SOURCE_DIR}/include)

@@ -222,6 +222,10 @@ int Runtime::Run(const std::function<void()>& door) {
   } catch (const ProgramEnd& e) {
     end = e;
   }
+  return Finish(end);
+}
+
+int Runtime::Finish(ProgramEnd end) {
   end = kit.ExitHandler(end);
   if (end.runtimeError) {
     ConsoleMessage("Runtime error " + NumberToText(end.exitCode) + " at " +

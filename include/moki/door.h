@@ -39,10 +39,12 @@
 // unwinds the body's stack like an exception (it is not a std::exception,
 // so `catch (const std::exception&)` never sees it; a `catch (...)` must
 // rethrow it). In this order:
-//   1. destructors of the body's objects run, innermost first; while the
-//      end unwinds, every call of this handle that writes, reads or waits
+//   1. destructors of the body's objects run, innermost first; from the
+//      end on, every call of this handle that writes, reads or waits
 //      returns at once doing nothing (GetKey answers 0), so a destructor
-//      may call them safely but they reach no one;
+//      may call them safely but they reach no one (a door that catches the
+//      end still ends with it when the body returns; one that goes on
+//      calling is ended by the runtime after 1000 more calls);
 //   2. the exit handler runs exactly once: the status line is taken off,
 //      a run-time error is logged, pending output is drained to the
 //      caller, the line is released, the session record is written back
@@ -81,6 +83,13 @@
 #include <vector>
 
 #include "moki/export.h"
+
+// libmoki passes std::string across its interface, built with the string ABI
+// of current libstdc++; a door built with the old one would hand it strings
+// of another layout and crash at its first call.
+#if defined(_GLIBCXX_USE_CXX11_ABI) && !_GLIBCXX_USE_CXX11_ABI
+#error "<moki/door.h>: libmoki is built with the current libstdc++ string ABI; build the door without -D_GLIBCXX_USE_CXX11_ABI=0"
+#endif
 
 namespace moki {
 

@@ -1,18 +1,26 @@
 // The door handle: each service of <moki/door.h> handed to the runtime part
 // that does it, with the guards that make a call out of order safe.
+#include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "platform/text_file.h"
 #include "runtime/api/door_access.h"
 #include "runtime/runtime.h"
 #include "runtime/services/dates.h"
 #include "runtime/session/drop_file_bbs.h"
+#include "support/program_end.h"
 #include "support/text.h"
 
 namespace moki {
 namespace {
 
 constexpr uint16_t kModuleId = 0x0091;
+
+// How many calls a door may make after its session ended before the runtime
+// ends it: enough for any tidying up in a catch block, few enough that a
+// door looping on a swallowed end stops within milliseconds.
+constexpr int kCallsAfterEnd = 1000;
 
 // An exception's text as one line of the log: no control bytes, cut.
 std::string LogSafe(std::string_view text) {
@@ -36,13 +44,53 @@ struct Door::Impl {
   std::string dropFile;
   int hookDepth = 0;        // inside a hook that may not run a program
   bool inCharSent = false;  // inside the CharSentHook
+  // The end that left one of this handle's calls. It stays: a door that
+  // catches it and carries on still ends with it, and nothing it calls
+  // afterwards acts (or polls, and so logs the hang-up again).
+  std::optional<ProgramEnd> end;
+  // Calls made after the end by a door that has stopped unwinding: one
+  // that swallowed the end. Past kCallsAfterEnd the runtime ends it itself.
+  int callsAfterEnd = 0;
+  bool finishing = false;  // the body is left: the exit handler runs
+
+  // Runs a call that may end the door, and keeps the end it raises.
+  template <typename F>
+  decltype(auto) Ending(F&& call) {
+    try {
+      return call();
+    } catch (const ProgramEnd& e) {
+      if (!end) end = e;
+      throw;
+    }
+  }
+  // Before the session only the sysop's keyboard gives keys; with none, a
+  // wait for one would never end, and no hang-up could be seen in it.
+  void NeedKeyboard() {
+    if (rt.flags.runtimeStarted || rt.platform.console.Present()) return;
+    rt.ConsoleMessage(
+        "\xfe A key was asked for before StartSession, with no sysop console to type it: the door "
+        "ends.\r\n");
+    moki::Halt(0);
+  }
+  // After the end: counts a call of a door that no longer unwinds, and
+  // ends one that will not stop. The exit handler runs here, once, and the
+  // process goes with the end's exit code.
+  void CountCallAfterEnd() {
+    if (finishing || std::uncaught_exceptions() > 0) return;
+    if (++callsAfterEnd <= kCallsAfterEnd) return;
+    finishing = true;
+    rt.ConsoleMessage(
+        "\xfe The door went on calling after its session ended: ended by the runtime.\r\n");
+    std::exit(rt.Finish(*end));
+  }
 };
 
 struct TextFile::Impl {
   File file;
   TextFileReader reader{file};
   Runtime& rt;
-  explicit Impl(File f, Runtime& r) : file(std::move(f)), rt(r) {}
+  std::optional<ProgramEnd>& end;  // the door's, kept when reading ends it
+  Impl(File f, Runtime& r, std::optional<ProgramEnd>& e) : file(std::move(f)), rt(r), end(e) {}
 };
 
 TextFile::TextFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -52,8 +100,11 @@ TextFile::~TextFile() = default;
 
 bool TextFile::ReadLine(std::string* line, ErrorAddress at) {
   bool atEnd = false;
-  if (int err = impl_->reader.ReadLine(line, &atEnd))
-    moki::RunError(err, {at.module, at.line}, impl_->rt.platform.files.LastFailure());
+  if (int err = impl_->reader.ReadLine(line, &atEnd)) {
+    ProgramEnd failed{err, true, {at.module, at.line}, impl_->rt.platform.files.LastFailure()};
+    if (!impl_->end) impl_->end = failed;
+    throw failed;
+  }
   return !atEnd;
 }
 
@@ -67,18 +118,29 @@ Runtime& DoorAccess::RuntimeOf(Door& door) {
   return door.impl_->rt;
 }
 
+// A door that swallowed its end and returned, or threw something else
+// afterwards, still ends as that end: its exit code, logged once.
 int DoorAccess::Run(Door& door, const DoorBody& body) {
-  Runtime& rt = door.impl_->rt;
+  Door::Impl& impl = *door.impl_;
+  Runtime& rt = impl.rt;
   return rt.Run([&] {
+    struct Leaving {
+      bool& finishing;
+      ~Leaving() { finishing = true; }
+    } leaving{impl.finishing};
     try {
       body(door);
     } catch (const ProgramEnd&) {
+      if (impl.end) throw *impl.end;
       throw;
     } catch (const std::exception& e) {
+      if (impl.end) throw *impl.end;
       EndByException(rt, e.what());
     } catch (...) {
+      if (impl.end) throw *impl.end;
       EndByException(rt, "one of no known type");
     }
+    if (impl.end) throw *impl.end;
   });
 }
 
@@ -87,11 +149,16 @@ Door::Door(Door&&) noexcept = default;
 Door& Door::operator=(Door&&) noexcept = default;
 Door::~Door() = default;
 
-// While an end unwinds the door's stack, or inside the CharSentHook, a call
-// that writes, reads or waits would poll again and could end the program a
-// second time in the middle of the first end.
+// After the end, or inside the CharSentHook, a call that writes, reads or
+// waits would poll again and could end the program a second time in the
+// middle of the first end. The end is marked itself: a door's own exception
+// in flight is no end, and a destructor it unwinds may still write.
 bool Door::Inert() const {
-  return std::uncaught_exceptions() > 0 || impl_->inCharSent;
+  if (impl_->end) {
+    impl_->CountCallAfterEnd();
+    return true;
+  }
+  return impl_->inCharSent;
 }
 
 bool Door::RunsInHook() const {
@@ -103,7 +170,7 @@ bool Door::RunsInHook() const {
 // A second start would read the BBS's files into a cleared session record
 // again and lose what the session has changed; it does nothing instead.
 void Door::StartSession() {
-  if (!SessionStarted()) impl_->rt.kit.StartSession();
+  if (!Inert() && !SessionStarted()) impl_->Ending([&] { impl_->rt.kit.StartSession(); });
 }
 
 bool Door::SessionStarted() const {
@@ -119,60 +186,72 @@ void Door::AddDropFileTypes(std::string_view dropFile) {
 }
 
 void Door::Halt(int exitCode) {
-  moki::Halt(exitCode);
+  ProgramEnd end{exitCode, false, {}, {}};
+  if (!impl_->end) impl_->end = end;
+  throw end;
 }
 
 void Door::RunError(int code, ErrorAddress at, std::string detail) {
-  moki::RunError(code, {at.module, at.line}, std::move(detail));
+  ProgramEnd end{code, true, {at.module, at.line}, std::move(detail)};
+  if (!impl_->end) impl_->end = end;
+  throw end;
 }
 
 // --- Output ----------------------------------------------------------------
 
 void Door::Write(std::string_view text) {
-  if (!Inert()) impl_->rt.out.Write(text);
+  if (!Inert()) impl_->Ending([&] { impl_->rt.out.Write(text); });
 }
 
 void Door::WriteLine(std::string_view text) {
-  if (!Inert()) impl_->rt.out.WriteLine(text);
+  if (!Inert()) impl_->Ending([&] { impl_->rt.out.WriteLine(text); });
 }
 
 std::string Door::ReadLine() {
-  return Inert() ? std::string() : impl_->rt.out.ReadLine();
+  if (Inert()) return {};
+  return impl_->Ending([&] {
+    impl_->NeedKeyboard();
+    return std::string(impl_->rt.out.ReadLine());
+  });
 }
 
 void Door::SetForeground(uint8_t colour) {
-  if (!Inert()) impl_->rt.term.SetForeground(colour);
+  if (!Inert()) impl_->Ending([&] { impl_->rt.term.SetForeground(colour); });
 }
 void Door::SetBackground(uint8_t colour) {
-  if (!Inert()) impl_->rt.term.SetBackground(colour);
+  if (!Inert()) impl_->Ending([&] { impl_->rt.term.SetBackground(colour); });
 }
 void Door::LowIntensity() {
-  if (!Inert()) impl_->rt.term.LowIntensity();
+  if (!Inert()) impl_->Ending([&] { impl_->rt.term.LowIntensity(); });
 }
 void Door::HighIntensity() {
-  if (!Inert()) impl_->rt.term.HighIntensity();
+  if (!Inert()) impl_->Ending([&] { impl_->rt.term.HighIntensity(); });
 }
 void Door::MoveCursor(uint8_t column, uint8_t row) {
-  if (!Inert()) impl_->rt.term.MoveCursor(column, row);
+  if (!Inert()) impl_->Ending([&] { impl_->rt.term.MoveCursor(column, row); });
 }
 void Door::ClearScreen() {
-  if (!Inert()) impl_->rt.term.ClearScreen();
+  if (!Inert()) impl_->Ending([&] { impl_->rt.term.ClearScreen(); });
 }
 void Door::ClearToEol() {
-  if (!Inert()) impl_->rt.term.ClearToEol();
+  if (!Inert()) impl_->Ending([&] { impl_->rt.term.ClearToEol(); });
 }
 void Door::SendRepeated(char ch, uint8_t count) {
-  if (!Inert()) impl_->rt.term.SendRepeated(ch, count);
+  if (!Inert()) impl_->Ending([&] { impl_->rt.term.SendRepeated(ch, count); });
 }
 
 // --- Keys and waits --------------------------------------------------------
 
 bool Door::PollInput() {
-  return !Inert() && impl_->rt.input.PollInput();
+  return !Inert() && impl_->Ending([&] { return impl_->rt.input.PollInput(); });
 }
 
 char Door::GetKey() {
-  return Inert() ? '\0' : impl_->rt.input.GetKey();
+  if (Inert()) return '\0';
+  return impl_->Ending([&] {
+    impl_->NeedKeyboard();
+    return impl_->rt.input.GetKey();
+  });
 }
 
 bool Door::LastKeyLocal() const {
@@ -180,7 +259,7 @@ bool Door::LastKeyLocal() const {
 }
 
 void Door::DoorDelay(uint16_t milliseconds) {
-  if (!Inert()) impl_->rt.input.DoorDelay(milliseconds);
+  if (!Inert()) impl_->Ending([&] { impl_->rt.input.DoorDelay(milliseconds); });
 }
 
 // --- Services --------------------------------------------------------------
@@ -199,31 +278,33 @@ const std::string& Door::ChatLeaveText() const {
 
 uint8_t Door::ShowDisplayFile(std::string_view name, std::string_view stopKeys, bool paging) {
   if (Inert() || !SessionStarted()) return kDisplayNotFound;
-  return impl_->rt.display.ShowDisplayFile(CutTo(name), CutTo(stopKeys), paging);
+  return impl_->Ending(
+      [&] { return impl_->rt.display.ShowDisplayFile(CutTo(name), CutTo(stopKeys), paging); });
 }
 
 void Door::WriteLog(std::string_view text) {
-  impl_->rt.log.WriteLog(text);
+  if (impl_->end) impl_->CountCallAfterEnd();
+  impl_->Ending([&] { impl_->rt.log.WriteLog(text); });
 }
 
 void Door::SetUserDoes(std::string_view text) {
-  if (SessionStarted()) impl_->rt.log.SetUserDoes(text);
+  if (SessionStarted()) impl_->Ending([&] { impl_->rt.log.SetUserDoes(text); });
 }
 
 void Door::ClearUserDoes() {
-  if (SessionStarted()) impl_->rt.log.ClearUserDoes();
+  if (SessionStarted()) impl_->Ending([&] { impl_->rt.log.ClearUserDoes(); });
 }
 
 void Door::SetPageStatus(uint8_t mode) {
-  if (SessionStarted()) impl_->rt.paging.SetPageStatus(mode);
+  if (SessionStarted()) impl_->Ending([&] { impl_->rt.paging.SetPageStatus(mode); });
 }
 
 bool Door::PagingAllowed() {
-  return SessionStarted() && impl_->rt.paging.PagingAllowed();
+  return SessionStarted() && impl_->Ending([&] { return impl_->rt.paging.PagingAllowed(); });
 }
 
 void Door::LoadLimits(uint16_t security) {
-  if (SessionStarted()) impl_->rt.limits.LoadLimits(security);
+  if (SessionStarted()) impl_->Ending([&] { impl_->rt.limits.LoadLimits(security); });
 }
 
 std::string Door::FlagText(uint8_t flags) const {
@@ -237,13 +318,17 @@ std::string Door::FormatDate(std::string_view date, uint8_t format) const {
 
 void Door::RunExternal(std::string_view commandLine) {
   Runtime& rt = impl_->rt;
+  if (impl_->end) {
+    impl_->CountCallAfterEnd();
+    return;
+  }
   if (!SessionStarted() || RunsInHook() || Inert()) {
     rt.ConsoleMessage("\xfe RunExternal refused " +
                       std::string(SessionStarted() ? "inside a hook" : "before StartSession") +
                       ": " + LogSafe(commandLine) + "\r\n");
     return;
   }
-  rt.shell.RunExternal(CutTo(commandLine));
+  impl_->Ending([&] { rt.shell.RunExternal(CutTo(commandLine)); });
 }
 
 // --- The session -----------------------------------------------------------
@@ -283,7 +368,7 @@ TextFile Door::OpenTextFile(std::string_view path, ErrorAddress at) {
   OpenResult opened =
       rt.platform.files.Open(path, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) RunError(opened.error, at, rt.platform.files.LastFailure());
-  return TextFile(std::make_unique<TextFile::Impl>(std::move(opened.file), rt));
+  return TextFile(std::make_unique<TextFile::Impl>(std::move(opened.file), rt, impl_->end));
 }
 
 bool Door::FileExists(std::string_view path) const {
