@@ -189,6 +189,7 @@ class MOKI_API TextFile {
 
  private:
   friend class Door;
+  friend struct DoorAccess;
   struct Impl;
   explicit TextFile(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
@@ -368,6 +369,7 @@ class MOKI_API Door {
   explicit Door(std::unique_ptr<Impl> impl);
   bool Inert() const;
   bool RunsInHook() const;
+  bool RunExternalNow(std::string_view commandLine);
   std::unique_ptr<Impl> impl_;
 };
 

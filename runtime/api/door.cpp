@@ -144,6 +144,41 @@ int DoorAccess::Run(Door& door, const DoorBody& body) {
   });
 }
 
+const ProgramEnd* DoorAccess::EndOf(Door& door) {
+  Door::Impl& impl = *door.impl_;
+  if (!impl.end) return nullptr;
+  impl.CountCallAfterEnd();
+  return &*impl.end;
+}
+
+void DoorAccess::KeepEnd(Door& door, const ProgramEnd& end) {
+  if (!door.impl_->end) door.impl_->end = end;
+}
+
+ProgramEnd DoorAccess::Fail(Door& door, std::string_view text) {
+  Door::Impl& impl = *door.impl_;
+  const std::string line = LogSafe(text);
+  if (!impl.end) {
+    impl.rt.log.WriteLog(line);
+    impl.end = ProgramEnd{kUnhandledException, true, MOKI_HERE, line};
+  }
+  return *impl.end;
+}
+
+int DoorAccess::TryOpenTextFile(Door& door, std::string_view path, std::optional<TextFile>* file) {
+  Door::Impl& impl = *door.impl_;
+  Runtime& rt = impl.rt;
+  OpenResult opened =
+      rt.platform.files.Open(path, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
+  if (opened.error != dos::kOk) return opened.error;
+  file->emplace(TextFile(std::make_unique<TextFile::Impl>(std::move(opened.file), rt, impl.end)));
+  return dos::kOk;
+}
+
+bool DoorAccess::RunExternal(Door& door, std::string_view commandLine) {
+  return door.RunExternalNow(commandLine);
+}
+
 Door::Door(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Door::Door(Door&&) noexcept = default;
 Door& Door::operator=(Door&&) noexcept = default;
@@ -317,18 +352,23 @@ std::string Door::FormatDate(std::string_view date, uint8_t format) const {
 }
 
 void Door::RunExternal(std::string_view commandLine) {
+  RunExternalNow(commandLine);
+}
+
+bool Door::RunExternalNow(std::string_view commandLine) {
   Runtime& rt = impl_->rt;
   if (impl_->end) {
     impl_->CountCallAfterEnd();
-    return;
+    return false;
   }
   if (!SessionStarted() || RunsInHook() || Inert()) {
     rt.ConsoleMessage("\xfe RunExternal refused " +
                       std::string(SessionStarted() ? "inside a hook" : "before StartSession") +
                       ": " + LogSafe(commandLine) + "\r\n");
-    return;
+    return false;
   }
   impl_->Ending([&] { rt.shell.RunExternal(CutTo(commandLine)); });
+  return true;
 }
 
 // --- The session -----------------------------------------------------------

@@ -75,18 +75,19 @@ int RunOnRealPlatform(std::string dropFile, const DoorBody& body) {
 
 // The dry run: the door's own files as the door names them, the rest as
 // the runtime would read it. Answers 0 when the call would go ahead.
-int CheckOnRealPlatform(const DoorInfo& info, std::string_view dropFile) {
+int CheckOnRealPlatform(const DoorFiles& doorFiles, std::string_view dropFile) {
   ProcessEnvironment env;
   PosixClock clock;
   FileSystem files(env);
   PosixCallProbe probe(env);
-  const CallCheck check = CheckCall({clock, env, files, probe}, dropFile, [&info](Runtime& rt) {
-    std::vector<PString> paths;
-    if (info.doorFiles == nullptr) return paths;
-    Door door = DoorAccess::On(rt);
-    for (const std::string& path : info.doorFiles(door)) paths.emplace_back(path);
-    return paths;
-  });
+  const CallCheck check =
+      CheckCall({clock, env, files, probe}, dropFile, [&doorFiles](Runtime& rt) {
+        std::vector<PString> paths;
+        if (!doorFiles) return paths;
+        Door door = DoorAccess::On(rt);
+        for (const std::string& path : doorFiles(door)) paths.emplace_back(path);
+        return paths;
+      });
   std::fputs(Cp437ToUtf8(check.report, false).c_str(), stdout);
   return check.problems == 0 ? 0 : 1;
 }
@@ -94,6 +95,13 @@ int CheckOnRealPlatform(const DoorInfo& info, std::string_view dropFile) {
 }  // namespace
 
 int RunDoor(const DoorInfo& info, int argc, char** argv, const DoorBody& body) {
+  DoorFiles doorFiles;
+  if (info.doorFiles != nullptr) doorFiles = info.doorFiles;
+  return RunDoorWith(info, argc, argv, body, doorFiles);
+}
+
+int RunDoorWith(const DoorInfo& info, int argc, char** argv, const DoorBody& body,
+                const DoorFiles& doorFiles) {
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
     PrintUsage(info);
     return 0;
@@ -103,7 +111,7 @@ int RunDoor(const DoorInfo& info, int argc, char** argv, const DoorBody& body) {
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
-    return CheckOnRealPlatform(info, argc > 2 ? argv[2] : "");
+    return CheckOnRealPlatform(doorFiles, argc > 2 ? argv[2] : "");
   }
   return RunOnRealPlatform(argc > 1 ? argv[1] : "", body);
 }

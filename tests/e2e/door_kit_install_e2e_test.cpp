@@ -66,7 +66,7 @@ TEST_F(InstalledKit, LibrariesHeadersPackageDocsAndExamplesUnderThePrefix) {
   ASSERT_TRUE(installed) << LogText();
   for (const char* file :
        {"include/moki/door.h", "include/moki/export.h", "include/moki/testing.h", "lib/libmoki.a",
-        "lib/libmoki.so", "lib/libmoki.so.3", "lib/libmoki.so.3.0.0", "lib/libmoki_testing.so.3",
+        "lib/libmoki.so", "lib/libmoki.so.3", "lib/libmoki.so.3.1.0", "lib/libmoki_testing.so.3",
         "lib/cmake/moki/mokiConfig.cmake", "lib/cmake/moki/mokiConfigVersion.cmake",
         "lib/pkgconfig/moki.pc", "lib/pkgconfig/moki-testing.pc", "share/man/man3/moki.3",
         "share/doc/dravik/door-authors-guide.md", "share/doc/dravik/examples/hello/hello.cpp",
