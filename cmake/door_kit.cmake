@@ -45,7 +45,11 @@ if(NOT MOKI_FUZZ)
   endforeach()
   add_library(moki SHARED ${MOKI_OBJECTS})
   add_library(moki_static STATIC ${MOKI_OBJECTS})
-  set_target_properties(moki PROPERTIES VERSION ${MOKI_VERSION} SOVERSION ${MOKI_SOVERSION})
+  set_target_properties(moki PROPERTIES VERSION ${MOKI_VERSION} SOVERSION ${MOKI_SOVERSION}
+    LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/moki.map)
+  # Only the C interface is exported, under its version node.
+  target_link_options(moki PRIVATE
+    -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/moki.map -Wl,--no-undefined)
   set_target_properties(moki_static PROPERTIES OUTPUT_NAME moki)
   foreach(lib moki moki_static)
     target_include_directories(${lib} PUBLIC
@@ -117,7 +121,7 @@ endif()
 # The example doors, each built on the shared library alone, the way a door
 # author outside this tree builds them.
 if(NOT MOKI_FUZZ)
-  foreach(example hello menu chat)
+  foreach(example hello hello-c menu chat)
     add_subdirectory(examples/${example})
   endforeach()
 endif()

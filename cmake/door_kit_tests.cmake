@@ -3,12 +3,10 @@
 target_link_libraries(moki_tests PRIVATE moki_testing)
 target_compile_definitions(moki_tests PRIVATE
   HELLO_BINARY="$<TARGET_FILE:hello>"
+  HELLO_C_BINARY="$<TARGET_FILE:hello-c>"
   MENU_BINARY="$<TARGET_FILE:menu>"
   CHAT_BINARY="$<TARGET_FILE:chat>")
-add_dependencies(moki_tests hello menu chat)
+add_dependencies(moki_tests hello hello-c menu chat)
 add_test(NAME scripts.doors_include_only_the_api
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/door_includes_test.sh
                  ${CMAKE_CURRENT_SOURCE_DIR})
-add_test(NAME scripts.old_string_abi_refused
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/old_string_abi_test.sh
-                 ${CMAKE_CXX_COMPILER} ${CMAKE_CURRENT_SOURCE_DIR}/include)

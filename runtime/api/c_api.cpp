@@ -24,24 +24,24 @@ struct moki_path_list {
 };
 
 struct moki_text_file {
-  moki::TextFile file;
-  moki::Door& door;
+  moki::TextFileHandle file;
+  moki::DoorHandle& door;
 };
 
 // A hook procedure taken out of its slot, of one of the five kinds.
 struct moki_proc {
   enum class Kind { kHotKey, kTime, kInactivity, kExternalRun, kCharSent } kind;
-  moki::Door::HotKeyProc hotKey;
-  moki::Door::TimeHookProc time;
-  moki::Door::InactivityHookProc inactivity;
-  moki::Door::ExternalRunHookProc externalRun;
-  moki::Door::CharSentHookProc charSent;
+  moki::DoorHandle::HotKeyProc hotKey;
+  moki::DoorHandle::TimeHookProc time;
+  moki::DoorHandle::InactivityHookProc inactivity;
+  moki::DoorHandle::ExternalRunHookProc externalRun;
+  moki::DoorHandle::CharSentHookProc charSent;
 };
 
 namespace {
 
-using moki::Door;
 using moki::DoorAccess;
+using moki::DoorHandle;
 using moki::ProgramEnd;
 
 // The sizes of the structs as 3.1 has them, the first with sizes: a door
@@ -133,7 +133,10 @@ moki_hook_args Args() {
   return args;
 }
 
+// Held from the start of the call, so that a hook the call does not take
+// (a bad argument, the end) is released at once. A null hook holds nothing.
 std::shared_ptr<const Hook> Held(moki_door* d, moki_hook hook, void* user, moki_release release) {
+  if (hook == nullptr) return nullptr;
   return std::make_shared<const Hook>(d, hook, user, release);
 }
 
@@ -201,7 +204,7 @@ int moki_run_door(const moki_door_info* info, int argc, char** argv, moki_body b
   const moki::DoorInfo cxx{info->name, info->version, info->usage ? info->usage : ""};
   moki::DoorFiles doorFiles;
   if (info->door_files != nullptr) {
-    doorFiles = [info](Door& door) {
+    doorFiles = [info](DoorHandle& door) {
       moki_door handle(door);
       moki_path_list list;
       info->door_files(&handle, &list, info->door_files_user);
@@ -213,7 +216,7 @@ int moki_run_door(const moki_door_info* info, int argc, char** argv, moki_body b
   std::unique_ptr<moki_door> handle;
   return moki::RunDoorWith(
       cxx, argc, argv,
-      [&](Door& door) {
+      [&](DoorHandle& door) {
         handle = std::make_unique<moki_door>(door);
         const int answer = body(handle.get(), user);
         if (answer != MOKI_OK && DoorAccess::EndOf(door) == nullptr)
@@ -294,7 +297,6 @@ moki_status moki_read_line(moki_door* d, char* buffer, size_t size, size_t* leng
 // --- Terminal commands -----------------------------------------------------
 
 moki_status moki_set_foreground(moki_door* d, uint8_t colour) {
-  if (colour > 31) return MOKI_BAD_ARGUMENT;
   return Call(d, [&] {
     d->door.SetForeground(colour);
     return MOKI_OK;
@@ -302,7 +304,6 @@ moki_status moki_set_foreground(moki_door* d, uint8_t colour) {
 }
 
 moki_status moki_set_background(moki_door* d, uint8_t colour) {
-  if (colour > 7) return MOKI_BAD_ARGUMENT;
   return Call(d, [&] {
     d->door.SetBackground(colour);
     return MOKI_OK;
@@ -404,7 +405,7 @@ moki_status moki_show_display_file(moki_door* d, const char* name, const char* s
   if (name == nullptr || outcome == nullptr) return MOKI_BAD_ARGUMENT;
   return Call(d, [&] {
     const uint8_t answer = d->door.ShowDisplayFile(name, stopKeys ? stopKeys : "sS", paging != 0);
-    if (answer <= Door::kDisplayAnsweredNo) {
+    if (answer <= DoorHandle::kDisplayAnsweredNo) {
       *outcome = static_cast<moki_display_outcome>(answer);
     } else {
       *outcome = MOKI_DISPLAY_STOPPED;
@@ -438,7 +439,6 @@ moki_status moki_clear_user_does(moki_door* d) {
 }
 
 moki_status moki_set_page_status(moki_door* d, uint8_t mode) {
-  if (mode < 1 || mode > 3) return MOKI_BAD_ARGUMENT;
   return Call(d, [&] {
     d->door.SetPageStatus(mode);
     return MOKI_OK;
@@ -466,7 +466,7 @@ moki_status moki_flag_text(moki_door* d, uint8_t flags, char* buffer, size_t siz
 
 moki_status moki_format_date(moki_door* d, const char* date, uint8_t format, char* buffer,
                              size_t size, size_t* length) {
-  if (date == nullptr || format > 4) return MOKI_BAD_ARGUMENT;
+  if (date == nullptr) return MOKI_BAD_ARGUMENT;
   return GiveText(d, buffer, size, length, [&] { return d->door.FormatDate(date, format); });
 }
 
@@ -532,7 +532,7 @@ moki_status moki_try_open_text_file(moki_door* d, const char* path, moki_text_fi
                                     int* dosError) {
   if (path == nullptr || file == nullptr) return MOKI_BAD_ARGUMENT;
   return Call(d, [&] {
-    std::optional<moki::TextFile> opened;
+    std::optional<moki::TextFileHandle> opened;
     const int error = DoorAccess::TryOpenTextFile(d->door, path, &opened);
     if (dosError != nullptr) *dosError = error;
     if (error == 2) return MOKI_NOT_FOUND;
@@ -591,7 +591,7 @@ moki_status moki_verbatim(const char* text, size_t textLength, char* buffer, siz
                           size_t* length) {
   if ((text == nullptr && textLength > 0) || buffer == nullptr) return MOKI_BAD_ARGUMENT;
   try {
-    return Give(Door::Verbatim({text, textLength}), buffer, size, length);
+    return Give(DoorHandle::Verbatim({text, textLength}), buffer, size, length);
   } catch (...) {
     return MOKI_TOO_SMALL;  // no memory for the copy
   }
@@ -600,7 +600,7 @@ moki_status moki_verbatim(const char* text, size_t textLength, char* buffer, siz
 moki_status moki_add_backslash(const char* path, char* buffer, size_t size, size_t* length) {
   if (path == nullptr || buffer == nullptr) return MOKI_BAD_ARGUMENT;
   try {
-    return Give(Door::AddBackslash(path), buffer, size, length);
+    return Give(DoorHandle::AddBackslash(path), buffer, size, length);
   } catch (...) {
     return MOKI_TOO_SMALL;
   }
@@ -676,11 +676,12 @@ void moki_proc_release(moki_proc* proc) {
 
 moki_status moki_set_hot_key(moki_door* d, uint8_t scanCode, moki_hook hook, void* user,
                              moki_release release) {
+  auto held = Held(d, hook, user, release);
   if (scanCode > 150) return MOKI_BAD_ARGUMENT;
   return Call(d, [&] {
-    Door::HotKeyProc proc;
+    DoorHandle::HotKeyProc proc;
     if (hook != nullptr) {
-      proc = [h = Held(d, hook, user, release)] {
+      proc = [h = std::move(held)] {
         moki_hook_args args = Args();
         h->Run(args);
       };
@@ -691,10 +692,11 @@ moki_status moki_set_hot_key(moki_door* d, uint8_t scanCode, moki_hook hook, voi
 }
 
 moki_status moki_set_time_hook(moki_door* d, moki_hook hook, void* user, moki_release release) {
+  auto held = Held(d, hook, user, release);
   return Call(d, [&] {
-    Door::TimeHookProc proc;
+    DoorHandle::TimeHookProc proc;
     if (hook != nullptr) {
-      proc = [h = Held(d, hook, user, release)](uint16_t minutesLeft) {
+      proc = [h = std::move(held)](uint16_t minutesLeft) {
         moki_hook_args args = Args();
         args.minutes = minutesLeft;
         h->Run(args);
@@ -707,10 +709,11 @@ moki_status moki_set_time_hook(moki_door* d, moki_hook hook, void* user, moki_re
 
 moki_status moki_set_inactivity_hook(moki_door* d, moki_hook hook, void* user,
                                      moki_release release) {
+  auto held = Held(d, hook, user, release);
   return Call(d, [&] {
-    Door::InactivityHookProc proc;
+    DoorHandle::InactivityHookProc proc;
     if (hook != nullptr) {
-      proc = [h = Held(d, hook, user, release)](uint16_t idleMinutes) {
+      proc = [h = std::move(held)](uint16_t idleMinutes) {
         moki_hook_args args = Args();
         args.minutes = idleMinutes;
         h->Run(args);
@@ -724,11 +727,11 @@ moki_status moki_set_inactivity_hook(moki_door* d, moki_hook hook, void* user,
 
 moki_status moki_set_external_run_hook(moki_door* d, moki_hook hook, void* user,
                                        moki_release release) {
+  auto held = Held(d, hook, user, release);
   return Call(d, [&] {
-    Door::ExternalRunHookProc proc;
+    DoorHandle::ExternalRunHookProc proc;
     if (hook != nullptr) {
-      proc = [h = Held(d, hook, user, release)](const std::string& program,
-                                                const std::string& parameters) {
+      proc = [h = std::move(held)](const std::string& program, const std::string& parameters) {
         moki_hook_args args = Args();
         args.program = program.c_str();
         args.parameters = parameters.c_str();
@@ -742,10 +745,11 @@ moki_status moki_set_external_run_hook(moki_door* d, moki_hook hook, void* user,
 
 moki_status moki_set_char_sent_hook(moki_door* d, moki_hook hook, void* user,
                                     moki_release release) {
+  auto held = Held(d, hook, user, release);
   return Call(d, [&] {
-    Door::CharSentHookProc proc;
+    DoorHandle::CharSentHookProc proc;
     if (hook != nullptr) {
-      proc = [h = Held(d, hook, user, release)](char ch) {
+      proc = [h = std::move(held)](char ch) {
         moki_hook_args args = Args();
         args.ch = ch;
         h->Run(args);
@@ -763,20 +767,21 @@ moki_status moki_add_bbs_type(moki_door* d, const moki_bbs_type* type, int* inde
   if (!SizeKnown(type)) return MOKI_BAD_SIZE;
   if (type->detect == nullptr || type->write_back == nullptr || type->name == nullptr)
     return MOKI_BAD_ARGUMENT;
+  struct Held {
+    moki_door* door;
+    moki_bbs_type type;
+    Held(moki_door* dd, const moki_bbs_type& t) : door(dd), type(t) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+      if (type.release != nullptr) type.release(type.user);
+    }
+  };
+  moki_bbs_type copy{};
+  std::memcpy(&copy, type, type->size);
+  // Released at once when it is not taken.
+  auto held = std::make_shared<const Held>(d, copy);
   return Call(d, [&] {
-    struct Held {
-      moki_door* door;
-      moki_bbs_type type;
-      Held(moki_door* dd, const moki_bbs_type& t) : door(dd), type(t) {}
-      Held(const Held&) = delete;
-      Held& operator=(const Held&) = delete;
-      ~Held() {
-        if (type.release != nullptr) type.release(type.user);
-      }
-    };
-    moki_bbs_type copy{};
-    std::memcpy(&copy, type, type->size);
-    auto held = std::make_shared<const Held>(d, copy);
     moki::BbsTypeEntry entry;
     entry.detect = [held] {
       int detected = 0;

@@ -2,10 +2,10 @@
 // makes one for the body; tests make one over a door on fakes.
 #pragma once
 
-#include "moki/door.h"
 #include "moki/moki.h"
+#include "runtime/api/door_handle.h"
 
 struct moki_door {
-  explicit moki_door(moki::Door& d) : door(d) {}
-  moki::Door& door;
+  explicit moki_door(moki::DoorHandle& d) : door(d) {}
+  moki::DoorHandle& door;
 };

@@ -38,7 +38,7 @@ std::string LogSafe(std::string_view text) {
 
 }  // namespace
 
-struct Door::Impl {
+struct DoorHandle::Impl {
   explicit Impl(Runtime& r) : rt(r) {}
   Runtime& rt;
   std::string dropFile;
@@ -85,7 +85,7 @@ struct Door::Impl {
   }
 };
 
-struct TextFile::Impl {
+struct TextFileHandle::Impl {
   File file;
   TextFileReader reader{file};
   Runtime& rt;
@@ -93,12 +93,12 @@ struct TextFile::Impl {
   Impl(File f, Runtime& r, std::optional<ProgramEnd>& e) : file(std::move(f)), rt(r), end(e) {}
 };
 
-TextFile::TextFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-TextFile::TextFile(TextFile&&) noexcept = default;
-TextFile& TextFile::operator=(TextFile&&) noexcept = default;
-TextFile::~TextFile() = default;
+TextFileHandle::TextFileHandle(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+TextFileHandle::TextFileHandle(TextFileHandle&&) noexcept = default;
+TextFileHandle& TextFileHandle::operator=(TextFileHandle&&) noexcept = default;
+TextFileHandle::~TextFileHandle() = default;
 
-bool TextFile::ReadLine(std::string* line, ErrorAddress at) {
+bool TextFileHandle::ReadLine(std::string* line, ErrorAddress at) {
   bool atEnd = false;
   if (int err = impl_->reader.ReadLine(line, &atEnd)) {
     ProgramEnd failed{err, true, {at.module, at.line}, impl_->rt.platform.files.LastFailure()};
@@ -108,20 +108,20 @@ bool TextFile::ReadLine(std::string* line, ErrorAddress at) {
   return !atEnd;
 }
 
-Door DoorAccess::On(Runtime& rt, std::string dropFile) {
-  auto impl = std::make_unique<Door::Impl>(rt);
+DoorHandle DoorAccess::On(Runtime& rt, std::string dropFile) {
+  auto impl = std::make_unique<DoorHandle::Impl>(rt);
   impl->dropFile = std::move(dropFile);
-  return Door(std::move(impl));
+  return DoorHandle(std::move(impl));
 }
 
-Runtime& DoorAccess::RuntimeOf(Door& door) {
+Runtime& DoorAccess::RuntimeOf(DoorHandle& door) {
   return door.impl_->rt;
 }
 
 // A door that swallowed its end and returned, or threw something else
 // afterwards, still ends as that end: its exit code, logged once.
-int DoorAccess::Run(Door& door, const DoorBody& body) {
-  Door::Impl& impl = *door.impl_;
+int DoorAccess::Run(DoorHandle& door, const HandleBody& body) {
+  DoorHandle::Impl& impl = *door.impl_;
   Runtime& rt = impl.rt;
   return rt.Run([&] {
     struct Leaving {
@@ -144,19 +144,19 @@ int DoorAccess::Run(Door& door, const DoorBody& body) {
   });
 }
 
-const ProgramEnd* DoorAccess::EndOf(Door& door) {
-  Door::Impl& impl = *door.impl_;
+const ProgramEnd* DoorAccess::EndOf(DoorHandle& door) {
+  DoorHandle::Impl& impl = *door.impl_;
   if (!impl.end) return nullptr;
   impl.CountCallAfterEnd();
   return &*impl.end;
 }
 
-void DoorAccess::KeepEnd(Door& door, const ProgramEnd& end) {
+void DoorAccess::KeepEnd(DoorHandle& door, const ProgramEnd& end) {
   if (!door.impl_->end) door.impl_->end = end;
 }
 
-ProgramEnd DoorAccess::Fail(Door& door, std::string_view text) {
-  Door::Impl& impl = *door.impl_;
+ProgramEnd DoorAccess::Fail(DoorHandle& door, std::string_view text) {
+  DoorHandle::Impl& impl = *door.impl_;
   const std::string line = LogSafe(text);
   if (!impl.end) {
     impl.rt.log.WriteLog(line);
@@ -165,30 +165,32 @@ ProgramEnd DoorAccess::Fail(Door& door, std::string_view text) {
   return *impl.end;
 }
 
-int DoorAccess::TryOpenTextFile(Door& door, std::string_view path, std::optional<TextFile>* file) {
-  Door::Impl& impl = *door.impl_;
+int DoorAccess::TryOpenTextFile(DoorHandle& door, std::string_view path,
+                                std::optional<TextFileHandle>* file) {
+  DoorHandle::Impl& impl = *door.impl_;
   Runtime& rt = impl.rt;
   OpenResult opened =
       rt.platform.files.Open(path, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) return opened.error;
-  file->emplace(TextFile(std::make_unique<TextFile::Impl>(std::move(opened.file), rt, impl.end)));
+  file->emplace(
+      TextFileHandle(std::make_unique<TextFileHandle::Impl>(std::move(opened.file), rt, impl.end)));
   return dos::kOk;
 }
 
-bool DoorAccess::RunExternal(Door& door, std::string_view commandLine) {
+bool DoorAccess::RunExternal(DoorHandle& door, std::string_view commandLine) {
   return door.RunExternalNow(commandLine);
 }
 
-Door::Door(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Door::Door(Door&&) noexcept = default;
-Door& Door::operator=(Door&&) noexcept = default;
-Door::~Door() = default;
+DoorHandle::DoorHandle(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+DoorHandle::DoorHandle(DoorHandle&&) noexcept = default;
+DoorHandle& DoorHandle::operator=(DoorHandle&&) noexcept = default;
+DoorHandle::~DoorHandle() = default;
 
 // After the end, or inside the CharSentHook, a call that writes, reads or
 // waits would poll again and could end the program a second time in the
 // middle of the first end. The end is marked itself: a door's own exception
 // in flight is no end, and a destructor it unwinds may still write.
-bool Door::Inert() const {
+bool DoorHandle::Inert() const {
   if (impl_->end) {
     impl_->CountCallAfterEnd();
     return true;
@@ -196,7 +198,7 @@ bool Door::Inert() const {
   return impl_->inCharSent;
 }
 
-bool Door::RunsInHook() const {
+bool DoorHandle::RunsInHook() const {
   return impl_->hookDepth > 0;
 }
 
@@ -204,29 +206,29 @@ bool Door::RunsInHook() const {
 
 // A second start would read the BBS's files into a cleared session record
 // again and lose what the session has changed; it does nothing instead.
-void Door::StartSession() {
+void DoorHandle::StartSession() {
   if (!Inert() && !SessionStarted()) impl_->Ending([&] { impl_->rt.kit.StartSession(); });
 }
 
-bool Door::SessionStarted() const {
+bool DoorHandle::SessionStarted() const {
   return impl_->rt.flags.runtimeStarted;
 }
 
-const std::string& Door::DropFileArgument() const {
+const std::string& DoorHandle::DropFileArgument() const {
   return impl_->dropFile;
 }
 
-void Door::AddDropFileTypes(std::string_view dropFile) {
+void DoorHandle::AddDropFileTypes(std::string_view dropFile) {
   impl_->rt.dropTypes.RegisterDropFileTypes(dropFile);
 }
 
-void Door::Halt(int exitCode) {
+void DoorHandle::Halt(int exitCode) {
   ProgramEnd end{exitCode, false, {}, {}};
   if (!impl_->end) impl_->end = end;
   throw end;
 }
 
-void Door::RunError(int code, ErrorAddress at, std::string detail) {
+void DoorHandle::RunError(int code, ErrorAddress at, std::string detail) {
   ProgramEnd end{code, true, {at.module, at.line}, std::move(detail)};
   if (!impl_->end) impl_->end = end;
   throw end;
@@ -234,15 +236,15 @@ void Door::RunError(int code, ErrorAddress at, std::string detail) {
 
 // --- Output ----------------------------------------------------------------
 
-void Door::Write(std::string_view text) {
+void DoorHandle::Write(std::string_view text) {
   if (!Inert()) impl_->Ending([&] { impl_->rt.out.Write(text); });
 }
 
-void Door::WriteLine(std::string_view text) {
+void DoorHandle::WriteLine(std::string_view text) {
   if (!Inert()) impl_->Ending([&] { impl_->rt.out.WriteLine(text); });
 }
 
-std::string Door::ReadLine() {
+std::string DoorHandle::ReadLine() {
   if (Inert()) return {};
   return impl_->Ending([&] {
     impl_->NeedKeyboard();
@@ -250,38 +252,38 @@ std::string Door::ReadLine() {
   });
 }
 
-void Door::SetForeground(uint8_t colour) {
+void DoorHandle::SetForeground(uint8_t colour) {
   if (!Inert()) impl_->Ending([&] { impl_->rt.term.SetForeground(colour); });
 }
-void Door::SetBackground(uint8_t colour) {
+void DoorHandle::SetBackground(uint8_t colour) {
   if (!Inert()) impl_->Ending([&] { impl_->rt.term.SetBackground(colour); });
 }
-void Door::LowIntensity() {
+void DoorHandle::LowIntensity() {
   if (!Inert()) impl_->Ending([&] { impl_->rt.term.LowIntensity(); });
 }
-void Door::HighIntensity() {
+void DoorHandle::HighIntensity() {
   if (!Inert()) impl_->Ending([&] { impl_->rt.term.HighIntensity(); });
 }
-void Door::MoveCursor(uint8_t column, uint8_t row) {
+void DoorHandle::MoveCursor(uint8_t column, uint8_t row) {
   if (!Inert()) impl_->Ending([&] { impl_->rt.term.MoveCursor(column, row); });
 }
-void Door::ClearScreen() {
+void DoorHandle::ClearScreen() {
   if (!Inert()) impl_->Ending([&] { impl_->rt.term.ClearScreen(); });
 }
-void Door::ClearToEol() {
+void DoorHandle::ClearToEol() {
   if (!Inert()) impl_->Ending([&] { impl_->rt.term.ClearToEol(); });
 }
-void Door::SendRepeated(char ch, uint8_t count) {
+void DoorHandle::SendRepeated(char ch, uint8_t count) {
   if (!Inert()) impl_->Ending([&] { impl_->rt.term.SendRepeated(ch, count); });
 }
 
 // --- Keys and waits --------------------------------------------------------
 
-bool Door::PollInput() {
+bool DoorHandle::PollInput() {
   return !Inert() && impl_->Ending([&] { return impl_->rt.input.PollInput(); });
 }
 
-char Door::GetKey() {
+char DoorHandle::GetKey() {
   if (Inert()) return '\0';
   return impl_->Ending([&] {
     impl_->NeedKeyboard();
@@ -289,73 +291,73 @@ char Door::GetKey() {
   });
 }
 
-bool Door::LastKeyLocal() const {
+bool DoorHandle::LastKeyLocal() const {
   return impl_->rt.input.lastKeyLocal;
 }
 
-void Door::DoorDelay(uint16_t milliseconds) {
+void DoorHandle::DoorDelay(uint16_t milliseconds) {
   if (!Inert()) impl_->Ending([&] { impl_->rt.input.DoorDelay(milliseconds); });
 }
 
 // --- Services --------------------------------------------------------------
 
-std::string Door::GetPrompt(uint16_t number) const {
+std::string DoorHandle::GetPrompt(uint16_t number) const {
   return impl_->rt.prompts.GetPrompt(number);
 }
 
-const std::string& Door::ChatEnterText() const {
+const std::string& DoorHandle::ChatEnterText() const {
   return impl_->rt.kit.chatEnterText;
 }
 
-const std::string& Door::ChatLeaveText() const {
+const std::string& DoorHandle::ChatLeaveText() const {
   return impl_->rt.kit.chatLeaveText;
 }
 
-uint8_t Door::ShowDisplayFile(std::string_view name, std::string_view stopKeys, bool paging) {
+uint8_t DoorHandle::ShowDisplayFile(std::string_view name, std::string_view stopKeys, bool paging) {
   if (Inert() || !SessionStarted()) return kDisplayNotFound;
   return impl_->Ending(
       [&] { return impl_->rt.display.ShowDisplayFile(CutTo(name), CutTo(stopKeys), paging); });
 }
 
-void Door::WriteLog(std::string_view text) {
+void DoorHandle::WriteLog(std::string_view text) {
   if (impl_->end) impl_->CountCallAfterEnd();
   impl_->Ending([&] { impl_->rt.log.WriteLog(text); });
 }
 
-void Door::SetUserDoes(std::string_view text) {
+void DoorHandle::SetUserDoes(std::string_view text) {
   if (SessionStarted()) impl_->Ending([&] { impl_->rt.log.SetUserDoes(text); });
 }
 
-void Door::ClearUserDoes() {
+void DoorHandle::ClearUserDoes() {
   if (SessionStarted()) impl_->Ending([&] { impl_->rt.log.ClearUserDoes(); });
 }
 
-void Door::SetPageStatus(uint8_t mode) {
+void DoorHandle::SetPageStatus(uint8_t mode) {
   if (SessionStarted()) impl_->Ending([&] { impl_->rt.paging.SetPageStatus(mode); });
 }
 
-bool Door::PagingAllowed() {
+bool DoorHandle::PagingAllowed() {
   return SessionStarted() && impl_->Ending([&] { return impl_->rt.paging.PagingAllowed(); });
 }
 
-void Door::LoadLimits(uint16_t security) {
+void DoorHandle::LoadLimits(uint16_t security) {
   if (SessionStarted()) impl_->Ending([&] { impl_->rt.limits.LoadLimits(security); });
 }
 
-std::string Door::FlagText(uint8_t flags) const {
+std::string DoorHandle::FlagText(uint8_t flags) const {
   return moki::FlagText(flags);
 }
 
-std::string Door::FormatDate(std::string_view date, uint8_t format) const {
+std::string DoorHandle::FormatDate(std::string_view date, uint8_t format) const {
   Runtime& rt = impl_->rt;
   return moki::FormatDate(date, format, rt.exitInfo.record.DateFormat(), rt.prompts);
 }
 
-void Door::RunExternal(std::string_view commandLine) {
+void DoorHandle::RunExternal(std::string_view commandLine) {
   RunExternalNow(commandLine);
 }
 
-bool Door::RunExternalNow(std::string_view commandLine) {
+bool DoorHandle::RunExternalNow(std::string_view commandLine) {
   Runtime& rt = impl_->rt;
   if (impl_->end) {
     impl_->CountCallAfterEnd();
@@ -373,7 +375,7 @@ bool Door::RunExternalNow(std::string_view commandLine) {
 
 // --- The session -----------------------------------------------------------
 
-SessionFacts Door::Facts() const {
+SessionFacts DoorHandle::Facts() const {
   const Runtime& rt = impl_->rt;
   const ExitInfoRecord& r = rt.exitInfo.record;
   SessionFacts f;
@@ -391,40 +393,41 @@ SessionFacts Door::Facts() const {
   return f;
 }
 
-std::string Door::ProgramDirectory() const {
+std::string DoorHandle::ProgramDirectory() const {
   return impl_->rt.kit.programDirectory;
 }
 
-std::string Door::StartDirectory() const {
+std::string DoorHandle::StartDirectory() const {
   return impl_->rt.kit.startDirectory;
 }
 
-std::optional<std::string> Door::Environment(std::string_view name) const {
+std::optional<std::string> DoorHandle::Environment(std::string_view name) const {
   return impl_->rt.platform.env.Get(name);
 }
 
-TextFile Door::OpenTextFile(std::string_view path, ErrorAddress at) {
+TextFileHandle DoorHandle::OpenTextFile(std::string_view path, ErrorAddress at) {
   Runtime& rt = impl_->rt;
   OpenResult opened =
       rt.platform.files.Open(path, Access::kRead, Sharing::kDenyWrite, Disposition::kOpenExisting);
   if (opened.error != dos::kOk) RunError(opened.error, at, rt.platform.files.LastFailure());
-  return TextFile(std::make_unique<TextFile::Impl>(std::move(opened.file), rt, impl_->end));
+  return TextFileHandle(
+      std::make_unique<TextFileHandle::Impl>(std::move(opened.file), rt, impl_->end));
 }
 
-bool Door::FileExists(std::string_view path) const {
+bool DoorHandle::FileExists(std::string_view path) const {
   return impl_->rt.platform.files.EntryExists(path);
 }
 
-TimeOfDay Door::Now() const {
+TimeOfDay DoorHandle::Now() const {
   const LocalTime t = impl_->rt.platform.clock.Now();
   return {t.year, t.month, t.day, t.weekday, t.hour, t.minute, t.second, t.hundredths};
 }
 
-uint32_t Door::BiosTicks() const {
+uint32_t DoorHandle::BiosTicks() const {
   return impl_->rt.platform.clock.BiosTicks();
 }
 
-std::string Door::Verbatim(std::string_view text) {
+std::string DoorHandle::Verbatim(std::string_view text) {
   std::string shown;
   for (char c : text) {
     if (static_cast<unsigned char>(c) < 0x20) continue;
@@ -434,7 +437,7 @@ std::string Door::Verbatim(std::string_view text) {
   return shown;
 }
 
-std::string Door::AddBackslash(std::string_view path) {
+std::string DoorHandle::AddBackslash(std::string_view path) {
   return moki::AddBackslash(path);
 }
 
@@ -469,44 +472,44 @@ std::function<R(Args...)> Counted(int* depth, std::function<R(Args...)> proc) {
 
 }  // namespace
 
-Door::HotKeyProc Door::HotKey(uint8_t scanCode) const {
+DoorHandle::HotKeyProc DoorHandle::HotKey(uint8_t scanCode) const {
   if (scanCode >= DoorHooks::kHotKeySlots) return {};
   return impl_->rt.hooks.hotKeys[scanCode];
 }
 
-void Door::SetHotKey(uint8_t scanCode, HotKeyProc proc) {
+void DoorHandle::SetHotKey(uint8_t scanCode, HotKeyProc proc) {
   if (scanCode < DoorHooks::kHotKeySlots) impl_->rt.hooks.hotKeys[scanCode] = std::move(proc);
 }
 
-Door::TimeHookProc Door::TimeHook() const {
+DoorHandle::TimeHookProc DoorHandle::TimeHook() const {
   return impl_->rt.hooks.timeHook;
 }
 
-void Door::SetTimeHook(TimeHookProc proc) {
+void DoorHandle::SetTimeHook(TimeHookProc proc) {
   impl_->rt.hooks.timeHook = Counted(&impl_->hookDepth, std::move(proc));
 }
 
-Door::InactivityHookProc Door::InactivityHook() const {
+DoorHandle::InactivityHookProc DoorHandle::InactivityHook() const {
   return impl_->rt.hooks.inactivityHook;
 }
 
-void Door::SetInactivityHook(InactivityHookProc proc) {
+void DoorHandle::SetInactivityHook(InactivityHookProc proc) {
   impl_->rt.hooks.inactivityHook = Counted(&impl_->hookDepth, std::move(proc));
 }
 
-Door::ExternalRunHookProc Door::ExternalRunHook() const {
+DoorHandle::ExternalRunHookProc DoorHandle::ExternalRunHook() const {
   return impl_->rt.hooks.externalRunHook;
 }
 
-void Door::SetExternalRunHook(ExternalRunHookProc proc) {
+void DoorHandle::SetExternalRunHook(ExternalRunHookProc proc) {
   impl_->rt.hooks.externalRunHook = Counted(&impl_->hookDepth, std::move(proc));
 }
 
-Door::CharSentHookProc Door::CharSentHook() const {
+DoorHandle::CharSentHookProc DoorHandle::CharSentHook() const {
   return impl_->rt.hooks.charSentHook;
 }
 
-void Door::SetCharSentHook(CharSentHookProc proc) {
+void DoorHandle::SetCharSentHook(CharSentHookProc proc) {
   if (!proc) {
     impl_->rt.hooks.charSentHook = nullptr;
     return;
@@ -520,7 +523,7 @@ void Door::SetCharSentHook(CharSentHookProc proc) {
 
 // --- BbsTypes --------------------------------------------------------------
 
-int Door::AddBbsType(BbsTypeEntry entry) {
+int DoorHandle::AddBbsType(BbsTypeEntry entry) {
   Kit& kit = impl_->rt.kit;
   if (kit.bbsTypeCount + 1 >= Kit::kBbsTypeSlots) return -1;
   const int index = ++kit.bbsTypeCount;
@@ -529,18 +532,18 @@ int Door::AddBbsType(BbsTypeEntry entry) {
   return index;
 }
 
-int Door::BbsTypeIndex() const {
+int DoorHandle::BbsTypeIndex() const {
   return impl_->rt.kit.bbsTypeIndex;
 }
 
-std::string Door::BbsTypeName() const {
+std::string DoorHandle::BbsTypeName() const {
   const Kit& kit = impl_->rt.kit;
   return kit.bbsTypes[kit.bbsTypeIndex].name;
 }
 
 // --- Kit options -----------------------------------------------------------
 
-KitOptions Door::Options() const {
+KitOptions DoorHandle::Options() const {
   const Runtime& rt = impl_->rt;
   KitOptions o;
   o.showLanguageWarnings = rt.language.showLanguageWarnings;
@@ -558,7 +561,7 @@ KitOptions Door::Options() const {
   return o;
 }
 
-void Door::SetOptions(const KitOptions& o) {
+void DoorHandle::SetOptions(const KitOptions& o) {
   Runtime& rt = impl_->rt;
   rt.language.showLanguageWarnings = o.showLanguageWarnings;
   rt.prompts.usePromptColours = o.usePromptColours;

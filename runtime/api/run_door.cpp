@@ -45,7 +45,7 @@ void PrintUsage(const DoorInfo& info) {
 
 // The platform parts a door runs on, built the way the running system has
 // them, and the runtime over them.
-int RunOnRealPlatform(std::string dropFile, const DoorBody& body) {
+int RunOnRealPlatform(std::string dropFile, const HandleBody& body) {
   ProcessEnvironment env;
   // With the caller on standard input and output, that terminal is theirs:
   // no sysop console on it, no notices into it, and SIGHUP is a hang-up.
@@ -64,7 +64,7 @@ int RunOnRealPlatform(std::string dropFile, const DoorBody& body) {
   int exitCode = 0;
   {
     Runtime rt(platform);
-    Door door = DoorAccess::On(rt, std::move(dropFile));
+    DoorHandle door = DoorAccess::On(rt, std::move(dropFile));
     exitCode = DoorAccess::Run(door, body);
   }
   // The console's screen goes with it; what the sysop was told comes after.
@@ -84,7 +84,7 @@ int CheckOnRealPlatform(const DoorFiles& doorFiles, std::string_view dropFile) {
       CheckCall({clock, env, files, probe}, dropFile, [&doorFiles](Runtime& rt) {
         std::vector<PString> paths;
         if (!doorFiles) return paths;
-        Door door = DoorAccess::On(rt);
+        DoorHandle door = DoorAccess::On(rt);
         for (const std::string& path : doorFiles(door)) paths.emplace_back(path);
         return paths;
       });
@@ -94,13 +94,7 @@ int CheckOnRealPlatform(const DoorFiles& doorFiles, std::string_view dropFile) {
 
 }  // namespace
 
-int RunDoor(const DoorInfo& info, int argc, char** argv, const DoorBody& body) {
-  DoorFiles doorFiles;
-  if (info.doorFiles != nullptr) doorFiles = info.doorFiles;
-  return RunDoorWith(info, argc, argv, body, doorFiles);
-}
-
-int RunDoorWith(const DoorInfo& info, int argc, char** argv, const DoorBody& body,
+int RunDoorWith(const DoorInfo& info, int argc, char** argv, const HandleBody& body,
                 const DoorFiles& doorFiles) {
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
     PrintUsage(info);

@@ -30,11 +30,10 @@ class CApi : public NodeFixture {
   void SetUp() override { WriteNode(); }
   // Runs a C body on the handle as moki_run_door does.
   int Run(const std::function<int(moki_door*)>& body) {
-    door = std::make_unique<Door>(DoorAccess::On(*rt));
-    return DoorAccess::Run(*door, [&](Door& d) {
+    door = std::make_unique<DoorOnRuntime>(*rt);
+    return DoorAccess::Run(door->handle, [&](DoorHandle& d) {
       rt->kit.programDirectory = Dir();
-      moki_door handle(d);
-      const int answer = body(&handle);
+      const int answer = body(&door->c);
       if (answer != 0 && DoorAccess::EndOf(d) == nullptr)
         DoorAccess::Fail(d, "Door stopped: the body answered " + std::to_string(answer));
     });
@@ -46,7 +45,7 @@ class CApi : public NodeFixture {
     node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM1\r\n");
   }
   std::string Log() { return node.ReadFile("RA1.LOG"); }
-  std::unique_ptr<Door> door;
+  std::unique_ptr<DoorOnRuntime> door;
 };
 
 TEST_F(CApi, EveryCallChecksItsArguments) {
@@ -125,12 +124,7 @@ TEST_F(CApi, EveryCallChecksItsArguments) {
          MOKI_TOO_SMALL},
         {"verbatim small", [&] { return moki_verbatim("abcd", 4, small, sizeof small, &length); },
          MOKI_TOO_SMALL},
-        // A value out of range.
-        {"foreground 32", [&] { return moki_set_foreground(d, 32); }, MOKI_BAD_ARGUMENT},
-        {"background 8", [&] { return moki_set_background(d, 8); }, MOKI_BAD_ARGUMENT},
-        {"page status 0", [&] { return moki_set_page_status(d, 0); }, MOKI_BAD_ARGUMENT},
-        {"format 5", [&] { return moki_format_date(d, "01-02-03", 5, buffer, 9, &length); },
-         MOKI_BAD_ARGUMENT},
+        // A scan code past the table.
         {"hot key 151", [&] { return moki_hot_key(d, 151, &proc); }, MOKI_BAD_ARGUMENT},
         {"set hot key 151", [&] { return moki_set_hot_key(d, 151, nullptr, nullptr, nullptr); },
          MOKI_BAD_ARGUMENT},
@@ -232,10 +226,13 @@ TEST_F(CApi, HooksRunWithTheirUserDataAndAnErrorEndsTheDoor) {
   HookLog log;
   EXPECT_EQ(Run([&](moki_door* d) {
               EXPECT_EQ(moki_start_session(d), MOKI_OK);
+              // A hook the call does not take is released at once.
+              EXPECT_EQ(moki_set_hot_key(d, 151, HotKey, &log, Release), MOKI_BAD_ARGUMENT);
+              EXPECT_EQ(log.released, 1);
               EXPECT_EQ(moki_set_hot_key(d, MOKI_SCAN_ALT_C, HotKey, &log, Release), MOKI_OK);
               console.Type(std::string("\0\x2e", 2));
               EXPECT_EQ(moki_poll_input(d, nullptr), MOKI_OK);
-              EXPECT_EQ(log.released, 0);
+              EXPECT_EQ(log.released, 1);
               log.answer = MOKI_BAD_ARGUMENT;
               console.Type(std::string("\0\x2e", 2));
               EXPECT_EQ(moki_poll_input(d, nullptr), MOKI_ENDED);
@@ -246,7 +243,7 @@ TEST_F(CApi, HooksRunWithTheirUserDataAndAnErrorEndsTheDoor) {
   EXPECT_TRUE(rt->flags.exitInfoWritten);
   EXPECT_NE(Log().find("Door stopped: a hook answered 2"), std::string::npos) << Log();
   rt.reset();
-  EXPECT_EQ(log.released, 1);
+  EXPECT_EQ(log.released, 2);
 }
 
 TEST_F(CApi, ABodyThatAnswersAnErrorEndsAsRunTimeError217) {

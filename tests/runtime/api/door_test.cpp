@@ -18,8 +18,8 @@ class DoorApi : public NodeFixture {
   void SetUp() override { WriteNode(); }
   // Runs a body as RunDoor does, with the door's files in the node.
   int Run(const DoorBody& body) {
-    door = std::make_unique<Door>(DoorAccess::On(*rt));
-    return DoorAccess::Run(*door, [&](Door& d) {
+    door = std::make_unique<DoorOnRuntime>(*rt);
+    return door->Run([&](Door& d) {
       rt->kit.programDirectory = Dir();
       body(d);
     });
@@ -37,7 +37,7 @@ class DoorApi : public NodeFixture {
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
   }
-  std::unique_ptr<Door> door;
+  std::unique_ptr<DoorOnRuntime> door;
 };
 
 TEST_F(DoorApi, BeforeTheSessionOnlyTheLocalConsoleAnswersAndNothingIsTouched) {
@@ -161,6 +161,7 @@ TEST_F(DoorApi, ASwallowedEndStillEndsTheDoorWithItsCodeLoggedOnce) {
     rt = std::make_unique<Runtime>(platform);
     line.carrier = true;
     bool ended = false;
+    int thrown = 0;
     EXPECT_EQ(Run([&](Door& d) {
                 d.StartSession();
                 try {
@@ -168,18 +169,19 @@ TEST_F(DoorApi, ASwallowedEndStillEndsTheDoorWithItsCodeLoggedOnce) {
                 } catch (...) {
                   ended = true;
                 }
+                // Each later call meets the same end, doing nothing.
                 for (int i = 0; i < 100; ++i) {
                   try {
                     d.WriteLine("after the end");
-                    EXPECT_EQ(d.GetKey(), '\0');
-                    d.DoorDelay(1000);
-                  } catch (...) {
-                    ADD_FAILURE() << "a call after the end ended the door again";
+                    ADD_FAILURE() << "a call after the end went on";
+                  } catch (const SessionEnded&) {
+                    ++thrown;
                   }
                 }
               }),
               c.exitCode);
     EXPECT_TRUE(ended);
+    EXPECT_EQ(thrown, 100);
     EXPECT_TRUE(rt->flags.exitInfoWritten);
     const std::string log = Log();
     EXPECT_EQ(Count(log, "Carrier lost."), c.exitCode == 0 ? 1 : 0) << log;
