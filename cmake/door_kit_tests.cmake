@@ -13,7 +13,5 @@ add_test(NAME scripts.doors_include_only_the_api
 # The C interface's ABI against the baseline in abi/ (scripts/abi-baseline).
 add_test(NAME scripts.abi_keeps_to_its_baseline
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/abi_check.sh $<TARGET_FILE:moki>
-                 ${CMAKE_CURRENT_SOURCE_DIR}/abi/libmoki.so.3.abi
-                 ${CMAKE_CURRENT_SOURCE_DIR}/abi/abidiff.supp
-                 ${CMAKE_CURRENT_SOURCE_DIR}/include/moki)
+                 ${CMAKE_CURRENT_SOURCE_DIR}/abi/libmoki.so.3.abi)
 set_tests_properties(scripts.abi_keeps_to_its_baseline PROPERTIES SKIP_RETURN_CODE 77)
