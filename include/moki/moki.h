@@ -262,7 +262,8 @@ typedef struct moki_hook_args {
  * other answer ends the door as run-time error 217. */
 typedef int (*moki_hook)(moki_door* door, moki_hook_args* args, void* user);
 /* Called with `user` when the runtime lets go of a hook (replaced, or the
- * door's end); may be NULL. */
+ * door's end), and at once when the call does not take it (a bad argument,
+ * the end); may be NULL. */
 typedef void (*moki_release)(void* user);
 
 /* A hook's procedure as a slot holds it, to call a default from one's own. */
