@@ -513,8 +513,8 @@ class Door {
     moki_text_file* file = nullptr;
     const moki_status status =
         moki_open_text_file(d_, detail::Z(path).c_str(), {at.module, at.line}, &file);
-    if (status != MOKI_OK) throw SessionEnded{};
-    return TextFile(file);
+    detail::Check(status);
+    return TextFile(status == MOKI_OK ? file : nullptr);  // reads nothing
   }
   // The same for a file that may be missing: empty when it cannot be opened,
   // with the DOS error number (2 when it is not there) in *error.

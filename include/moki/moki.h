@@ -21,10 +21,13 @@
  * Errors: every call answers a moki_status. MOKI_ENDED means the session
  * is over (the caller hung up, the time is up, the sysop pressed Alt-H, an
  * end signal came, a file the runtime needs failed, or the door called
- * moki_halt): from then on every call answers MOKI_ENDED at once and does
- * nothing, and the body should return; the exit handler then writes the
- * session back. A door that goes on calling is ended by the runtime after
- * 1000 more calls. Answers out of a call go through pointers the door
+ * moki_halt): from then on every call that acts (writes, reads keys, waits,
+ * shows, sets, runs) answers MOKI_ENDED at once and does nothing, and the
+ * body should return; the exit handler then writes the session back. What
+ * only reads the session (facts, directories, texts, the time, options, the
+ * door's own files) and moki_write_log still answer, so a door can save its
+ * state on the way out. A door that goes on calling is ended by the runtime
+ * after 1000 more calls. Answers out of a call go through pointers the door
  * gives; nothing is written through them unless the call answers MOKI_OK
  * (or, for MOKI_TOO_SMALL, the length needed).
  *

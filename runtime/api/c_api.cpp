@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/api/c_door.h"
@@ -54,13 +55,15 @@ bool SizeKnown(const T* s) {
   return s->size >= kFirstSize<T> && s->size <= sizeof(T);
 }
 
-// Runs a call on the handle: a null door, or an end already reached,
-// answers at once; an end inside becomes MOKI_ENDED; any other exception out
-// of the runtime ends the door as the runtime's own failure.
+// Runs a call on the handle: a null door answers at once, and so does an
+// end already reached for a call that acts (`acts`); an end inside becomes
+// MOKI_ENDED; any other exception out of the runtime ends the door as the
+// runtime's own failure. Reads of the session go on after the end (counted
+// as calls after it), so a door can save its state on the way out.
 template <typename F>
-moki_status Call(moki_door* d, F&& call) {
+moki_status Run(moki_door* d, bool acts, F&& call) {
   if (d == nullptr) return MOKI_BAD_ARGUMENT;
-  if (DoorAccess::EndOf(d->door) != nullptr) return MOKI_ENDED;
+  if (DoorAccess::EndOf(d->door) != nullptr && acts) return MOKI_ENDED;
   try {
     return call();
   } catch (const ProgramEnd& end) {
@@ -71,6 +74,18 @@ moki_status Call(moki_door* d, F&& call) {
     DoorAccess::Fail(d->door, "Door stopped by an exception: one of no known type");
   }
   return MOKI_ENDED;
+}
+
+// A call that writes, reads keys, waits, shows, sets or runs something.
+template <typename F>
+moki_status Call(moki_door* d, F&& call) {
+  return Run(d, true, std::forward<F>(call));
+}
+
+// A call that only reads what the session is (or logs a line).
+template <typename F>
+moki_status Read(moki_door* d, F&& call) {
+  return Run(d, false, std::forward<F>(call));
 }
 
 // A text handed back: copied with a NUL when it fits; the length either way.
@@ -99,7 +114,7 @@ std::string_view FieldText(const char (&field)[N]) {
 template <typename F>
 moki_status GiveText(moki_door* d, char* buffer, size_t size, size_t* length, F&& text) {
   if (buffer == nullptr) return MOKI_BAD_ARGUMENT;
-  return Call(d, [&] { return Give(text(), buffer, size, length); });
+  return Read(d, [&] { return Give(text(), buffer, size, length); });
 }
 
 // What a door's hook answered, inside the runtime: an end it met is thrown
@@ -142,7 +157,7 @@ std::shared_ptr<const Hook> Held(moki_door* d, moki_hook hook, void* user, moki_
 
 moki_status Proc(moki_door* d, moki_proc** proc, moki_proc made) {
   if (proc == nullptr) return MOKI_BAD_ARGUMENT;
-  return Call(d, [&] {
+  return Read(d, [&] {
     *proc = nullptr;
     const bool empty =
         !made.hotKey && !made.time && !made.inactivity && !made.externalRun && !made.charSent;
@@ -236,7 +251,7 @@ moki_status moki_start_session(moki_door* d) {
 
 moki_status moki_session_started(moki_door* d, int* started) {
   if (started == nullptr) return MOKI_BAD_ARGUMENT;
-  return Call(d, [&] {
+  return Read(d, [&] {
     *started = d->door.SessionStarted() ? 1 : 0;
     return MOKI_OK;
   });
@@ -372,7 +387,7 @@ moki_status moki_get_key(moki_door* d, char* key) {
 
 moki_status moki_last_key_local(moki_door* d, int* local) {
   if (local == nullptr) return MOKI_BAD_ARGUMENT;
-  return Call(d, [&] {
+  return Read(d, [&] {
     *local = d->door.LastKeyLocal() ? 1 : 0;
     return MOKI_OK;
   });
@@ -417,7 +432,7 @@ moki_status moki_show_display_file(moki_door* d, const char* name, const char* s
 
 moki_status moki_write_log(moki_door* d, const char* text) {
   if (text == nullptr) return MOKI_BAD_ARGUMENT;
-  return Call(d, [&] {
+  return Read(d, [&] {
     d->door.WriteLog(text);
     return MOKI_OK;
   });
@@ -447,7 +462,7 @@ moki_status moki_set_page_status(moki_door* d, uint8_t mode) {
 
 moki_status moki_paging_allowed(moki_door* d, int* allowed) {
   if (allowed == nullptr) return MOKI_BAD_ARGUMENT;
-  return Call(d, [&] {
+  return Read(d, [&] {
     *allowed = d->door.PagingAllowed() ? 1 : 0;
     return MOKI_OK;
   });
@@ -481,7 +496,7 @@ moki_status moki_run_external(moki_door* d, const char* commandLine) {
 moki_status moki_facts(moki_door* d, moki_session_facts* facts) {
   if (facts == nullptr) return MOKI_BAD_ARGUMENT;
   if (!SizeKnown(facts)) return MOKI_BAD_SIZE;
-  return Call(d, [&] {
+  return Read(d, [&] {
     const moki::SessionFacts f = d->door.Facts();
     moki_session_facts out{};
     out.size = facts->size;
@@ -512,7 +527,7 @@ moki_status moki_start_directory(moki_door* d, char* buffer, size_t size, size_t
 moki_status moki_environment(moki_door* d, const char* name, char* buffer, size_t size,
                              size_t* length) {
   if (name == nullptr || buffer == nullptr) return MOKI_BAD_ARGUMENT;
-  return Call(d, [&] {
+  return Read(d, [&] {
     const std::optional<std::string> value = d->door.Environment(name);
     if (!value) return MOKI_NOT_FOUND;
     return Give(*value, buffer, size, length);
@@ -522,7 +537,7 @@ moki_status moki_environment(moki_door* d, const char* name, char* buffer, size_
 moki_status moki_open_text_file(moki_door* d, const char* path, moki_error_address at,
                                 moki_text_file** file) {
   if (path == nullptr || file == nullptr) return MOKI_BAD_ARGUMENT;
-  return Call(d, [&] {
+  return Read(d, [&] {
     *file = new moki_text_file{d->door.OpenTextFile(path, Address(at)), d->door};
     return MOKI_OK;
   });
@@ -531,7 +546,7 @@ moki_status moki_open_text_file(moki_door* d, const char* path, moki_error_addre
 moki_status moki_try_open_text_file(moki_door* d, const char* path, moki_text_file** file,
                                     int* dosError) {
   if (path == nullptr || file == nullptr) return MOKI_BAD_ARGUMENT;
-  return Call(d, [&] {
+  return Read(d, [&] {
     std::optional<moki::TextFileHandle> opened;
     const int error = DoorAccess::TryOpenTextFile(d->door, path, &opened);
     if (dosError != nullptr) *dosError = error;
@@ -547,7 +562,7 @@ moki_status moki_text_file_read_line(moki_text_file* file, char* buffer, size_t 
   if (file == nullptr || buffer == nullptr || atEnd == nullptr) return MOKI_BAD_ARGUMENT;
   if (size < MOKI_TEXT_SIZE) return MOKI_TOO_SMALL;
   moki_door handle(file->door);
-  return Call(&handle, [&] {
+  return Read(&handle, [&] {
     std::string line;
     const bool got = file->file.ReadLine(&line, Address(at));
     *atEnd = got ? 0 : 1;
@@ -561,7 +576,7 @@ void moki_text_file_close(moki_text_file* file) {
 
 moki_status moki_file_exists(moki_door* d, const char* path, int* exists) {
   if (path == nullptr || exists == nullptr) return MOKI_BAD_ARGUMENT;
-  return Call(d, [&] {
+  return Read(d, [&] {
     *exists = d->door.FileExists(path) ? 1 : 0;
     return MOKI_OK;
   });
@@ -570,7 +585,7 @@ moki_status moki_file_exists(moki_door* d, const char* path, int* exists) {
 moki_status moki_now(moki_door* d, moki_time_of_day* now) {
   if (now == nullptr) return MOKI_BAD_ARGUMENT;
   if (!SizeKnown(now)) return MOKI_BAD_SIZE;
-  return Call(d, [&] {
+  return Read(d, [&] {
     const moki::TimeOfDay t = d->door.Now();
     moki_time_of_day out{now->size, t.year,   t.month,  t.day,       t.weekday,
                          t.hour,    t.minute, t.second, t.hundredths};
@@ -581,7 +596,7 @@ moki_status moki_now(moki_door* d, moki_time_of_day* now) {
 
 moki_status moki_bios_ticks(moki_door* d, uint32_t* ticks) {
   if (ticks == nullptr) return MOKI_BAD_ARGUMENT;
-  return Call(d, [&] {
+  return Read(d, [&] {
     *ticks = d->door.BiosTicks();
     return MOKI_OK;
   });
@@ -802,7 +817,7 @@ moki_status moki_add_bbs_type(moki_door* d, const moki_bbs_type* type, int* inde
 
 moki_status moki_bbs_type_index(moki_door* d, int* index) {
   if (index == nullptr) return MOKI_BAD_ARGUMENT;
-  return Call(d, [&] {
+  return Read(d, [&] {
     *index = d->door.BbsTypeIndex();
     return MOKI_OK;
   });
@@ -817,7 +832,7 @@ moki_status moki_bbs_type_name(moki_door* d, char* buffer, size_t size, size_t* 
 moki_status moki_options(moki_door* d, moki_kit_options* options) {
   if (options == nullptr) return MOKI_BAD_ARGUMENT;
   if (!SizeKnown(options)) return MOKI_BAD_SIZE;
-  return Call(d, [&] {
+  return Read(d, [&] {
     const moki::KitOptions o = d->door.Options();
     moki_kit_options out{};
     out.size = options->size;

@@ -169,11 +169,16 @@ TEST_F(CApi, EveryCallChecksItsArguments) {
   EXPECT_FALSE(MOKI_VERSION_AT_LEAST(3, MOKI_VERSION_MINOR + 1));
 }
 
-// After the end every call answers MOKI_ENDED at once, doing nothing; the
-// body's return ends the door as that end, logged once, written back once.
-TEST_F(CApi, AfterTheEndEveryCallAnswersEndedAndTheBodyReturns) {
+// After the end every call that acts answers MOKI_ENDED at once, doing
+// nothing, while what reads the session still answers (a door saves its
+// state on the way out); the body's return ends the door as that end,
+// logged once, written back once.
+TEST_F(CApi, AfterTheEndEveryCallThatActsAnswersEndedAndTheBodyReturns) {
   WriteRemoteNode();
-  std::vector<moki_status> after;
+  std::vector<moki_status> acting;
+  moki_session_facts facts{};
+  facts.size = sizeof facts;
+  moki_status factsRead = MOKI_ENDED, logged = MOKI_ENDED;
   EXPECT_EQ(Run([&](moki_door* d) {
               EXPECT_EQ(moki_start_session(d), MOKI_OK);
               line.carrier = false;
@@ -181,25 +186,29 @@ TEST_F(CApi, AfterTheEndEveryCallAnswersEndedAndTheBodyReturns) {
               char key = 'k';
               char buffer[MOKI_TEXT_SIZE];
               size_t length = 0;
-              moki_session_facts facts{};
-              facts.size = sizeof facts;
-              after = {moki_write_line(d, "after", 5),
-                       moki_get_key(d, &key),
-                       moki_door_delay(d, 1000),
-                       moki_clear_screen(d),
-                       moki_read_line(d, buffer, sizeof buffer, &length),
-                       moki_facts(d, &facts),
-                       moki_write_log(d, "more"),
-                       moki_halt(d, 3)};
+              acting = {moki_write_line(d, "after", 5),
+                        moki_get_key(d, &key),
+                        moki_door_delay(d, 1000),
+                        moki_clear_screen(d),
+                        moki_read_line(d, buffer, sizeof buffer, &length),
+                        moki_set_user_does(d, "gone"),
+                        moki_run_external(d, "/bin/true"),
+                        moki_halt(d, 3)};
               EXPECT_EQ(key, 'k');
+              factsRead = moki_facts(d, &facts);
+              logged = moki_write_log(d, "score saved");
               return MOKI_ENDED;
             }),
             0);
-  for (moki_status s : after) EXPECT_EQ(s, MOKI_ENDED);
+  for (moki_status s : acting) EXPECT_EQ(s, MOKI_ENDED);
+  EXPECT_EQ(factsRead, MOKI_OK);
+  EXPECT_STREQ(facts.user_name, "Ann Caller");
+  EXPECT_EQ(logged, MOKI_OK);
   EXPECT_TRUE(rt->flags.exitInfoWritten);
+  EXPECT_TRUE(processes.runs.empty());
   const std::string log = Log();
   EXPECT_EQ(log.find("Carrier lost."), log.rfind("Carrier lost.")) << log;
-  EXPECT_EQ(log.find("more"), std::string::npos) << log;
+  EXPECT_NE(log.find("score saved"), std::string::npos) << log;
 }
 
 struct HookLog {

@@ -104,6 +104,9 @@ TEST_F(DoorApi, DestructorsRunWhileTheEndUnwindsAndTheirCallsDoNothing) {
       door.Write("bye");
       door.DoorDelay(1000);
       EXPECT_EQ(door.GetKey(), '\0');
+      // What the session was can still be read and logged, to save a score.
+      EXPECT_EQ(door.Facts().userName, "Ann Caller");
+      door.WriteLog("score saved for " + door.Facts().userName);
       destroyed = true;
     }
   };
@@ -114,6 +117,7 @@ TEST_F(DoorApi, DestructorsRunWhileTheEndUnwindsAndTheirCallsDoNothing) {
             }),
             4);
   EXPECT_TRUE(destroyed);
+  EXPECT_NE(Log().find("score saved for Ann Caller"), std::string::npos) << Log();
   EXPECT_EQ(rt->localScreen.video.RowText(0).find("bye"), std::string::npos);
   EXPECT_TRUE(rt->flags.exitInfoWritten);
 }
