@@ -328,7 +328,7 @@ class Door {
   // Ends the program as run-time error `code` (2 = file not found ...):
   // logged with its address, the exit code is `code`; detail is for the
   // sysop.
-  [[noreturn]] void RunError(int code, ErrorAddress at, std::string detail = {}) {
+  [[noreturn]] void RunError(int code, ErrorAddress at, const std::string& detail = {}) {
     moki_run_error(d_, code, {at.module, at.line}, detail.c_str());
     throw SessionEnded{};
   }
@@ -558,7 +558,7 @@ class Door {
   // A directory with a separator after it (none after a drive or an
   // empty text; a host path gets "/", a DOS path "\\").
   static std::string AddBackslash(std::string_view path) {
-    const std::string text(path);
+    std::string text(path);
     std::string out(text.size() + 2, '\0');
     size_t length = 0;
     if (moki_add_backslash(text.c_str(), out.data(), out.size(), &length) != MOKI_OK) return text;
