@@ -34,13 +34,6 @@ class InstalledKit : public ::testing::Test {
   }
   static std::string LogText() { return scratch->ReadFile("log"); }
 
-  // A copy of the installed hello example, as a door author starts from it.
-  std::string CopyHello(const std::string& name) {
-    const std::string dir = *scratch / name;
-    fs::copy(prefix + "/share/doc/dravik/examples/hello", dir, fs::copy_options::recursive);
-    return dir;
-  }
-
   // The door greets a socket caller, takes an answer and ends with 0.
   void ExpectHelloRuns(const std::string& program, const moki::testing::RunOptions& options = {}) {
     moki::testing::TestNode node;
@@ -72,7 +65,8 @@ TEST_F(InstalledKit, LibrariesHeadersPackageDocsAndExamplesUnderThePrefix) {
         "lib/cmake/moki/mokiConfig.cmake", "lib/cmake/moki/mokiConfigVersion.cmake",
         "lib/pkgconfig/moki.pc", "lib/pkgconfig/moki-testing.pc", "share/man/man3/moki.3",
         "share/doc/dravik/door-authors-guide.md", "share/doc/dravik/examples/hello/hello.cpp",
-        "share/doc/dravik/examples/menu/menu.cpp", "share/doc/dravik/examples/chat/chat.cpp"})
+        "share/doc/dravik/examples/hello-c/hello.c", "share/doc/dravik/examples/menu/menu.cpp",
+        "share/doc/dravik/examples/chat/chat.cpp"})
     EXPECT_TRUE(fs::exists(prefix + "/" + file)) << file;
   // The shared library exports its C interface, under its version node, and
   // nothing else: no C++ name, nothing of the runtime behind it.
@@ -94,15 +88,21 @@ TEST_F(InstalledKit, LibrariesHeadersPackageDocsAndExamplesUnderThePrefix) {
     EXPECT_TRUE(fs::exists(prefix + "/" + header)) << header;
 }
 
-TEST_F(InstalledKit, ExampleBuiltWithFindPackageRunsWithACaller) {
+// The C++ hello and the C hello, each with find_package(moki 3.0) of the 3.1
+// package.
+TEST_F(InstalledKit, ExamplesBuiltWithFindPackageRunWithACaller) {
   ASSERT_TRUE(installed) << LogText();
-  const std::string dir = CopyHello("with-cmake");
-  ASSERT_EQ(Sh("'" CMAKE_COMMAND_PATH "' -S '" + dir + "' -B '" + dir +
-               "/build' -DCMAKE_PREFIX_PATH='" + prefix + "'"),
-            0)
-      << LogText();
-  ASSERT_EQ(Sh("'" CMAKE_COMMAND_PATH "' --build '" + dir + "/build'"), 0) << LogText();
-  ExpectHelloRuns(dir + "/build/hello");
+  for (const std::string example : {"hello", "hello-c"}) {
+    SCOPED_TRACE(example);
+    const std::string dir = *scratch / ("with-cmake-" + example);
+    fs::copy(prefix + "/share/doc/dravik/examples/" + example, dir, fs::copy_options::recursive);
+    ASSERT_EQ(Sh("'" CMAKE_COMMAND_PATH "' -S '" + dir + "' -B '" + dir +
+                 "/build' -DCMAKE_PREFIX_PATH='" + prefix + "'"),
+              0)
+        << LogText();
+    ASSERT_EQ(Sh("'" CMAKE_COMMAND_PATH "' --build '" + dir + "/build'"), 0) << LogText();
+    ExpectHelloRuns(dir + "/build/" + example);
+  }
 }
 
 // A bare compiler and pkg-config: the C++ hello with either libstdc++
