@@ -10,9 +10,9 @@
 #include <string.h>
 
 /* The session ended: return to moki_run_door, which writes it back. */
-#define TRY(call)                               \
-  do {                                          \
-    if ((call) == MOKI_ENDED) return MOKI_OK;   \
+#define TRY(call)                             \
+  do {                                        \
+    if ((call) == MOKI_ENDED) return MOKI_OK; \
   } while (0)
 
 static moki_status say(moki_door* door, const char* text) {

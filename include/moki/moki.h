@@ -314,7 +314,10 @@ typedef struct moki_bbs_type {
   const char* name;   /* up to 16 characters */
   int language_files; /* 0 for a BBS that keeps no Language.Ra */
 } moki_bbs_type;
-/* Before the session; *index gets its number. MOKI_FULL past 20. */
+/* Before the session; *index gets its number. MOKI_FULL past 20. The
+ * entry's release is called when the runtime lets go of it, and at once
+ * when the call does not take it, unless the struct itself is refused
+ * (MOKI_BAD_SIZE, or MOKI_BAD_ARGUMENT for a missing function or name). */
 MOKI_API moki_status moki_add_bbs_type(moki_door* door, const moki_bbs_type* type, int* index);
 MOKI_API moki_status moki_bbs_type_index(moki_door* door, int* index);
 MOKI_API moki_status moki_bbs_type_name(moki_door* door, char* buffer, size_t size, size_t* length);
