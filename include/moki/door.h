@@ -35,16 +35,15 @@
 // key or waits: the caller hangs up, the time is used up, the sysop presses
 // Alt-H, Alt-Q or Alt-L, the keyboard stays idle too long, an end signal
 // arrives, or a file the runtime needs fails. Halt and RunError end it the
-// same way from the door's side. The call then does not return: the end
-// unwinds the body's stack like an exception (it is not a std::exception,
-// so `catch (const std::exception&)` never sees it; a `catch (...)` must
-// rethrow it). In this order:
-//   1. destructors of the body's objects run, innermost first; from the
-//      end on, every call of this handle that writes, reads or waits
+// same way from the door's side. The call then does not return: it throws
+// moki::SessionEnded, which unwinds the body's stack (it is not a
+// std::exception, so `catch (const std::exception&)` never sees it; catch
+// it, or `...`, only to rethrow it). In this order:
+//   1. destructors of the body's objects run, innermost first; while the
+//      end unwinds, every call of this handle that writes, reads or waits
 //      returns at once doing nothing (GetKey answers 0), so a destructor
-//      may call them safely but they reach no one (a door that catches the
-//      end still ends with it when the body returns; one that goes on
-//      calling is ended by the runtime after 1000 more calls);
+//      may call them safely but they reach no one; Facts, the directories,
+//      WriteLog and the door's own files still answer, to save a score;
 //   2. the exit handler runs exactly once: the status line is taken off,
 //      a run-time error is logged, pending output is drained to the
 //      caller, the line is released, the session record is written back
@@ -53,11 +52,9 @@
 //      no other hook (hot keys, TimeHook, InactivityHook) runs any more;
 //   3. RunDoor returns the exit code; objects of main outside the body
 //      are destroyed after it, when the session is over.
-// The end reaches the body as moki::SessionEnded, thrown by the call that
-// met it. It is not a std::exception; catch it only to rethrow it. A door
-// that swallows it gains nothing: every later call throws it again, the
-// body's return still ends the door with it, and a door that goes on
-// calling is ended by the runtime after 1000 more calls.
+// A door that swallows SessionEnded gains nothing: every later call throws
+// it again, the body's return still ends the door with it, and a door that
+// goes on calling is ended by the runtime after 1000 more calls.
 // A std::exception thrown out of the body by the door ends the program the
 // same way, as run-time error 217: its text is logged ("Door stopped by an
 // exception: ...") and told to the sysop, and the session is written back.
