@@ -162,6 +162,18 @@ TEST_F(CApi, EveryCallChecksItsArguments) {
     EXPECT_EQ(file, nullptr);
     return 0;
   });
+  // A door's information of no known size, or no body, starts nothing.
+  moki_door_info info{};
+  const moki_body body = [](moki_door*, void*) { return 0; };
+  char name[] = "door";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(moki_run_door(nullptr, 1, argv, body, nullptr), 64);
+  EXPECT_EQ(moki_run_door(Sized(info, sizeof info - 1), 1, argv, body, nullptr), 64);
+  Sized(info, sizeof info);
+  info.name = "door";
+  info.version = "1";
+  EXPECT_EQ(moki_run_door(&info, 1, argv, nullptr, nullptr), 64);
+  EXPECT_EQ(moki_run_door(&info, 1, nullptr, body, nullptr), 64);
   EXPECT_STREQ(moki_status_text(MOKI_ENDED), "the session has ended");
   EXPECT_STREQ(moki_status_text(static_cast<moki_status>(99)), "an unknown status");
   EXPECT_STREQ(moki_version(), MOKI_VERSION_STRING);

@@ -259,6 +259,21 @@ TEST_F(DoorApi, OwnExceptionEndsThroughTheExitHandlerWithItsTextLoggedAndTold) {
       << notices.text;
 }
 
+// A hook's exception crosses back through the library as a status and ends
+// the door as the body's would.
+TEST_F(DoorApi, AHotKeysOwnExceptionEndsTheDoorAsRunTimeError217) {
+  EXPECT_EQ(Run([&](Door& d) {
+              d.StartSession();
+              d.SetHotKey(scan::kAltC, [] { throw std::runtime_error("hot key broke"); });
+              console.Type(std::string("\0\x2e", 2));
+              d.PollInput();
+              ADD_FAILURE() << "the poll must end the door";
+            }),
+            kUnhandledException);
+  EXPECT_TRUE(rt->flags.exitInfoWritten);
+  EXPECT_NE(Log().find("Door stopped by an exception: hot key broke"), std::string::npos) << Log();
+}
+
 TEST_F(DoorApi, ExceptionOfNoKnownTypeBeforeTheSessionIsStillTold) {
   EXPECT_EQ(Run([](Door&) { throw 42; }), kUnhandledException);
   EXPECT_NE(notices.text.find("Door stopped by an exception: one of no known type"),
