@@ -1,7 +1,17 @@
 # The door kit: the public API under include/moki/ that doors build on.
 # Kept in its own file so the main list's own blocks stay as they are.
+# The version, and <moki/version.h> made from it into the build tree.
+set(MOKI_VERSION 3.1.0)
+set(MOKI_SOVERSION 3)
+string(REPLACE "." ";" moki_version_parts ${MOKI_VERSION})
+list(GET moki_version_parts 0 MOKI_VERSION_MAJOR)
+list(GET moki_version_parts 1 MOKI_VERSION_MINOR)
+list(GET moki_version_parts 2 MOKI_VERSION_PATCH)
+set(MOKI_GENERATED_INCLUDE ${CMAKE_CURRENT_BINARY_DIR}/include)
+configure_file(cmake/version.h.in ${MOKI_GENERATED_INCLUDE}/moki/version.h @ONLY)
 target_include_directories(moki_support PUBLIC
-  $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
+  $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+  $<BUILD_INTERFACE:${MOKI_GENERATED_INCLUDE}>)
 
 # The demo node's writer, for make-demo-node and the test kit.
 add_library(moki_demo_node STATIC testkit/demo_node.cpp)
@@ -26,8 +36,6 @@ endif()
 # (only what carries MOKI_API exported) and libmoki.a, from the same
 # position-independent objects the in-tree libraries are made of.
 if(NOT MOKI_FUZZ)
-  set(MOKI_VERSION 3.0.0)
-  set(MOKI_SOVERSION 3)
   set(MOKI_LIBRARIES moki_support moki_runtime moki_platform)
   set_target_properties(${MOKI_LIBRARIES} PROPERTIES
     POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
@@ -37,11 +45,16 @@ if(NOT MOKI_FUZZ)
   endforeach()
   add_library(moki SHARED ${MOKI_OBJECTS})
   add_library(moki_static STATIC ${MOKI_OBJECTS})
-  set_target_properties(moki PROPERTIES VERSION ${MOKI_VERSION} SOVERSION ${MOKI_SOVERSION})
+  set_target_properties(moki PROPERTIES VERSION ${MOKI_VERSION} SOVERSION ${MOKI_SOVERSION}
+    LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/moki.map)
+  # Only the C interface is exported, under its version node.
+  target_link_options(moki PRIVATE
+    -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/moki.map -Wl,--no-undefined)
   set_target_properties(moki_static PROPERTIES OUTPUT_NAME moki)
   foreach(lib moki moki_static)
     target_include_directories(${lib} PUBLIC
-      $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:include>)
+      $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+      $<BUILD_INTERFACE:${MOKI_GENERATED_INCLUDE}> $<INSTALL_INTERFACE:include>)
     target_compile_features(${lib} PUBLIC cxx_std_20)
     target_link_libraries(${lib} PRIVATE ${CURSES_LIBRARIES} Threads::Threads util)
   endforeach()
@@ -54,7 +67,8 @@ if(NOT MOKI_FUZZ)
   # The test kit for doors, moki::testing: throw-away nodes, a door run with a scripted caller, screens read
   # through libvterm. Built where libvterm is installed.
   set(MOKI_EXPORTED moki moki_static)
-  set(MOKI_HEADERS include/moki/door.h include/moki/export.h)
+  set(MOKI_HEADERS include/moki/door.h include/moki/export.h include/moki/moki.h
+                   ${MOKI_GENERATED_INCLUDE}/moki/version.h)
   set(MOKI_PC_FILES moki)
   # Left out of a build without the tests (scripts/build --door), which
   # needs no test tools.
@@ -64,7 +78,8 @@ if(NOT MOKI_FUZZ)
     set_target_properties(moki_testing PROPERTIES VERSION ${MOKI_VERSION} SOVERSION ${MOKI_SOVERSION}
       EXPORT_NAME testing CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     target_include_directories(moki_testing PUBLIC
-      $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:include>)
+      $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+      $<BUILD_INTERFACE:${MOKI_GENERATED_INCLUDE}> $<INSTALL_INTERFACE:include>)
     target_include_directories(moki_testing PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_features(moki_testing PUBLIC cxx_std_20)
     target_link_libraries(moki_testing PRIVATE $<BUILD_INTERFACE:moki_demo_node>
@@ -106,7 +121,7 @@ endif()
 # The example doors, each built on the shared library alone, the way a door
 # author outside this tree builds them.
 if(NOT MOKI_FUZZ)
-  foreach(example hello menu chat)
+  foreach(example hello hello-c menu chat)
     add_subdirectory(examples/${example})
   endforeach()
 endif()

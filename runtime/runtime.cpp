@@ -228,6 +228,10 @@ int Runtime::Run(const std::function<void()>& door) {
   } catch (const ProgramEnd& e) {
     end = e;
   }
+  return Finish(end);
+}
+
+int Runtime::Finish(ProgramEnd end) {
   // The session's end logged its run-time error line itself.
   const bool errorLogged = flags.runtimeStarted;
   end = kit.ExitHandler(end);

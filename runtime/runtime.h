@@ -90,6 +90,10 @@ class Runtime {
   // Runs a door: start-up, the door's body, and the exit handler exactly
   // once however the body ends. Answers the program's exit code.
   int Run(const std::function<void()>& door);
+  // The exit handler and the sysop's last messages for an end; answers the
+  // exit code. Run ends with it; a door that has to be ended from inside
+  // one of its own calls uses it too.
+  int Finish(ProgramEnd end);
 
   // Text for the sysop alone: the local screen and the notice sink.
   void ConsoleMessage(std::string_view text);

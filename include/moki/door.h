@@ -35,14 +35,15 @@
 // key or waits: the caller hangs up, the time is used up, the sysop presses
 // Alt-H, Alt-Q or Alt-L, the keyboard stays idle too long, an end signal
 // arrives, or a file the runtime needs fails. Halt and RunError end it the
-// same way from the door's side. The call then does not return: the end
-// unwinds the body's stack like an exception (it is not a std::exception,
-// so `catch (const std::exception&)` never sees it; a `catch (...)` must
-// rethrow it). In this order:
+// same way from the door's side. The call then does not return: it throws
+// moki::SessionEnded, which unwinds the body's stack (it is not a
+// std::exception, so `catch (const std::exception&)` never sees it; catch
+// it, or `...`, only to rethrow it). In this order:
 //   1. destructors of the body's objects run, innermost first; while the
 //      end unwinds, every call of this handle that writes, reads or waits
 //      returns at once doing nothing (GetKey answers 0), so a destructor
-//      may call them safely but they reach no one;
+//      may call them safely but they reach no one; Facts, the directories,
+//      WriteLog and the door's own files still answer, to save a score;
 //   2. the exit handler runs exactly once: the status line is taken off,
 //      a run-time error is logged, pending output is drained to the
 //      caller, the line is released, the session record is written back
@@ -51,9 +52,16 @@
 //      no other hook (hot keys, TimeHook, InactivityHook) runs any more;
 //   3. RunDoor returns the exit code; objects of main outside the body
 //      are destroyed after it, when the session is over.
+// A door that swallows SessionEnded gains nothing: every later call throws
+// it again, the body's return still ends the door with it, and a door that
+// goes on calling is ended by the runtime after 1000 more calls.
 // A std::exception thrown out of the body by the door ends the program the
 // same way, as run-time error 217: its text is logged ("Door stopped by an
 // exception: ...") and told to the sysop, and the session is written back.
+//
+// This header is an inline C++ face over the C interface <moki/moki.h>:
+// nothing of the C++ standard library crosses into libmoki, so a door built
+// with any compiler setting (either libstdc++ string ABI) works with it.
 //
 // One thread, and what may re-enter
 // ---------------------------------
@@ -73,14 +81,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "moki/export.h"
+#include "moki/moki.h"
 
 namespace moki {
 
@@ -166,23 +177,92 @@ struct BbsTypeEntry {
   bool languageFiles = true;
 };
 
+// The end of the session, thrown by a call of the handle that met it (the
+// caller hung up, the time is up, Alt-H, an end signal, Halt, RunError).
+// Not a std::exception: catch it only to rethrow it.
+struct SessionEnded {};
+
+namespace detail {
+
+// What a call answered: the end is thrown, unless an exception already
+// unwinds the door (a destructor's call then does nothing).
+inline void Check(moki_status status) {
+  if (status == MOKI_ENDED && std::uncaught_exceptions() == 0) throw SessionEnded{};
+}
+
+// A text the C interface hands back into a buffer, grown when it is small.
+template <typename F>
+std::string Text(F&& call) {
+  char buffer[MOKI_TEXT_SIZE];
+  size_t length = 0;
+  moki_status status = call(buffer, sizeof buffer, &length);
+  if (status == MOKI_TOO_SMALL) {
+    std::string big(length + 1, '\0');
+    status = call(big.data(), big.size(), &length);
+    Check(status);
+    big.resize(status == MOKI_OK ? length : 0);
+    return big;
+  }
+  Check(status);
+  return status == MOKI_OK ? std::string(buffer, length) : std::string();
+}
+
+inline std::string Z(std::string_view text) {
+  return std::string(text);
+}
+
+// A door's procedure run by the runtime: what it throws stays on the door's
+// side and comes back as a status.
+template <typename F>
+int Guarded(moki_door* door, F&& call) noexcept {
+  try {
+    call();
+    return MOKI_OK;
+  } catch (const SessionEnded&) {
+    return MOKI_ENDED;
+  } catch (const std::exception& e) {
+    moki_fail(door, (std::string("Door stopped by an exception: ") + e.what()).c_str());
+  } catch (...) {
+    moki_fail(door, "Door stopped by an exception: one of no known type");
+  }
+  return MOKI_ENDED;
+}
+
+template <typename T>
+void Release(void* user) {
+  delete static_cast<T*>(user);
+}
+
+}  // namespace detail
+
 // A text file of the door's own, read line by line (CR LF, LF or CR; a
 // Ctrl-Z ends it; lines cut to 255 bytes).
-class MOKI_API TextFile {
+class TextFile {
  public:
-  TextFile(TextFile&&) noexcept;
-  TextFile& operator=(TextFile&&) noexcept;
-  ~TextFile();
+  explicit TextFile(moki_text_file* file) : file_(file) {}
+  TextFile(TextFile&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+  TextFile& operator=(TextFile&& other) noexcept {
+    std::swap(file_, other.file_);
+    return *this;
+  }
+  ~TextFile() { moki_text_file_close(file_); }
 
   // The next line without its line end into *line; false at the end. A
   // read error ends the program as a run-time error at `at`.
-  bool ReadLine(std::string* line, ErrorAddress at);
+  bool ReadLine(std::string* line, ErrorAddress at) {
+    char buffer[MOKI_TEXT_SIZE];
+    size_t length = 0;
+    int atEnd = 1;
+    const moki_status status = moki_text_file_read_line(file_, buffer, sizeof buffer, &length,
+                                                        &atEnd, {at.module, at.line});
+    detail::Check(status);
+    if (status != MOKI_OK || atEnd) return false;
+    line->assign(buffer, length);
+    return true;
+  }
 
  private:
-  friend class Door;
-  struct Impl;
-  explicit TextFile(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  moki_text_file* file_;
 };
 
 // Scan codes of the sysop's keys that a door may give a hot key of its own
@@ -191,7 +271,7 @@ namespace scan {
 inline constexpr uint8_t kAltC = 46, kAltD = 32, kAltE = 18, kAltK = 37, kAltT = 20, kAltU = 22;
 }
 
-class MOKI_API Door {
+class Door {
  public:
   using HotKeyProc = std::function<void()>;
   using TimeHookProc = std::function<void(uint16_t minutesLeft)>;
@@ -205,9 +285,14 @@ class MOKI_API Door {
   static constexpr uint8_t kDisplayNotFound = 1;
   static constexpr uint8_t kDisplayAnsweredNo = 2;
 
-  Door(Door&&) noexcept;
-  Door& operator=(Door&&) noexcept;
-  ~Door();
+  // The C++ face of a C handle (RunDoor makes the body's; a hook's comes
+  // the same way).
+  explicit Door(moki_door* door) : d_(door) {}
+  Door(Door&&) noexcept = default;
+  Door& operator=(Door&&) noexcept = default;
+  ~Door() = default;
+  // The C handle, for a call of <moki/moki.h>.
+  moki_door* Handle() const { return d_; }
 
   // --- Life cycle ----------------------------------------------------------
 
@@ -215,158 +300,540 @@ class MOKI_API Door {
   // drop files, opens the caller's line and clears both screens. The first
   // call of a door; a second one does nothing. Ends the program when no
   // usable BBS is found or the line cannot be opened.
-  void StartSession();
+  void StartSession() { detail::Check(moki_start_session(d_)); }
   // True once StartSession has passed BBS detection (RuntimeStarted).
-  bool SessionStarted() const;
+  bool SessionStarted() const {
+    int started = 0;
+    return moki_session_started(d_, &started) == MOKI_OK && started;
+  }
   // The drop file the BBS named on the command line, or empty.
-  const std::string& DropFileArgument() const;
+  const std::string& DropFileArgument() const {
+    dropFile_ = detail::Text(
+        [&](char* b, size_t s, size_t* l) { return moki_drop_file_argument(d_, b, s, l); });
+    return dropFile_;
+  }
   // Adds DOOR32.SYS, DOOR.SYS and DORINFO1.DEF to BbsTypes, read from
   // dropFile or, when empty, from the node directory. Before StartSession.
-  void AddDropFileTypes(std::string_view dropFile);
+  void AddDropFileTypes(std::string_view dropFile) {
+    detail::Check(moki_add_drop_file_types(d_, detail::Z(dropFile).c_str()));
+  }
   // Ends the program with an exit code for the BBS.
-  [[noreturn]] void Halt(int exitCode);
+  [[noreturn]] void Halt(int exitCode) {
+    moki_halt(d_, exitCode);
+    throw SessionEnded{};
+  }
   // Ends the program as run-time error `code` (2 = file not found ...):
   // logged with its address, the exit code is `code`; detail is for the
   // sysop.
-  [[noreturn]] void RunError(int code, ErrorAddress at, std::string detail = {});
+  [[noreturn]] void RunError(int code, ErrorAddress at, const std::string& detail = {}) {
+    moki_run_error(d_, code, {at.module, at.line}, detail.c_str());
+    throw SessionEnded{};
+  }
 
   // --- The output channel --------------------------------------------------
 
   // Writes to the caller and the local screen; embedded codes act. Each
   // write polls input once, so a door that only writes stays alive.
-  void Write(std::string_view text);
+  void Write(std::string_view text) { detail::Check(moki_write(d_, text.data(), text.size())); }
   // The same with CR LF after it.
-  void WriteLine(std::string_view text = {});
+  void WriteLine(std::string_view text = {}) {
+    detail::Check(moki_write_line(d_, text.data(), text.size()));
+  }
   // One line typed at either end, echoed to both, without its line end; at
   // most 126 bytes, further keys are ignored.
-  std::string ReadLine();
+  std::string ReadLine() {
+    char buffer[MOKI_LINE_SIZE];
+    size_t length = 0;
+    const moki_status status = moki_read_line(d_, buffer, sizeof buffer, &length);
+    detail::Check(status);
+    return status == MOKI_OK ? std::string(buffer, length) : std::string();
+  }
 
   // --- Terminal commands: both screens, in the caller's emulation --------
 
-  void SetForeground(uint8_t colour);  // 0-15; 16 and above blink
-  void SetBackground(uint8_t colour);  // 0-7
-  void LowIntensity();
-  void HighIntensity();
-  void MoveCursor(uint8_t column, uint8_t row);  // 1-based, 80 by 25
-  void ClearScreen();                            // also shows waiting node messages
-  void ClearToEol();
-  void SendRepeated(char ch, uint8_t count);
+  void SetForeground(uint8_t colour) {
+    detail::Check(moki_set_foreground(d_, colour));
+  }  // 0-15; 16 and above blink
+  void SetBackground(uint8_t colour) { detail::Check(moki_set_background(d_, colour)); }  // 0-7
+  void LowIntensity() { detail::Check(moki_low_intensity(d_)); }
+  void HighIntensity() { detail::Check(moki_high_intensity(d_)); }
+  void MoveCursor(uint8_t column, uint8_t row) {
+    detail::Check(moki_move_cursor(d_, column, row));
+  }                                                             // 1-based, 80 by 25
+  void ClearScreen() { detail::Check(moki_clear_screen(d_)); }  // also shows waiting node messages
+  void ClearToEol() { detail::Check(moki_clear_to_eol(d_)); }
+  void SendRepeated(char ch, uint8_t count) { detail::Check(moki_send_repeated(d_, ch, count)); }
 
   // --- Keys and waits ------------------------------------------------------
 
   // Does the background work once; true when a key is waiting.
-  bool PollInput();
+  bool PollInput() {
+    int waiting = 0;
+    detail::Check(moki_poll_input(d_, &waiting));
+    return waiting != 0;
+  }
   // Waits for a key from either end. An extended key comes as 0, then its
   // scan code.
-  char GetKey();
+  char GetKey() {
+    char key = '\0';
+    const moki_status status = moki_get_key(d_, &key);
+    detail::Check(status);
+    return status == MOKI_OK ? key : '\0';
+  }
   // True when the key GetKey answered last came from the sysop's keyboard.
-  bool LastKeyLocal() const;
+  bool LastKeyLocal() const {
+    int local = 0;
+    return moki_last_key_local(d_, &local) == MOKI_OK && local;
+  }
   // Waits, keeping the session alive: the time charged, hot keys answered.
-  void DoorDelay(uint16_t milliseconds);
+  void DoorDelay(uint16_t milliseconds) { detail::Check(moki_door_delay(d_, milliseconds)); }
 
   // --- Services of the BBS -------------------------------------------------
 
   // Prompt `number` of the caller's language (a built-in default when the
   // prompt file lacks it; empty when there is none).
-  std::string GetPrompt(uint16_t number) const;
+  std::string GetPrompt(uint16_t number) const {
+    return detail::Text(
+        [&](char* b, size_t s, size_t* l) { return moki_get_prompt(d_, number, b, s, l); });
+  }
   // ChatEnterText (prompt 69) and ChatLeaveText (71), fetched at session
   // start, for a door that offers a sysop chat.
-  const std::string& ChatEnterText() const;
-  const std::string& ChatLeaveText() const;
+  const std::string& ChatEnterText() const {
+    chatEnter_ = detail::Text(
+        [&](char* b, size_t s, size_t* l) { return moki_chat_enter_text(d_, b, s, l); });
+    return chatEnter_;
+  }
+  const std::string& ChatLeaveText() const {
+    chatLeave_ = detail::Text(
+        [&](char* b, size_t s, size_t* l) { return moki_chat_leave_text(d_, b, s, l); });
+    return chatLeave_;
+  }
   // Shows display file `name` (no extension: the form for the caller's
   // terminal is chosen) from the language's, the program's, the current and
   // the BBS's text directory. Answers kDisplaySentToEnd, kDisplayNotFound,
   // kDisplayAnsweredNo (the More prompt), or the stop key that ended it.
   // kDisplayNotFound before StartSession.
   uint8_t ShowDisplayFile(std::string_view name, std::string_view stopKeys = "sS",
-                          bool paging = true);
+                          bool paging = true) {
+    moki_display_outcome outcome = MOKI_DISPLAY_NOT_FOUND;
+    char key = '\0';
+    const moki_status status = moki_show_display_file(
+        d_, detail::Z(name).c_str(), detail::Z(stopKeys).c_str(), paging, &outcome, &key);
+    detail::Check(status);
+    if (status != MOKI_OK) return kDisplayNotFound;
+    return outcome == MOKI_DISPLAY_STOPPED ? static_cast<uint8_t>(key)
+                                           : static_cast<uint8_t>(outcome);
+  }
   // One line in the BBS's system log (nowhere before StartSession).
-  void WriteLog(std::string_view text);
+  void WriteLog(std::string_view text) {
+    detail::Check(moki_write_log(d_, detail::Z(text).c_str()));
+  }
   // The who's-online activity text of this node; and its removal.
-  void SetUserDoes(std::string_view text);
-  void ClearUserDoes();
+  void SetUserDoes(std::string_view text) {
+    detail::Check(moki_set_user_does(d_, detail::Z(text).c_str()));
+  }
+  void ClearUserDoes() { detail::Check(moki_clear_user_does(d_)); }
   // Paging mode for all nodes: 1 by the paging hours, 2 off, 3 on.
-  void SetPageStatus(uint8_t mode);
+  void SetPageStatus(uint8_t mode) { detail::Check(moki_set_page_status(d_, mode)); }
   // Whether the caller may page the sysop now (false before StartSession).
-  bool PagingAllowed();
+  bool PagingAllowed() {
+    int allowed = 0;
+    detail::Check(moki_paging_allowed(d_, &allowed));
+    return allowed != 0;
+  }
   // Gives the caller security level `security` and its LIMITS.RA time and
   // download limits.
-  void LoadLimits(uint16_t security);
+  void LoadLimits(uint16_t security) { detail::Check(moki_load_limits(d_, security)); }
   // "X" for each set bit of a flag byte, "-" for a clear one, bit 0 first.
-  std::string FlagText(uint8_t flags) const;
+  std::string FlagText(uint8_t flags) const {
+    return detail::Text(
+        [&](char* b, size_t s, size_t* l) { return moki_flag_text(d_, flags, b, s, l); });
+  }
   // A date of the session record (MM-DD-YY) in format 1 DD-MM-YY, 2
   // MM-DD-YY, 3 YY-MM-DD or 4 DD-Mmm-YY; 0 is the caller's own choice.
-  std::string FormatDate(std::string_view date, uint8_t format = 0) const;
+  std::string FormatDate(std::string_view date, uint8_t format = 0) const {
+    const std::string text(date);
+    return detail::Text([&](char* b, size_t s, size_t* l) {
+      return moki_format_date(d_, text.c_str(), format, b, s, l);
+    });
+  }
   // Runs a command line (star codes replaced: *C the shell, *M the
   // ExternalRunHook, *H keep the line open ...) with the session handed
   // over and taken back; returns when it ended. Refused before StartSession
   // and inside the hooks named above.
-  void RunExternal(std::string_view commandLine);
+  void RunExternal(std::string_view commandLine) {
+    detail::Check(moki_run_external(d_, detail::Z(commandLine).c_str()));
+  }
 
   // --- The session ---------------------------------------------------------
 
-  SessionFacts Facts() const;
-  std::string ProgramDirectory() const;  // ends in a separator
-  std::string StartDirectory() const;    // the node directory, ditto
-  std::optional<std::string> Environment(std::string_view name) const;
+  SessionFacts Facts() const {
+    moki_session_facts f{};
+    f.size = sizeof f;
+    SessionFacts facts;
+    if (moki_facts(d_, &f) != MOKI_OK) return facts;
+    facts.userName = f.user_name;
+    facts.handle = f.handle;
+    facts.location = f.location;
+    facts.security = f.security;
+    facts.timeLeft = f.time_left;
+    facts.baudRate = f.baud_rate;
+    facts.screenLength = f.screen_length;
+    facts.nodeNumber = f.node_number;
+    facts.localMode = f.local_mode;
+    facts.ansiCaller = f.ansi_caller;
+    facts.avatarCaller = f.avatar_caller;
+    return facts;
+  }
+  std::string ProgramDirectory() const {  // ends in a separator
+    return detail::Text(
+        [&](char* b, size_t s, size_t* l) { return moki_program_directory(d_, b, s, l); });
+  }
+  std::string StartDirectory() const {  // the node directory, ditto
+    return detail::Text(
+        [&](char* b, size_t s, size_t* l) { return moki_start_directory(d_, b, s, l); });
+  }
+  std::optional<std::string> Environment(std::string_view name) const {
+    const std::string key(name);
+    bool found = true;
+    std::string value = detail::Text([&](char* b, size_t s, size_t* l) {
+      const moki_status status = moki_environment(d_, key.c_str(), b, s, l);
+      if (status == MOKI_NOT_FOUND) found = false;
+      return status;
+    });
+    if (!found) return std::nullopt;
+    return value;
+  }
   // Opens a text file of the door's own; one that cannot be opened ends the
   // program as a run-time error at `at` (2 when it is not there).
-  TextFile OpenTextFile(std::string_view path, ErrorAddress at);
+  TextFile OpenTextFile(std::string_view path, ErrorAddress at) {
+    moki_text_file* file = nullptr;
+    const moki_status status =
+        moki_open_text_file(d_, detail::Z(path).c_str(), {at.module, at.line}, &file);
+    detail::Check(status);
+    return TextFile(status == MOKI_OK ? file : nullptr);  // reads nothing
+  }
+  // The same for a file that may be missing: empty when it cannot be opened,
+  // with the DOS error number (2 when it is not there) in *error.
+  std::optional<TextFile> TryOpenTextFile(std::string_view path, int* error = nullptr) {
+    moki_text_file* file = nullptr;
+    int dosError = 0;
+    const moki_status status =
+        moki_try_open_text_file(d_, detail::Z(path).c_str(), &file, &dosError);
+    detail::Check(status);
+    if (error != nullptr) *error = dosError;
+    if (status != MOKI_OK) return std::nullopt;
+    return TextFile(file);
+  }
   // Whether a file or directory is at the path, found as OpenTextFile would
   // find it (a letter's case ignored where no exact match is there).
-  bool FileExists(std::string_view path) const;
-  TimeOfDay Now() const;
-  uint32_t BiosTicks() const;  // 18.2 a second since midnight
+  bool FileExists(std::string_view path) const {
+    int exists = 0;
+    return moki_file_exists(d_, detail::Z(path).c_str(), &exists) == MOKI_OK && exists;
+  }
+  TimeOfDay Now() const {
+    moki_time_of_day t{};
+    t.size = sizeof t;
+    if (moki_now(d_, &t) != MOKI_OK) return {};
+    return {t.year, t.month, t.day, t.weekday, t.hour, t.minute, t.second, t.hundredths};
+  }
+  uint32_t BiosTicks() const {  // 18.2 a second since midnight
+    uint32_t ticks = 0;
+    moki_bios_ticks(d_, &ticks);
+    return ticks;
+  }
   // Text to write as it stands: a grave accent doubled and control bytes
   // dropped, so that what a caller typed shows as typed and acts as no code.
-  static std::string Verbatim(std::string_view text);
+  static std::string Verbatim(std::string_view text) {
+    std::string shown(text.size() * 2 + 1, '\0');
+    size_t length = 0;
+    if (moki_verbatim(text.data(), text.size(), shown.data(), shown.size(), &length) != MOKI_OK)
+      return {};
+    shown.resize(length);
+    return shown;
+  }
   // A directory with a separator after it (none after a drive or an
   // empty text; a host path gets "/", a DOS path "\\").
-  static std::string AddBackslash(std::string_view path);
+  static std::string AddBackslash(std::string_view path) {
+    std::string text(path);
+    std::string out(text.size() + 2, '\0');
+    size_t length = 0;
+    if (moki_add_backslash(text.c_str(), out.data(), out.size(), &length) != MOKI_OK) return text;
+    out.resize(length);
+    return out;
+  }
 
   // --- DoorHooks -----------------------------------------------------------
   // Each slot may be read (to call the runtime's default from a door's own)
   // and set at any time; an empty procedure empties the slot.
 
-  HotKeyProc HotKey(uint8_t scanCode) const;  // scan codes 0 to 150
-  void SetHotKey(uint8_t scanCode, HotKeyProc proc);
-  TimeHookProc TimeHook() const;
-  void SetTimeHook(TimeHookProc proc);
-  InactivityHookProc InactivityHook() const;
-  void SetInactivityHook(InactivityHookProc proc);
-  ExternalRunHookProc ExternalRunHook() const;
-  void SetExternalRunHook(ExternalRunHookProc proc);
-  CharSentHookProc CharSentHook() const;
-  void SetCharSentHook(CharSentHookProc proc);
+  HotKeyProc HotKey(uint8_t scanCode) const {  // scan codes 0 to 150
+    std::shared_ptr<moki_proc> proc = Taken(moki_hot_key(d_, scanCode, Out()));
+    if (!proc) return {};
+    return [door = d_, proc] { detail::Check(moki_proc_call(door, proc.get(), nullptr)); };
+  }
+  void SetHotKey(uint8_t scanCode, HotKeyProc proc) {
+    if (!proc) {
+      detail::Check(moki_set_hot_key(d_, scanCode, nullptr, nullptr, nullptr));
+      return;
+    }
+    auto* held = new HotKeyProc(std::move(proc));
+    detail::Check(moki_set_hot_key(
+        d_, scanCode,
+        [](moki_door* door, moki_hook_args*, void* user) {
+          return detail::Guarded(door, [&] { (*static_cast<HotKeyProc*>(user))(); });
+        },
+        held, detail::Release<HotKeyProc>));
+  }
+  TimeHookProc TimeHook() const {
+    std::shared_ptr<moki_proc> proc = Taken(moki_time_hook(d_, Out()));
+    if (!proc) return {};
+    return [door = d_, proc](uint16_t minutesLeft) {
+      moki_hook_args args = Args();
+      args.minutes = minutesLeft;
+      detail::Check(moki_proc_call(door, proc.get(), &args));
+    };
+  }
+  void SetTimeHook(TimeHookProc proc) {
+    if (!proc) {
+      detail::Check(moki_set_time_hook(d_, nullptr, nullptr, nullptr));
+      return;
+    }
+    auto* held = new TimeHookProc(std::move(proc));
+    detail::Check(moki_set_time_hook(
+        d_,
+        [](moki_door* door, moki_hook_args* args, void* user) {
+          return detail::Guarded(door, [&] { (*static_cast<TimeHookProc*>(user))(args->minutes); });
+        },
+        held, detail::Release<TimeHookProc>));
+  }
+  InactivityHookProc InactivityHook() const {
+    std::shared_ptr<moki_proc> proc = Taken(moki_inactivity_hook(d_, Out()));
+    if (!proc) return {};
+    return [door = d_, proc](uint16_t idleMinutes) {
+      moki_hook_args args = Args();
+      args.minutes = idleMinutes;
+      detail::Check(moki_proc_call(door, proc.get(), &args));
+      return args.disconnect != 0;
+    };
+  }
+  void SetInactivityHook(InactivityHookProc proc) {
+    if (!proc) {
+      detail::Check(moki_set_inactivity_hook(d_, nullptr, nullptr, nullptr));
+      return;
+    }
+    auto* held = new InactivityHookProc(std::move(proc));
+    detail::Check(moki_set_inactivity_hook(
+        d_,
+        [](moki_door* door, moki_hook_args* args, void* user) {
+          return detail::Guarded(door, [&] {
+            args->disconnect = (*static_cast<InactivityHookProc*>(user))(args->minutes) ? 1 : 0;
+          });
+        },
+        held, detail::Release<InactivityHookProc>));
+  }
+  ExternalRunHookProc ExternalRunHook() const {
+    std::shared_ptr<moki_proc> proc = Taken(moki_external_run_hook(d_, Out()));
+    if (!proc) return {};
+    return [door = d_, proc](const std::string& program, const std::string& parameters) {
+      moki_hook_args args = Args();
+      args.program = program.c_str();
+      args.parameters = parameters.c_str();
+      detail::Check(moki_proc_call(door, proc.get(), &args));
+    };
+  }
+  void SetExternalRunHook(ExternalRunHookProc proc) {
+    if (!proc) {
+      detail::Check(moki_set_external_run_hook(d_, nullptr, nullptr, nullptr));
+      return;
+    }
+    auto* held = new ExternalRunHookProc(std::move(proc));
+    detail::Check(moki_set_external_run_hook(
+        d_,
+        [](moki_door* door, moki_hook_args* args, void* user) {
+          return detail::Guarded(door, [&] {
+            (*static_cast<ExternalRunHookProc*>(user))(args->program, args->parameters);
+          });
+        },
+        held, detail::Release<ExternalRunHookProc>));
+  }
+  CharSentHookProc CharSentHook() const {
+    std::shared_ptr<moki_proc> proc = Taken(moki_char_sent_hook(d_, Out()));
+    if (!proc) return {};
+    return [door = d_, proc](char ch) {
+      moki_hook_args args = Args();
+      args.ch = ch;
+      detail::Check(moki_proc_call(door, proc.get(), &args));
+    };
+  }
+  void SetCharSentHook(CharSentHookProc proc) {
+    if (!proc) {
+      detail::Check(moki_set_char_sent_hook(d_, nullptr, nullptr, nullptr));
+      return;
+    }
+    auto* held = new CharSentHookProc(std::move(proc));
+    detail::Check(moki_set_char_sent_hook(
+        d_,
+        [](moki_door* door, moki_hook_args* args, void* user) {
+          return detail::Guarded(door, [&] { (*static_cast<CharSentHookProc*>(user))(args->ch); });
+        },
+        held, detail::Release<CharSentHookProc>));
+  }
 
   // --- BbsTypes ------------------------------------------------------------
 
   // Adds an entry after those there (at most 20); answers its number, or
   // -1 when the table is full. Before StartSession.
-  int AddBbsType(BbsTypeEntry entry);
+  int AddBbsType(BbsTypeEntry entry) {
+    auto* held = new BbsTypeEntry(std::move(entry));
+    moki_bbs_type type{};
+    type.size = sizeof type;
+    type.detect = [](moki_door* door, int* detected, void* user) {
+      return detail::Guarded(door, [&] {
+        auto& e = *static_cast<BbsTypeEntry*>(user);
+        *detected = e.detect && e.detect() ? 1 : 0;
+      });
+    };
+    type.write_back = [](moki_door* door, void* user) {
+      return detail::Guarded(door, [&] {
+        auto& e = *static_cast<BbsTypeEntry*>(user);
+        if (e.writeBack) e.writeBack();
+      });
+    };
+    type.user = held;
+    type.release = detail::Release<BbsTypeEntry>;
+    type.name = held->name.c_str();
+    type.language_files = held->languageFiles ? 1 : 0;
+    int index = -1;
+    const moki_status status = moki_add_bbs_type(d_, &type, &index);
+    detail::Check(status);
+    return status == MOKI_OK ? index : -1;
+  }
   // The entry that was detected: 0 RemoteAccess.
-  int BbsTypeIndex() const;
-  std::string BbsTypeName() const;
+  int BbsTypeIndex() const {
+    int index = 0;
+    moki_bbs_type_index(d_, &index);
+    return index;
+  }
+  std::string BbsTypeName() const {
+    return detail::Text(
+        [&](char* b, size_t s, size_t* l) { return moki_bbs_type_name(d_, b, s, l); });
+  }
 
   // --- Kit options ---------------------------------------------------------
 
-  KitOptions Options() const;
-  void SetOptions(const KitOptions& options);
+  KitOptions Options() const {
+    moki_kit_options o{};
+    o.size = sizeof o;
+    KitOptions options;
+    if (moki_options(d_, &o) != MOKI_OK) return options;
+    options.showLanguageWarnings = o.show_language_warnings;
+    options.usePromptColours = o.use_prompt_colours;
+    options.defaultPromptFile = o.default_prompt_file;
+    options.displayStopKeysDefault = o.display_stop_keys_default;
+    options.displayPagingDefault = o.display_paging_default;
+    options.forceClear = o.force_clear;
+    options.graveCodesEnabled = o.grave_codes_enabled;
+    options.controlCodesEnabled = o.control_codes_enabled;
+    options.remoteMuted = o.remote_muted;
+    options.statusLineFrozen = o.status_line_frozen;
+    options.idleWatchOn = o.idle_watch_on;
+    options.pauseKeys = o.pause_keys;
+    return options;
+  }
+  void SetOptions(const KitOptions& options) {
+    moki_kit_options o{};
+    o.size = sizeof o;
+    o.show_language_warnings = options.showLanguageWarnings;
+    o.use_prompt_colours = options.usePromptColours;
+    Copy(o.default_prompt_file, options.defaultPromptFile);
+    Copy(o.display_stop_keys_default, options.displayStopKeysDefault);
+    o.display_paging_default = options.displayPagingDefault;
+    o.force_clear = options.forceClear;
+    o.grave_codes_enabled = options.graveCodesEnabled;
+    o.control_codes_enabled = options.controlCodesEnabled;
+    o.remote_muted = options.remoteMuted;
+    o.status_line_frozen = options.statusLineFrozen;
+    o.idle_watch_on = options.idleWatchOn;
+    Copy(o.pause_keys, options.pauseKeys);
+    detail::Check(moki_set_options(d_, &o));
+  }
 
  private:
-  friend struct DoorAccess;
-  struct Impl;
-  explicit Door(std::unique_ptr<Impl> impl);
-  bool Inert() const;
-  bool RunsInHook() const;
-  std::unique_ptr<Impl> impl_;
+  // A procedure taken out of a slot, released with its last copy.
+  mutable moki_proc* taken_ = nullptr;
+  moki_proc** Out() const {
+    taken_ = nullptr;
+    return &taken_;
+  }
+  std::shared_ptr<moki_proc> Taken(moki_status status) const {
+    detail::Check(status);
+    if (status != MOKI_OK || taken_ == nullptr) return {};
+    return std::shared_ptr<moki_proc>(std::exchange(taken_, nullptr), moki_proc_release);
+  }
+  static moki_hook_args Args() {
+    moki_hook_args args{};
+    args.size = sizeof args;
+    return args;
+  }
+  template <size_t N>
+  static void Copy(char (&field)[N], const std::string& text) {
+    const size_t n = text.size() < N ? text.size() : N - 1;
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+  }
+
+  moki_door* d_;
+  // What the calls that answer a reference hand out.
+  mutable std::string dropFile_, chatEnter_, chatLeave_;
 };
 
 using DoorBody = std::function<void(Door& door)>;
 
+namespace detail {
+
+// The body as the runtime runs it: the end and the door's own exceptions
+// stay on this side.
+inline int RunBody(moki_door* handle, const DoorBody& body) noexcept {
+  Door door(handle);
+  Guarded(handle, [&] { body(door); });
+  return 0;  // the end, or the failure, is the handle's to give
+}
+
+struct DoorRun {
+  const DoorInfo& info;
+  const DoorBody& body;
+};
+
+}  // namespace detail
+
 // A door's whole main: answers --help and --version from `info`, takes the
 // first other argument as the drop file, builds the real platform, runs the
 // body and the exit handler, and answers the exit code for main to return.
-MOKI_API int RunDoor(const DoorInfo& info, int argc, char** argv, const DoorBody& body);
+inline int RunDoor(const DoorInfo& info, int argc, char** argv, const DoorBody& body) {
+  const std::string name(info.name), version(info.version), usage(info.usage);
+  detail::DoorRun run{info, body};
+  moki_door_info c{};
+  c.size = sizeof c;
+  c.name = name.c_str();
+  c.version = version.c_str();
+  c.usage = usage.c_str();
+  if (info.doorFiles != nullptr) {
+    c.door_files = [](moki_door* handle, moki_path_list* list, void* user) {
+      const auto& r = *static_cast<const detail::DoorRun*>(user);
+      return detail::Guarded(handle, [&] {
+        Door door(handle);
+        for (const std::string& path : r.info.doorFiles(door)) moki_add_path(list, path.c_str());
+      });
+    };
+    c.door_files_user = &run;
+  }
+  return moki_run_door(
+      &c, argc, argv,
+      [](moki_door* handle, void* user) {
+        return detail::RunBody(handle, static_cast<const detail::DoorRun*>(user)->body);
+      },
+      &run);
+}
 
 }  // namespace moki

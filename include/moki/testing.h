@@ -13,6 +13,13 @@
 //   EXPECT_NE(node.Log().find("Hello door"), std::string::npos);
 //
 // Link with moki::testing (CMake) or `pkg-config --libs moki-testing`.
+//
+// Unlike libmoki, whose interface is C, this library's is C++: it is linked
+// into test programs, which are built with the same compiler and standard
+// library as it (the current libstdc++ string ABI). The door under test runs
+// as its own program, so a door built with any setting is tested with it.
+// Its structs grow only at their end, so a test that brace-initialises
+// RunOptions or NodeOptions keeps building.
 #pragma once
 
 #include <chrono>

@@ -45,7 +45,7 @@ void PrintUsage(const DoorInfo& info) {
 
 // The platform parts a door runs on, built the way the running system has
 // them, and the runtime over them.
-int RunOnRealPlatform(std::string dropFile, const DoorBody& body) {
+int RunOnRealPlatform(std::string dropFile, const HandleBody& body) {
   ProcessEnvironment env;
   PosixClock clock;
   // With the caller on standard input and output, that terminal is theirs:
@@ -73,7 +73,7 @@ int RunOnRealPlatform(std::string dropFile, const DoorBody& body) {
   {
     Runtime rt(platform);
     monitorNotices.PassTo(rt.notices);
-    Door door = DoorAccess::On(rt, std::move(dropFile));
+    DoorHandle door = DoorAccess::On(rt, std::move(dropFile));
     exitCode = DoorAccess::Run(door, body);
     monitorNotices.PassTo(notices);
   }
@@ -85,25 +85,27 @@ int RunOnRealPlatform(std::string dropFile, const DoorBody& body) {
 
 // The dry run: the door's own files as the door names them, the rest as
 // the runtime would read it. Answers 0 when the call would go ahead.
-int CheckOnRealPlatform(const DoorInfo& info, std::string_view dropFile) {
+int CheckOnRealPlatform(const DoorFiles& doorFiles, std::string_view dropFile) {
   ProcessEnvironment env;
   PosixClock clock;
   FileSystem files(env);
   PosixCallProbe probe(env);
-  const CallCheck check = CheckCall({clock, env, files, probe}, dropFile, [&info](Runtime& rt) {
-    std::vector<PString> paths;
-    if (info.doorFiles == nullptr) return paths;
-    Door door = DoorAccess::On(rt);
-    for (const std::string& path : info.doorFiles(door)) paths.emplace_back(path);
-    return paths;
-  });
+  const CallCheck check =
+      CheckCall({clock, env, files, probe}, dropFile, [&doorFiles](Runtime& rt) {
+        std::vector<PString> paths;
+        if (!doorFiles) return paths;
+        DoorHandle door = DoorAccess::On(rt);
+        for (const std::string& path : doorFiles(door)) paths.emplace_back(path);
+        return paths;
+      });
   std::fputs(Cp437ToUtf8(check.report, false).c_str(), stdout);
   return check.problems == 0 ? 0 : 1;
 }
 
 }  // namespace
 
-int RunDoor(const DoorInfo& info, int argc, char** argv, const DoorBody& body) {
+int RunDoorWith(const DoorInfo& info, int argc, char** argv, const HandleBody& body,
+                const DoorFiles& doorFiles) {
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
     PrintUsage(info);
     return 0;
@@ -113,7 +115,7 @@ int RunDoor(const DoorInfo& info, int argc, char** argv, const DoorBody& body) {
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
-    return CheckOnRealPlatform(info, argc > 2 ? argv[2] : "");
+    return CheckOnRealPlatform(doorFiles, argc > 2 ? argv[2] : "");
   }
   return RunOnRealPlatform(argc > 1 ? argv[1] : "", body);
 }

@@ -36,16 +36,23 @@ class FaderTest : public NodeFixture {
   }
   // The door's handle on the fixture's runtime as it is now.
   Door& DoorNow() {
-    door = std::make_unique<Door>(DoorAccess::On(*rt));
-    return *door;
+    door = std::make_unique<DoorOnRuntime>(*rt);
+    return door->door;
+  }
+  // Runs a body on that door as the program does.
+  int RunBody(const std::function<void()>& body) {
+    return door->Run([&](Door&) {
+      rt->kit.programDirectory = Dir();
+      body();
+    });
   }
   // Runs the door with the closing credit decided by `roll`.
   int RunFader(int roll = 0) {
     fader = std::make_unique<Fader>(DoorNow());
     fader->rollDie = [roll] { return roll; };
-    return RunDoor([&] { fader->Main(); });
+    return RunBody([&] { fader->Main(); });
   }
-  std::unique_ptr<Door> door;
+  std::unique_ptr<DoorOnRuntime> door;
   std::unique_ptr<Fader> fader;
 };
 
@@ -180,7 +187,7 @@ TEST_F(FaderTest, OwnFilesFromDravikDirAndTheCallFromItsDropFile) {
   fader = std::make_unique<Fader>(DoorNow());
   fader->rollDie = [] { return 0; };
   fader->dropFile = node / "DOOR32.SYS";
-  EXPECT_EQ(RunDoor([&] { fader->Main(); }), 0);
+  EXPECT_EQ(RunBody([&] { fader->Main(); }), 0);
   EXPECT_EQ(rt->kit.bbsTypeIndex, 1);
   EXPECT_EQ(rt->localScreen.video.RowText(11).substr(32, 14), "From the share");
 }

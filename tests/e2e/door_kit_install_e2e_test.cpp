@@ -1,12 +1,14 @@
 // Doors built outside the tree against an installed MOKI: cmake --install
 // into a scratch prefix, then the installed hello example copied out and built once
-// with CMake's find_package and once with a bare compiler and pkg-config;
-// each runs with a caller on a socket and greets, asks and ends.
+// with CMake's find_package and with a bare compiler and pkg-config (C++ with
+// either string ABI, and the C hello with cc); each runs with a caller on a
+// socket and greets, asks and ends. The library exports C names only.
 #include <gtest/gtest.h>
 
 #include <moki/testing.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "platform/scratch_dir.h"
 
@@ -31,13 +33,6 @@ class InstalledKit : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   static std::string LogText() { return scratch->ReadFile("log"); }
-
-  // A copy of the installed hello example, as a door author starts from it.
-  std::string CopyHello(const std::string& name) {
-    const std::string dir = *scratch / name;
-    fs::copy(prefix + "/share/doc/dravik/examples/hello", dir, fs::copy_options::recursive);
-    return dir;
-  }
 
   // The door greets a socket caller, takes an answer and ends with 0.
   void ExpectHelloRuns(const std::string& program, const moki::testing::RunOptions& options = {}) {
@@ -66,43 +61,79 @@ TEST_F(InstalledKit, LibrariesHeadersPackageDocsAndExamplesUnderThePrefix) {
   ASSERT_TRUE(installed) << LogText();
   for (const char* file :
        {"include/moki/door.h", "include/moki/export.h", "include/moki/testing.h", "lib/libmoki.a",
-        "lib/libmoki.so", "lib/libmoki.so.3", "lib/libmoki.so.3.0.0", "lib/libmoki_testing.so.3",
+        "lib/libmoki.so", "lib/libmoki.so.3", "lib/libmoki.so.3.1.0", "lib/libmoki_testing.so.3",
         "lib/cmake/moki/mokiConfig.cmake", "lib/cmake/moki/mokiConfigVersion.cmake",
         "lib/pkgconfig/moki.pc", "lib/pkgconfig/moki-testing.pc", "share/man/man3/moki.3",
         "share/doc/dravik/door-authors-guide.md", "share/doc/dravik/examples/hello/hello.cpp",
-        "share/doc/dravik/examples/menu/menu.cpp", "share/doc/dravik/examples/chat/chat.cpp"})
+        "share/doc/dravik/examples/hello-c/hello.c", "share/doc/dravik/examples/menu/menu.cpp",
+        "share/doc/dravik/examples/chat/chat.cpp"})
     EXPECT_TRUE(fs::exists(prefix + "/" + file)) << file;
-  // The shared library exports the API and nothing of the runtime behind it.
-  ASSERT_EQ(Sh("nm -DC --defined-only '" + prefix + "/lib/libmoki.so.3'", "symbols"), 0);
+  // The shared library exports its C interface, under its version node, and
+  // nothing else: no C++ name, nothing of the runtime behind it.
+  ASSERT_EQ(Sh("nm -D --defined-only '" + prefix + "/lib/libmoki.so.3'", "symbols"), 0);
   const std::string symbols = scratch->ReadFile("symbols");
-  EXPECT_NE(symbols.find("moki::RunDoor("), std::string::npos);
-  EXPECT_NE(symbols.find("moki::Door::StartSession()"), std::string::npos);
-  EXPECT_EQ(symbols.find("moki::Runtime::"), std::string::npos);
-  EXPECT_EQ(symbols.find("moki::OutputChannel::"), std::string::npos);
+  std::istringstream lines(symbols);
+  int exported = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string name = line.substr(line.rfind(' ') + 1);
+    if (name == "MOKI_3.0") continue;  // the version node itself
+    EXPECT_EQ(name.rfind("moki_", 0), 0u) << name;
+    EXPECT_NE(name.find("@@MOKI_3.0"), std::string::npos) << name;
+    ++exported;
+  }
+  EXPECT_GT(exported, 60);
+  EXPECT_NE(symbols.find(" T moki_run_door@@MOKI_3.0"), std::string::npos) << symbols;
+  EXPECT_NE(symbols.find(" T moki_version@@MOKI_3.0"), std::string::npos) << symbols;
+  for (const char* header : {"include/moki/moki.h", "include/moki/version.h"})
+    EXPECT_TRUE(fs::exists(prefix + "/" + header)) << header;
 }
 
-TEST_F(InstalledKit, ExampleBuiltWithFindPackageRunsWithACaller) {
+// The C++ hello and the C hello, each with find_package(moki 3.0) of the 3.1
+// package.
+TEST_F(InstalledKit, ExamplesBuiltWithFindPackageRunWithACaller) {
   ASSERT_TRUE(installed) << LogText();
-  const std::string dir = CopyHello("with-cmake");
-  ASSERT_EQ(Sh("'" CMAKE_COMMAND_PATH "' -S '" + dir + "' -B '" + dir +
-               "/build' -DCMAKE_PREFIX_PATH='" + prefix + "'"),
-            0)
-      << LogText();
-  ASSERT_EQ(Sh("'" CMAKE_COMMAND_PATH "' --build '" + dir + "/build'"), 0) << LogText();
-  ExpectHelloRuns(dir + "/build/hello");
+  for (const std::string example : {"hello", "hello-c"}) {
+    SCOPED_TRACE(example);
+    const std::string dir = *scratch / ("with-cmake-" + example);
+    fs::copy(prefix + "/share/doc/dravik/examples/" + example, dir, fs::copy_options::recursive);
+    ASSERT_EQ(Sh("'" CMAKE_COMMAND_PATH "' -S '" + dir + "' -B '" + dir +
+                 "/build' -DCMAKE_PREFIX_PATH='" + prefix + "'"),
+              0)
+        << LogText();
+    ASSERT_EQ(Sh("'" CMAKE_COMMAND_PATH "' --build '" + dir + "/build'"), 0) << LogText();
+    ExpectHelloRuns(dir + "/build/" + example);
+  }
 }
 
-TEST_F(InstalledKit, ExampleBuiltWithPkgConfigRunsWithACaller) {
+// A bare compiler and pkg-config: the C++ hello with either libstdc++
+// string ABI (the C++ face is inline, so the library never sees a
+// std::string), and the C hello with the C compiler alone.
+TEST_F(InstalledKit, ExamplesBuiltWithPkgConfigRunWithACaller) {
   ASSERT_TRUE(installed) << LogText();
-  const std::string dir = CopyHello("with-pkg-config");
-  ASSERT_EQ(Sh("cd '" + dir + "' && PKG_CONFIG_PATH='" + prefix +
-               "/lib/pkgconfig' && export PKG_CONFIG_PATH && c++ -o hello hello.cpp "
-               "$(pkg-config --cflags --libs moki)"),
-            0)
-      << LogText();
-  moki::testing::RunOptions options;
-  options.environment["LD_LIBRARY_PATH"] = prefix + "/lib";
-  ExpectHelloRuns(dir + "/hello", options);
+  struct Case {
+    const char* name;
+    const char* example;
+    const char* build;
+  };
+  const Case cases[] = {
+      {"c++", "hello", "c++ -o door hello.cpp"},
+      {"c++ with the old string ABI", "hello", "c++ -D_GLIBCXX_USE_CXX11_ABI=0 -o door hello.cpp"},
+      {"c99", "hello-c", "cc -std=c99 -Wall -Wextra -pedantic -Werror -o door hello.c"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = *scratch / ("with-pkg-config-" + std::to_string(++n));
+    fs::copy(prefix + "/share/doc/dravik/examples/" + c.example, dir, fs::copy_options::recursive);
+    ASSERT_EQ(Sh("cd '" + dir + "' && PKG_CONFIG_PATH='" + prefix +
+                 "/lib/pkgconfig' && export PKG_CONFIG_PATH && " + c.build +
+                 " $(pkg-config --cflags --libs moki)"),
+              0)
+        << LogText();
+    moki::testing::RunOptions options;
+    options.environment["LD_LIBRARY_PATH"] = prefix + "/lib";
+    ExpectHelloRuns(dir + "/door", options);
+  }
 }
 
 }  // namespace

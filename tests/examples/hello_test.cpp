@@ -1,7 +1,7 @@
 // The hello example door with a caller on a socket, through the test kit:
 // the greeting by name, the question, the display file with its More
 // prompt, the log line and the who's-online text, and the record written
-// back.
+// back. The C hello behaves the same, byte for byte.
 #include <gtest/gtest.h>
 
 #include <moki/testing.h>
@@ -11,12 +11,17 @@ namespace {
 
 using namespace moki::testing;
 
-TEST(HelloExample, GreetsAsksShowsTheFileAndLogs) {
+// The hello door in C++ and its twin in C.
+class HelloExample : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(BothLanguages, HelloExample,
+                         ::testing::Values(HELLO_BINARY, HELLO_C_BINARY));
+
+TEST_P(HelloExample, GreetsAsksShowsTheFileAndLogs) {
   TestNode node({.screenLength = 5});
   std::string news;
   for (int i = 1; i <= 6; ++i) news += "hello line " + std::to_string(i) + "\r\n";
   node.WriteFile("HELLO.ASC", news);
-  DoorRun door(node, HELLO_BINARY);
+  DoorRun door(node, GetParam());
   ASSERT_TRUE(door.Connected()) << door.Stderr();
   ASSERT_TRUE(door.WaitFor("Hello, Demo! Welcome to the hello door.")) << door.Received();
   EXPECT_EQ(door.CellAt(1, 1).foreground, 11);  // yellow: bright "3" in ANSI terms
@@ -40,9 +45,9 @@ TEST(HelloExample, GreetsAsksShowsTheFileAndLogs) {
 }
 
 // A Linux BBS starts it with its drop file, as the sysop's guide says.
-TEST(HelloExample, TakesTheCallFromADoor32Sys) {
+TEST_P(HelloExample, TakesTheCallFromADoor32Sys) {
   TestNode node({.bbs = Bbs::kDoor32Sys});
-  DoorRun door(node, HELLO_BINARY, {.arguments = {node.PathOf("DOOR32.SYS")}});
+  DoorRun door(node, GetParam(), {.arguments = {node.PathOf("DOOR32.SYS")}});
   ASSERT_TRUE(door.Connected()) << door.Stderr();
   ASSERT_TRUE(door.WaitFor("Hello, Demo!")) << door.Stderr();
   door.Type("blue\r ");
@@ -51,10 +56,10 @@ TEST(HelloExample, TakesTheCallFromADoor32Sys) {
 
 // The door writes and reads CP437; the line speaks UTF-8 to the caller,
 // and the kit's caller reads it so.
-TEST(HelloExample, AUtf8CallerSeesAndTypesTheBoxCharacters) {
+TEST_P(HelloExample, AUtf8CallerSeesAndTypesTheBoxCharacters) {
   TestNode node;
   node.WriteFile("HELLO.ASC", "\xc9\xcd\xbb box\r\n");
-  DoorRun door(node, HELLO_BINARY, {.environment = {{"MOKI_CHARSET", "utf8"}}});
+  DoorRun door(node, GetParam(), {.environment = {{"MOKI_CHARSET", "utf8"}}});
   ASSERT_TRUE(door.Connected()) << door.Stderr();
   ASSERT_TRUE(door.WaitFor("What is your favourite colour?")) << door.Received();
   door.Type("gr\xc3\xbcn\r");

@@ -87,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int exitCode = 0;
   {
     Runtime rt(parts.platform);
-    Door door = DoorAccess::On(rt);
-    Fader fader(door);
-    exitCode = rt.Run([&] {
+    DoorOnRuntime door(rt);
+    Fader fader(door.door);
+    exitCode = door.Run([&](Door&) {
       rt.kit.programDirectory = Node() + "/";
       fader.Main();
     });

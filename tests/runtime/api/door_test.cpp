@@ -2,6 +2,9 @@
 // from hooks, writes while an end unwinds, and a door's own exception.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "fakes/node_fixture.h"
@@ -15,14 +18,26 @@ class DoorApi : public NodeFixture {
   void SetUp() override { WriteNode(); }
   // Runs a body as RunDoor does, with the door's files in the node.
   int Run(const DoorBody& body) {
-    door = std::make_unique<Door>(DoorAccess::On(*rt));
-    return DoorAccess::Run(*door, [&](Door& d) {
+    door = std::make_unique<DoorOnRuntime>(*rt);
+    return door->Run([&](Door& d) {
       rt->kit.programDirectory = Dir();
       body(d);
     });
   }
   std::string Log() { return node.ReadFile("RA1.LOG"); }
-  std::unique_ptr<Door> door;
+  // A caller on COM1 at 2400 baud, whose carrier is watched.
+  void WriteRemoteNode() {
+    Bytes info = ExitInfo();
+    info.U16(0, 2400);
+    WriteNode(Config(), info);
+    node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM1\r\n");
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+  std::unique_ptr<DoorOnRuntime> door;
 };
 
 TEST_F(DoorApi, BeforeTheSessionOnlyTheLocalConsoleAnswersAndNothingIsTouched) {
@@ -89,6 +104,9 @@ TEST_F(DoorApi, DestructorsRunWhileTheEndUnwindsAndTheirCallsDoNothing) {
       door.Write("bye");
       door.DoorDelay(1000);
       EXPECT_EQ(door.GetKey(), '\0');
+      // What the session was can still be read and logged, to save a score.
+      EXPECT_EQ(door.Facts().userName, "Ann Caller");
+      door.WriteLog("score saved for " + door.Facts().userName);
       destroyed = true;
     }
   };
@@ -99,8 +117,129 @@ TEST_F(DoorApi, DestructorsRunWhileTheEndUnwindsAndTheirCallsDoNothing) {
             }),
             4);
   EXPECT_TRUE(destroyed);
+  EXPECT_NE(Log().find("score saved for Ann Caller"), std::string::npos) << Log();
   EXPECT_EQ(rt->localScreen.video.RowText(0).find("bye"), std::string::npos);
   EXPECT_TRUE(rt->flags.exitInfoWritten);
+}
+
+// Only the end makes calls do nothing: an exception of the door's own that
+// it catches again leaves the handle working in the destructors it unwinds.
+TEST_F(DoorApi, ADestructorUnwoundByTheDoorsOwnCaughtExceptionStillWrites) {
+  struct Farewell {
+    Door& door;
+    ~Farewell() { door.Write("still here"); }
+  };
+  EXPECT_EQ(Run([&](Door& d) {
+              d.StartSession();
+              try {
+                Farewell farewell{d};
+                throw std::runtime_error("the door's own");
+              } catch (const std::exception&) {
+              }
+              d.Write(" and on");
+            }),
+            0);
+  EXPECT_EQ(rt->localScreen.video.RowText(0).substr(0, 17), "still here and on");
+}
+
+// A door that catches the end and carries on: nothing it calls acts or
+// polls again, and when it returns it still ends as that end, logged once.
+TEST_F(DoorApi, ASwallowedEndStillEndsTheDoorWithItsCodeLoggedOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(Door&)> end;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"carrier lost",
+       [&](Door& d) {
+         line.carrier = false;
+         d.Write("x");
+       },
+       0},
+      {"halt", [](Door& d) { d.Halt(4); }, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRemoteNode();
+    rt = std::make_unique<Runtime>(platform);
+    line.carrier = true;
+    bool ended = false;
+    int thrown = 0;
+    EXPECT_EQ(Run([&](Door& d) {
+                d.StartSession();
+                try {
+                  c.end(d);
+                } catch (...) {
+                  ended = true;
+                }
+                // Each later call meets the same end, doing nothing.
+                for (int i = 0; i < 100; ++i) {
+                  try {
+                    d.WriteLine("after the end");
+                    ADD_FAILURE() << "a call after the end went on";
+                  } catch (const SessionEnded&) {
+                    ++thrown;
+                  }
+                }
+              }),
+              c.exitCode);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(thrown, 100);
+    EXPECT_TRUE(rt->flags.exitInfoWritten);
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "Carrier lost."), c.exitCode == 0 ? 1 : 0) << log;
+    EXPECT_EQ(rt->localScreen.video.RowText(1).find("after the end"), std::string::npos);
+    std::filesystem::remove(node / "RA1.LOG");
+  }
+}
+
+// One that loops on the swallowed end for ever is ended by the runtime: the
+// session written back once, the hang-up logged once, the end's exit code.
+TEST_F(DoorApi, ADoorThatKeepsCallingAfterItsEndIsEndedByTheRuntime) {
+  WriteRemoteNode();
+  EXPECT_EXIT(
+      {
+        Run([&](Door& d) {
+          d.StartSession();
+          d.LoadLimits(500);  // written back at the end
+          line.carrier = false;
+          for (;;) {
+            try {
+              d.Write("x");
+            } catch (...) {
+            }
+          }
+        });
+        std::exit(99);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "Carrier lost."), 1) << log;
+  const std::string info = node.ReadFile("EXITINFO.BBS");
+  EXPECT_EQ(static_cast<uint8_t>(info[691]) | static_cast<uint8_t>(info[692]) << 8, 500);
+}
+
+// Before the session only the sysop's keyboard gives keys: with none, the
+// door is told so and ended instead of waiting for ever.
+TEST_F(DoorApi, AKeyAskedForBeforeTheSessionWithNoConsoleEndsTheDoor) {
+  console.present = false;
+  for (const bool readLine : {true, false}) {
+    rt = std::make_unique<Runtime>(platform);
+    notices.text.clear();
+    EXPECT_EQ(Run([&](Door& d) {
+                if (readLine) {
+                  d.ReadLine();
+                } else {
+                  d.GetKey();
+                }
+                ADD_FAILURE() << "the door must end";
+              }),
+              0);
+    EXPECT_NE(notices.text.find("A key was asked for before StartSession, with no sysop console"),
+              std::string::npos)
+        << notices.text;
+  }
 }
 
 TEST_F(DoorApi, OwnExceptionEndsThroughTheExitHandlerWithItsTextLoggedAndTold) {
@@ -118,6 +257,21 @@ TEST_F(DoorApi, OwnExceptionEndsThroughTheExitHandlerWithItsTextLoggedAndTold) {
   EXPECT_NE(notices.text.find("\xfe Door stopped by an exception: no more  widgets"),
             std::string::npos)
       << notices.text;
+}
+
+// A hook's exception crosses back through the library as a status and ends
+// the door as the body's would.
+TEST_F(DoorApi, AHotKeysOwnExceptionEndsTheDoorAsRunTimeError217) {
+  EXPECT_EQ(Run([&](Door& d) {
+              d.StartSession();
+              d.SetHotKey(scan::kAltC, [] { throw std::runtime_error("hot key broke"); });
+              console.Type(std::string("\0\x2e", 2));
+              d.PollInput();
+              ADD_FAILURE() << "the poll must end the door";
+            }),
+            kUnhandledException);
+  EXPECT_TRUE(rt->flags.exitInfoWritten);
+  EXPECT_NE(Log().find("Door stopped by an exception: hot key broke"), std::string::npos) << Log();
 }
 
 TEST_F(DoorApi, ExceptionOfNoKnownTypeBeforeTheSessionIsStillTold) {

@@ -201,10 +201,13 @@ TEST_F(Conformance, FaderShowLooksTheSameAtEveryWait) {
     line.transmitted.clear();
     found = Differences(rt->localScreen.video, terminal);
   };
-  Door door = DoorAccess::On(*rt);
-  Fader fader(door);
+  DoorOnRuntime door(*rt);
+  Fader fader(door.door);
   fader.rollDie = [] { return 2; };  // with the closing credit
-  RunDoor([&] { fader.Main(); });
+  door.Run([&](Door&) {
+    rt->kit.programDirectory = Dir();
+    fader.Main();
+  });
   EXPECT_GT(looks, 10);
   EXPECT_EQ(Report(found), "");
 }

@@ -1,0 +1,349 @@
+/* <moki/moki.h>: the MOKI door runtime's C interface.
+ *
+ * The whole door API in C99, for doors written in C and for binders from
+ * other languages; <moki/door.h> is a C++ face over it. A door is a program
+ * a BBS starts for one caller; the runtime takes the call over, sends what
+ * the door writes to the caller and the sysop's screen, keeps the caller's
+ * time and hands the call back at the end:
+ *
+ *   static int body(moki_door* door, void* user) {
+ *     char key;
+ *     if (moki_start_session(door) != MOKI_OK) return 0;
+ *     moki_write_line(door, "Hello, \x06" "A!", 9);
+ *     moki_get_key(door, &key);
+ *     return 0;
+ *   }
+ *   int main(int argc, char** argv) {
+ *     moki_door_info info = {sizeof info, "hello", "1.0", "", 0, 0};
+ *     return moki_run_door(&info, argc, argv, body, 0);
+ *   }
+ *
+ * Errors: every call answers a moki_status. MOKI_ENDED means the session
+ * is over (the caller hung up, the time is up, the sysop pressed Alt-H, an
+ * end signal came, a file the runtime needs failed, or the door called
+ * moki_halt): from then on every call that acts (writes, reads keys, waits,
+ * shows, sets, runs) answers MOKI_ENDED at once and does nothing, and the
+ * body should return; the exit handler then writes the session back. What
+ * only reads the session (facts, directories, texts, the time, options, the
+ * door's own files) and moki_write_log still answer, so a door can save its
+ * state on the way out. A door that goes on calling is ended by the runtime
+ * after 1000 more calls. Answers out of a call go through pointers the door
+ * gives; nothing is written through them unless the call answers MOKI_OK
+ * (or, for MOKI_TOO_SMALL, the length needed).
+ *
+ * Text is bytes of code page 437, given with a length where it may hold a
+ * NUL, else NUL-terminated. Texts the runtime hands back are copied into
+ * the door's buffer with a NUL after them; a buffer of MOKI_TEXT_SIZE bytes
+ * always holds one (an environment variable's value may be longer).
+ *
+ * Structs that cross the interface begin with their size, which the door
+ * sets (sizeof): later versions add fields at their end only, and a door
+ * built against an earlier one keeps working.
+ */
+#ifndef MOKI_MOKI_H
+#define MOKI_MOKI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "moki/export.h"
+#include "moki/version.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The door's handle, made by moki_run_door for the body. */
+typedef struct moki_door moki_door;
+
+typedef enum moki_status {
+  MOKI_OK = 0,
+  MOKI_ENDED = 1,        /* the session has ended: return from the body */
+  MOKI_BAD_ARGUMENT = 2, /* a null handle or pointer, or a value out of range */
+  MOKI_BAD_SIZE = 3,     /* a struct's size is not one this library knows */
+  MOKI_TOO_SMALL = 4,    /* the buffer cannot hold the answer; *length tells */
+  MOKI_NOT_FOUND = 5,    /* no such file, variable or entry */
+  MOKI_FILE_ERROR = 6,   /* a file could not be opened; the DOS number is given */
+  MOKI_REFUSED = 7,      /* not now: before the session, or inside a hook */
+  MOKI_FULL = 8          /* the table has no room left */
+} moki_status;
+
+/* A short English text for a status ("the session has ended", ...). */
+MOKI_API const char* moki_status_text(moki_status status);
+/* The library's version at run time, "3.1.0". */
+MOKI_API const char* moki_version(void);
+
+/* Enough for every text the runtime hands back (255 bytes and a NUL). */
+#define MOKI_TEXT_SIZE 256
+/* Enough for a line read with moki_read_line (126 bytes and a NUL). */
+#define MOKI_LINE_SIZE 127
+
+/* Where a door's run-time error happened, shown as MMMM:LLLL in the log. */
+typedef struct moki_error_address {
+  uint16_t module;
+  uint16_t line;
+} moki_error_address;
+#ifdef __cplusplus
+#define MOKI_ERROR_HERE(module) (moki_error_address{(uint16_t)(module), (uint16_t)__LINE__})
+#else
+#define MOKI_ERROR_HERE(module) ((moki_error_address){(uint16_t)(module), (uint16_t)__LINE__})
+#endif
+
+/* --- Running a door --------------------------------------------------- */
+
+typedef struct moki_path_list moki_path_list;
+/* Adds a path to the list of the door's own files that --check reads. */
+MOKI_API moki_status moki_add_path(moki_path_list* list, const char* path);
+
+typedef struct moki_door_info {
+  size_t size;      /* sizeof(moki_door_info) */
+  const char* name; /* for --version and the usage line */
+  const char* version;
+  const char* usage; /* the --help text; NULL or empty: a usage line of its own */
+  /* The door's own files, for --check: added with moki_add_path. NULL: none. */
+  int (*door_files)(moki_door* door, moki_path_list* list, void* user);
+  void* door_files_user;
+} moki_door_info;
+
+/* The body: the door's work. Answers 0 for a normal end; any other value
+ * ends the door as run-time error 217 (after moki_fail, with its text). */
+typedef int (*moki_body)(moki_door* door, void* user);
+
+/* A door's whole main: --help, --version, --check and the door's command
+ * line, the real platform, the body, the exit handler. Answers the exit
+ * code for main to return (64 for a bad info or body). */
+MOKI_API int moki_run_door(const moki_door_info* info, int argc, char** argv, moki_body body,
+                           void* user);
+
+/* --- Life cycle ------------------------------------------------------- */
+
+/* Takes the call over from the BBS; a second call does nothing. MOKI_ENDED
+ * when no usable BBS is found or the line cannot be opened. */
+MOKI_API moki_status moki_start_session(moki_door* door);
+MOKI_API moki_status moki_session_started(moki_door* door, int* started);
+/* The drop file named on the command line, or empty. */
+MOKI_API moki_status moki_drop_file_argument(moki_door* door, char* buffer, size_t size,
+                                             size_t* length);
+/* Adds DOOR32.SYS, DOOR.SYS and DORINFO1.DEF to the BBS types, read from
+ * drop_file or, when empty, from the node directory. Before the session. */
+MOKI_API moki_status moki_add_drop_file_types(moki_door* door, const char* drop_file);
+/* End the session with an exit code, or as run-time error `code`; both
+ * answer MOKI_ENDED. */
+MOKI_API moki_status moki_halt(moki_door* door, int exit_code);
+MOKI_API moki_status moki_run_error(moki_door* door, int code, moki_error_address at,
+                                    const char* detail);
+/* Ends the session as run-time error 217 with `text` in the log and told to
+ * the sysop: the door's own failure. Answers MOKI_ENDED. */
+MOKI_API moki_status moki_fail(moki_door* door, const char* text);
+
+/* --- The output channel ----------------------------------------------- */
+
+/* To the caller and the local screen; embedded codes act. Each polls once. */
+MOKI_API moki_status moki_write(moki_door* door, const char* text, size_t length);
+MOKI_API moki_status moki_write_line(moki_door* door, const char* text, size_t length);
+/* One line typed at either end, echoed to both; size at least MOKI_LINE_SIZE. */
+MOKI_API moki_status moki_read_line(moki_door* door, char* buffer, size_t size, size_t* length);
+
+/* --- Terminal commands ------------------------------------------------ */
+
+MOKI_API moki_status moki_set_foreground(moki_door* door, uint8_t colour); /* 0-31 */
+MOKI_API moki_status moki_set_background(moki_door* door, uint8_t colour); /* 0-7 */
+MOKI_API moki_status moki_low_intensity(moki_door* door);
+MOKI_API moki_status moki_high_intensity(moki_door* door);
+MOKI_API moki_status moki_move_cursor(moki_door* door, uint8_t column, uint8_t row);
+MOKI_API moki_status moki_clear_screen(moki_door* door);
+MOKI_API moki_status moki_clear_to_eol(moki_door* door);
+MOKI_API moki_status moki_send_repeated(moki_door* door, char ch, uint8_t count);
+
+/* --- Keys and waits --------------------------------------------------- */
+
+MOKI_API moki_status moki_poll_input(moki_door* door, int* key_waiting);
+/* A key from either end; an extended key comes as 0, then its scan code. */
+MOKI_API moki_status moki_get_key(moki_door* door, char* key);
+MOKI_API moki_status moki_last_key_local(moki_door* door, int* local);
+MOKI_API moki_status moki_door_delay(moki_door* door, uint16_t milliseconds);
+
+/* --- Services of the BBS ---------------------------------------------- */
+
+MOKI_API moki_status moki_get_prompt(moki_door* door, uint16_t number, char* buffer, size_t size,
+                                     size_t* length);
+MOKI_API moki_status moki_chat_enter_text(moki_door* door, char* buffer, size_t size,
+                                          size_t* length);
+MOKI_API moki_status moki_chat_leave_text(moki_door* door, char* buffer, size_t size,
+                                          size_t* length);
+
+typedef enum moki_display_outcome {
+  MOKI_DISPLAY_SENT_TO_END = 0,
+  MOKI_DISPLAY_NOT_FOUND = 1,
+  MOKI_DISPLAY_ANSWERED_NO = 2, /* No at the More prompt */
+  MOKI_DISPLAY_STOPPED = 3      /* a stop key ended it: *stop_key */
+} moki_display_outcome;
+/* stop_keys NULL: "sS". stop_key may be NULL. */
+MOKI_API moki_status moki_show_display_file(moki_door* door, const char* name,
+                                            const char* stop_keys, int paging,
+                                            moki_display_outcome* outcome, char* stop_key);
+MOKI_API moki_status moki_write_log(moki_door* door, const char* text);
+MOKI_API moki_status moki_set_user_does(moki_door* door, const char* text);
+MOKI_API moki_status moki_clear_user_does(moki_door* door);
+MOKI_API moki_status moki_set_page_status(moki_door* door, uint8_t mode); /* 1, 2 or 3 */
+MOKI_API moki_status moki_paging_allowed(moki_door* door, int* allowed);
+MOKI_API moki_status moki_load_limits(moki_door* door, uint16_t security);
+MOKI_API moki_status moki_flag_text(moki_door* door, uint8_t flags, char* buffer, size_t size,
+                                    size_t* length);
+MOKI_API moki_status moki_format_date(moki_door* door, const char* date, uint8_t format,
+                                      char* buffer, size_t size, size_t* length);
+/* MOKI_REFUSED before the session and inside the hooks that may not. */
+MOKI_API moki_status moki_run_external(moki_door* door, const char* command_line);
+
+/* --- The session ------------------------------------------------------ */
+
+typedef struct moki_session_facts {
+  size_t size; /* sizeof(moki_session_facts) */
+  char user_name[MOKI_TEXT_SIZE];
+  char handle[MOKI_TEXT_SIZE];
+  char location[MOKI_TEXT_SIZE];
+  uint16_t security;
+  uint16_t time_left; /* minutes */
+  uint16_t baud_rate; /* 0: the caller sits at the local keyboard */
+  uint16_t screen_length;
+  uint16_t node_number;
+  uint8_t local_mode;
+  uint8_t ansi_caller;
+  uint8_t avatar_caller;
+} moki_session_facts;
+MOKI_API moki_status moki_facts(moki_door* door, moki_session_facts* facts);
+MOKI_API moki_status moki_program_directory(moki_door* door, char* buffer, size_t size,
+                                            size_t* length);
+MOKI_API moki_status moki_start_directory(moki_door* door, char* buffer, size_t size,
+                                          size_t* length);
+/* MOKI_NOT_FOUND when it is not set. */
+MOKI_API moki_status moki_environment(moki_door* door, const char* name, char* buffer, size_t size,
+                                      size_t* length);
+
+typedef struct moki_text_file moki_text_file;
+/* A file of the door's own; one that cannot be opened ends the session as
+ * run-time error at `at` (MOKI_ENDED). */
+MOKI_API moki_status moki_open_text_file(moki_door* door, const char* path, moki_error_address at,
+                                         moki_text_file** file);
+/* The same for a file that may be missing: MOKI_NOT_FOUND, or
+ * MOKI_FILE_ERROR with its DOS number in *dos_error (may be NULL). */
+MOKI_API moki_status moki_try_open_text_file(moki_door* door, const char* path,
+                                             moki_text_file** file, int* dos_error);
+/* The next line into buffer (size at least MOKI_TEXT_SIZE); *at_end set at
+ * the end. A read error ends the session as run-time error at `at`. */
+MOKI_API moki_status moki_text_file_read_line(moki_text_file* file, char* buffer, size_t size,
+                                              size_t* length, int* at_end, moki_error_address at);
+MOKI_API void moki_text_file_close(moki_text_file* file);
+MOKI_API moki_status moki_file_exists(moki_door* door, const char* path, int* exists);
+
+typedef struct moki_time_of_day {
+  size_t size; /* sizeof(moki_time_of_day) */
+  int year, month, day;
+  int weekday; /* 0 = Sunday */
+  int hour, minute, second, hundredths;
+} moki_time_of_day;
+MOKI_API moki_status moki_now(moki_door* door, moki_time_of_day* now);
+MOKI_API moki_status moki_bios_ticks(moki_door* door, uint32_t* ticks);
+/* Text to write as it stands: grave accents doubled, control bytes dropped. */
+MOKI_API moki_status moki_verbatim(const char* text, size_t text_length, char* buffer, size_t size,
+                                   size_t* length);
+MOKI_API moki_status moki_add_backslash(const char* path, char* buffer, size_t size,
+                                        size_t* length);
+
+/* --- Hooks ------------------------------------------------------------ */
+
+/* What a hook gets, and the inactivity hook's answer. */
+typedef struct moki_hook_args {
+  size_t size;            /* sizeof(moki_hook_args) */
+  uint16_t minutes;       /* time left (time hook), idle minutes (inactivity) */
+  const char* program;    /* the external-run hook's program */
+  const char* parameters; /* and its parameter text */
+  char ch;                /* the character-sent hook's character */
+  int disconnect;         /* the inactivity hook sets it to hang up */
+} moki_hook_args;
+/* Every hook: answers MOKI_OK, or MOKI_ENDED when a call inside it did; any
+ * other answer ends the door as run-time error 217. */
+typedef int (*moki_hook)(moki_door* door, moki_hook_args* args, void* user);
+/* Called with `user` when the runtime lets go of a hook (replaced, or the
+ * door's end), and at once when the call does not take it (a bad argument,
+ * the end); may be NULL. */
+typedef void (*moki_release)(void* user);
+
+/* A hook's procedure as a slot holds it, to call a default from one's own. */
+typedef struct moki_proc moki_proc;
+/* NULL in *proc for an empty slot. Free with moki_proc_release. */
+MOKI_API moki_status moki_hot_key(moki_door* door, uint8_t scan_code, moki_proc** proc);
+MOKI_API moki_status moki_time_hook(moki_door* door, moki_proc** proc);
+MOKI_API moki_status moki_inactivity_hook(moki_door* door, moki_proc** proc);
+MOKI_API moki_status moki_external_run_hook(moki_door* door, moki_proc** proc);
+MOKI_API moki_status moki_char_sent_hook(moki_door* door, moki_proc** proc);
+/* Runs it with the arguments its kind takes (args may be NULL for a hot key). */
+MOKI_API moki_status moki_proc_call(moki_door* door, moki_proc* proc, moki_hook_args* args);
+MOKI_API void moki_proc_release(moki_proc* proc);
+
+/* A NULL hook empties the slot. Hot keys: scan codes 0 to 150. */
+MOKI_API moki_status moki_set_hot_key(moki_door* door, uint8_t scan_code, moki_hook hook,
+                                      void* user, moki_release release);
+MOKI_API moki_status moki_set_time_hook(moki_door* door, moki_hook hook, void* user,
+                                        moki_release release);
+MOKI_API moki_status moki_set_inactivity_hook(moki_door* door, moki_hook hook, void* user,
+                                              moki_release release);
+MOKI_API moki_status moki_set_external_run_hook(moki_door* door, moki_hook hook, void* user,
+                                                moki_release release);
+MOKI_API moki_status moki_set_char_sent_hook(moki_door* door, moki_hook hook, void* user,
+                                             moki_release release);
+
+/* Scan codes of the sysop's keys free for a door's own hot keys. */
+#define MOKI_SCAN_ALT_C 46
+#define MOKI_SCAN_ALT_D 32
+#define MOKI_SCAN_ALT_E 18
+#define MOKI_SCAN_ALT_K 37
+#define MOKI_SCAN_ALT_T 20
+#define MOKI_SCAN_ALT_U 22
+
+/* --- BBS types -------------------------------------------------------- */
+
+typedef struct moki_bbs_type {
+  size_t size; /* sizeof(moki_bbs_type) */
+  /* Sets *detected when its BBS started the door. */
+  int (*detect)(moki_door* door, int* detected, void* user);
+  /* Hands the call back at the end. */
+  int (*write_back)(moki_door* door, void* user);
+  void* user;
+  moki_release release;
+  const char* name;   /* up to 16 characters */
+  int language_files; /* 0 for a BBS that keeps no Language.Ra */
+} moki_bbs_type;
+/* Before the session; *index gets its number. MOKI_FULL past 20. The
+ * entry's release is called when the runtime lets go of it, and at once
+ * when the call does not take it, unless the struct itself is refused
+ * (MOKI_BAD_SIZE, or MOKI_BAD_ARGUMENT for a missing function or name). */
+MOKI_API moki_status moki_add_bbs_type(moki_door* door, const moki_bbs_type* type, int* index);
+MOKI_API moki_status moki_bbs_type_index(moki_door* door, int* index);
+MOKI_API moki_status moki_bbs_type_name(moki_door* door, char* buffer, size_t size, size_t* length);
+
+/* --- Kit options ------------------------------------------------------ */
+
+typedef struct moki_kit_options {
+  size_t size; /* sizeof(moki_kit_options) */
+  uint8_t show_language_warnings;
+  uint8_t use_prompt_colours;
+  char default_prompt_file[MOKI_TEXT_SIZE];
+  char display_stop_keys_default[MOKI_TEXT_SIZE];
+  uint8_t display_paging_default;
+  uint8_t force_clear;
+  uint8_t grave_codes_enabled;
+  uint8_t control_codes_enabled;
+  uint8_t remote_muted;
+  uint8_t status_line_frozen;
+  uint8_t idle_watch_on;
+  char pause_keys[MOKI_TEXT_SIZE];
+} moki_kit_options;
+MOKI_API moki_status moki_options(moki_door* door, moki_kit_options* options);
+MOKI_API moki_status moki_set_options(moki_door* door, const moki_kit_options* options);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MOKI_MOKI_H */
