@@ -69,9 +69,15 @@ TEST_F(Installed, ProgramsPagesAndDocsUnderThePrefix) {
   EXPECT_TRUE(node.ReadFile("out").starts_with("dravik ")) << node.ReadFile("out");
   EXPECT_EQ(RunTo({prefix + "/bin/dravik", "--help"}, node / "out"), 0);
   EXPECT_TRUE(node.ReadFile("out").starts_with("Usage: dravik")) << node.ReadFile("out");
-  // Anything else is a drop file's path, here one of no known name.
+  // An option it does not know is named, with where to look.
   EXPECT_EQ(RunTo({"/usr/bin/env", "-C", node.path(), "MOKI_CONSOLE=none", prefix + "/bin/dravik",
                    "--help-me"},
+                  node / "out"),
+            64);
+  EXPECT_EQ(node.ReadFile("out"), "dravik: unknown option '--help-me'; see dravik --help\n");
+  // Anything else is a drop file's path, here one of no known name.
+  EXPECT_EQ(RunTo({"/usr/bin/env", "-C", node.path(), "MOKI_CONSOLE=none", prefix + "/bin/dravik",
+                   "help-me"},
                   node / "out"),
             0);
   EXPECT_NE(node.ReadFile("out").find("not a drop file"), std::string::npos)
