@@ -135,8 +135,9 @@ OpenedLine LineDriver::OpenFor(const LineSetting& wanted, bool& negotiate) {
     // The BBS has already agreed the options with its caller.
     negotiate = listen;
   }
-  return {std::make_unique<SocketLine>(keptSocket_, keptSocket_, false), LineError::kNone,
-          wanted.telnet};
+  return {
+      std::make_unique<SocketLine>(keptSocket_, keptSocket_, false, SocketLine::Connection::kOwn),
+      LineError::kNone, wanted.telnet};
 }
 
 int LineDriver::AwaitCaller(const LineSetting& wanted, LineError& error) {
