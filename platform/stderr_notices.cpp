@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -97,8 +98,20 @@ StderrNotices::StderrNotices(bool callerOnStdio, int outFd, std::array<int, 2> c
               (callerOnStdio && (SameFile(outFd, callerFds[0]) || SameFile(outFd, callerFds[1])))) {
 }
 
+void StderrNotices::SilentOnLine(std::function<int()> lineHandle) {
+  lineHandle_ = std::move(lineHandle);
+}
+
+bool StderrNotices::OnCallersLine() {
+  if (!silent_ && lineHandle_) {
+    const int line = lineHandle_();
+    silent_ = line >= 0 && SameFile(outFd_, line);
+  }
+  return silent_;
+}
+
 void StderrNotices::Notice(std::string_view text) {
-  if (silent_ || text.empty()) return;
+  if (OnCallersLine() || text.empty()) return;
   if (holding_) {
     held_ += NoticeText(text);
     return;
@@ -112,7 +125,7 @@ void StderrNotices::HoldWhileDrawnOn(int terminalFd) {
 
 void StderrNotices::WriteHeld() {
   holding_ = false;
-  if (!held_.empty()) WriteWithoutSigpipe(outFd_, held_);
+  if (!held_.empty() && !OnCallersLine()) WriteWithoutSigpipe(outFd_, held_);
   held_.clear();
 }
 

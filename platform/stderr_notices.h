@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,12 @@ class StderrNotices final : public NoticeSink {
   void Notice(std::string_view text) override;
   bool Silent() const { return silent_; }
 
+  // Silent, from then on, once standard error is the same file as the
+  // caller's line, however that line was chosen (a BBS that runs the door
+  // on its pty shows the door's standard error to the caller). LineHandle
+  // answers the line's descriptor, -1 while there is none.
+  void SilentOnLine(std::function<int()> lineHandle);
+
   // Holds notices back while standard error is the terminal behind
   // TerminalFd (the console's; -1 for none).
   void HoldWhileDrawnOn(int terminalFd);
@@ -34,8 +41,10 @@ class StderrNotices final : public NoticeSink {
   void WriteHeld();
 
  private:
+  bool OnCallersLine();
   int outFd_;
   bool silent_;
+  std::function<int()> lineHandle_;
   bool holding_ = false;
   std::string held_;
 };

@@ -95,6 +95,7 @@ uint16_t LineDriver::Init(uint16_t port) {
   if (!opened.line) return 0;
 
   line_ = std::move(opened.line);
+  lastLineHandle_ = line_->ReadHandle();
   telnet_ = opened.telnet;
   stdio_ = wanted->kind == LineSetting::Kind::kStdio;
   hungUp_ = false;

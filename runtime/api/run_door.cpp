@@ -92,7 +92,8 @@ int RunOnRealPlatform(Environment& env, std::string dropFile, const DoorBody& bo
   std::unique_ptr<SysopConsole> console =
       WithMonitor(OpenSysopConsole(env, callerOnStdio, &notices), env, clock, notices);
   notices.HoldWhileDrawnOn(console->TerminalHandle());
-  std::unique_ptr<FossilDriver> line = MakeLineDriver(env, signals);
+  auto line = std::make_unique<LineDriver>(env, signals);
+  notices.SilentOnLine([driver = line.get()] { return driver->LastLineHandle(); });
   PosixProcessRunner processes(signals);
   Platform platform{clock, *console, env, files, *line, notices, signals, processes};
   int exitCode = 0;
