@@ -365,8 +365,12 @@ class MOKI_API Door {
 using DoorBody = std::function<void(Door& door)>;
 
 // A door's whole main: answers --help and --version from `info`, takes the
-// first other argument as the drop file, builds the real platform, runs the
-// body and the exit handler, and answers the exit code for main to return.
+// kit's command line (the drop file or a bare node number, -D, -N, -S,
+// --line, --charset, --console, --config; each as settings over the
+// environment, see moki(7)), makes the drop file's directory the node
+// directory, builds the real platform, runs the body and the exit handler,
+// and answers the exit code for main to return: 64 for a command line it
+// cannot take, named on standard error.
 MOKI_API int RunDoor(const DoorInfo& info, int argc, char** argv, const DoorBody& body);
 
 }  // namespace moki
