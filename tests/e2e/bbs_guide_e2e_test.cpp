@@ -374,6 +374,39 @@ TEST_F(Envy, TwoNodesAtOnceEachOnItsPty) {
   EXPECT_EQ(socket1.Text(), "") << "the door left Envy's socket alone";
 }
 
+// --- No environment at all ------------------------------------------------
+
+// A door started with an empty environment (no PATH, HOME or TERM), in /bin,
+// with a handed-over socket: the show reaches the caller, the sysop's
+// terminal (the door's own pty here) draws, and Alt-J there gives the
+// sysop a shell, in the drop file's directory.
+TEST_F(BbsGuide, AnEmptyEnvironmentRuns) {
+  serial_tests::TcpPair connection;
+  ASSERT_GE(connection.ours, 0);
+  MakeDemoNode(root / "node6",
+               {"--bbs", "synchronet", "--node", "6", "--socket", std::to_string(connection.ours)});
+  Collector caller(connection.theirs);
+  BbsChild door({.cwd = "/bin",
+                 .argv = {Door(), root / "node6/DOOR32.SYS"},
+                 .env = {},
+                 .stderrOnPty = true,
+                 .keep = {connection.ours}});
+  ASSERT_GE(door.Master(), 0);
+  Collector console(door.Master());
+  EXPECT_TRUE(caller.WaitFor(firstLine)) << caller.Text();
+  EXPECT_TRUE(console.WaitFor("Line 1")) << console.Text();
+  WriteAll(door.Master(), "\x1bj");
+  // The sysop's screen handed to the shell: what is typed now is the shell's.
+  ASSERT_TRUE(console.WaitFor("\x1b[?1049l")) << console.Text();
+  WriteAll(door.Master(), "echo PROBE-$((6*7)) in $PWD; exit\r");
+  EXPECT_TRUE(console.WaitFor(std::string(kShellAnswer) + " in " + root / "node6"))
+      << "the shell starts in the node directory:\n"
+      << console.Text();
+  WriteAll(connection.theirs, "q");
+  EXPECT_EQ(door.Wait(), 0) << console.Text();
+  EXPECT_EQ(caller.Text().find(kShellAnswer), std::string::npos);
+}
+
 // --- ENiGMA½ ----------------------------------------------------------------
 
 class Enigma : public BbsGuide {
