@@ -95,8 +95,8 @@ StderrNotices::StderrNotices(bool callerOnStdio, int outFd, std::array<int, 2> c
       // A descriptor closed now may later be reused by a file the door opens;
       // notices must never land in it.
       silent_(!IsOpen(outFd) ||
-              (callerOnStdio && (SameFile(outFd, callerFds[0]) || SameFile(outFd, callerFds[1])))) {
-}
+              (callerOnStdio && (SameFile(outFd, callerFds[0]) || SameFile(outFd, callerFds[1])))),
+      besideStdio_(!silent_ && (SameFile(outFd, callerFds[0]) || SameFile(outFd, callerFds[1]))) {}
 
 void StderrNotices::SilentOnLine(std::function<int()> lineHandle) {
   lineHandle_ = std::move(lineHandle);
@@ -110,12 +110,20 @@ bool StderrNotices::OnCallersLine() {
   return silent_;
 }
 
+// Standard error is the file of standard input or output, and no line is
+// open yet: that may still turn out to be the caller's.
+bool StderrNotices::AwaitingLine() const {
+  return besideStdio_ && lineHandle_ && lineHandle_() < 0;
+}
+
 void StderrNotices::Notice(std::string_view text) {
   if (OnCallersLine() || text.empty()) return;
-  if (holding_) {
+  if (holding_ || AwaitingLine()) {
     held_ += NoticeText(text);
     return;
   }
+  if (!held_.empty()) WriteWithoutSigpipe(outFd_, held_);
+  held_.clear();
   WriteWithoutSigpipe(outFd_, NoticeText(text));
 }
 

@@ -30,7 +30,9 @@ class StderrNotices final : public NoticeSink {
   // Silent, from then on, once standard error is the same file as the
   // caller's line, however that line was chosen (a BBS that runs the door
   // on its pty shows the door's standard error to the caller). LineHandle
-  // answers the line's descriptor, -1 while there is none.
+  // answers the line's descriptor, -1 while there is none. While standard
+  // error is the file of standard input or output and no line is open yet,
+  // notices wait until it is known whose that file is.
   void SilentOnLine(std::function<int()> lineHandle);
 
   // Holds notices back while standard error is the terminal behind
@@ -42,8 +44,10 @@ class StderrNotices final : public NoticeSink {
 
  private:
   bool OnCallersLine();
+  bool AwaitingLine() const;
   int outFd_;
   bool silent_;
+  bool besideStdio_;  // standard error is standard input's or output's file
   std::function<int()> lineHandle_;
   bool holding_ = false;
   std::string held_;

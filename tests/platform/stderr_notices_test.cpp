@@ -101,6 +101,36 @@ TEST(StderrNotices, SilentOnceTheLineIsStandardErrorsFile) {
   close(outCopy);
 }
 
+// Standard error shares its file with standard input: what is told before
+// the line opens waits, and goes out only when the line is another file.
+TEST(StderrNotices, BesideStandardInputNoticesWaitForTheLine) {
+  for (const bool lineIsStderr : {true, false}) {
+    Pipe out, other;
+    const int outCopy = dup(out.Writer());
+    int handle = -1;
+    StderrNotices notices(false, out.Writer(), {outCopy, other.Writer()});
+    notices.SilentOnLine([&] { return handle; });
+    notices.Notice("\xfe DOOR32.SYS line 1\r\n");
+    EXPECT_EQ(out.Drain(), "") << "not yet known whose it is";
+    handle = lineIsStderr ? outCopy : other.Reader();
+    notices.Notice("later\r\n");
+    notices.WriteHeld();
+    EXPECT_EQ(out.Drain(), lineIsStderr ? "" : "\xe2\x96\xa0 DOOR32.SYS line 1\nlater\n")
+        << lineIsStderr;
+    close(outCopy);
+  }
+  // No line at all (a local call): told at the end.
+  Pipe out, other;
+  const int outCopy = dup(out.Writer());
+  StderrNotices notices(false, out.Writer(), {outCopy, other.Writer()});
+  notices.SilentOnLine([] { return -1; });
+  notices.Notice("x\r\n");
+  EXPECT_EQ(out.Drain(), "");
+  notices.WriteHeld();
+  EXPECT_EQ(out.Drain(), "x\n");
+  close(outCopy);
+}
+
 TEST(StderrNotices, ClosedDescriptorStaysSilent) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
