@@ -53,13 +53,13 @@ void PrintUsage(const DoorInfo& info) {
 
 // The drop file the settings name, for a door started without one (a BBS
 // that passes only the node number).
-std::string DropFileOrSetting(const Environment& env, FileSystem& files, std::string dropFile) {
+std::string DropFileOrSetting(const Environment& env, FileSystem& files, std::string dropFile,
+                              const SysopMessage& tellSysop) {
   if (!dropFile.empty()) return dropFile;
   const PString directory = files.CurrentDirectory();
   const PString program = DirectoryOf(files.ProgramPath());
-  const std::optional<PString> named = DropFileFromSettings(
-      files, env, directory, program,
-      [](std::string_view text) { std::fputs(Cp437ToUtf8(text, false).c_str(), stderr); });
+  const std::optional<PString> named =
+      DropFileFromSettings(files, env, directory, program, tellSysop);
   return named ? std::string(*named) : std::string();
 }
 
@@ -86,8 +86,10 @@ int RunOnRealPlatform(Environment& env, std::string dropFile, const DoorBody& bo
   PosixEndSignals signals(callerOnStdio);
   PosixClock clock;
   FileSystem files(env, &signals);
-  dropFile = EnterNodeDirectory(files, DropFileOrSetting(env, files, std::move(dropFile)));
   StderrNotices notices(callerOnStdio);
+  dropFile = EnterNodeDirectory(
+      files, DropFileOrSetting(env, files, std::move(dropFile),
+                               [&notices](std::string_view text) { notices.Notice(text); }));
   // The sysop's own terminal, if any, and the monitor's watchers beside it.
   std::unique_ptr<SysopConsole> console =
       WithMonitor(OpenSysopConsole(env, callerOnStdio, &notices), env, clock, notices);
@@ -113,7 +115,10 @@ int RunOnRealPlatform(Environment& env, std::string dropFile, const DoorBody& bo
 int CheckOnRealPlatform(const DoorInfo& info, Environment& env, std::string dropFile) {
   PosixClock clock;
   FileSystem files(env);
-  dropFile = EnterNodeDirectory(files, DropFileOrSetting(env, files, std::move(dropFile)));
+  dropFile = EnterNodeDirectory(
+      files, DropFileOrSetting(env, files, std::move(dropFile), [](std::string_view text) {
+        std::fputs(NoticeText(text).c_str(), stdout);
+      }));
   PosixCallProbe probe(env);
   const CallCheck check = CheckCall({clock, env, files, probe}, dropFile, [&info](Runtime& rt) {
     std::vector<PString> paths;
