@@ -21,9 +21,10 @@ bool HoldsDoorFiles(const std::string& directory, const FileThere& there) {
 }  // namespace
 
 std::string FindDoorDirectory(const std::optional<std::string>& dravikDir,
-                              const std::string& programDirectory, const FileThere& there,
-                              std::string_view dataFromProgram) {
+                              const std::string& nodeDirectory, const std::string& programDirectory,
+                              const FileThere& there, std::string_view dataFromProgram) {
   if (dravikDir && !dravikDir->empty()) return Door::AddBackslash(*dravikDir);
+  if (!nodeDirectory.empty() && HoldsDoorFiles(nodeDirectory, there)) return nodeDirectory;
   if (dataFromProgram.empty() || HoldsDoorFiles(programDirectory, there)) return programDirectory;
   const std::filesystem::path data =
       (std::filesystem::path(programDirectory) / dataFromProgram).lexically_normal();
@@ -32,8 +33,9 @@ std::string FindDoorDirectory(const std::optional<std::string>& dravikDir,
 }
 
 std::string FindDoorDirectory(const std::optional<std::string>& dravikDir,
-                              const std::string& programDirectory, const FileThere& there) {
-  return FindDoorDirectory(dravikDir, programDirectory, there, DRAVIK_DATA_FROM_BIN);
+                              const std::string& nodeDirectory, const std::string& programDirectory,
+                              const FileThere& there) {
+  return FindDoorDirectory(dravikDir, nodeDirectory, programDirectory, there, DRAVIK_DATA_FROM_BIN);
 }
 
 }  // namespace moki

@@ -116,7 +116,8 @@ std::vector<std::string> Fader::DoorFiles() const {
 }
 
 std::string Fader::DoorDirectory() const {
-  return FindDoorDirectory(door_.Environment("DRAVIK_DIR"), door_.ProgramDirectory(),
+  return FindDoorDirectory(door_.Environment("DRAVIK_DIR"), door_.StartDirectory(),
+                           door_.ProgramDirectory(),
                            [this](const std::string& path) { return door_.FileExists(path); });
 }
 

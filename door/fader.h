@@ -1,7 +1,8 @@
 // The fader door: shows the lines of dravik.txt one at a time, centred,
 // each fading in from dark grey through grey to white and out again, with
-// the timings and exit key of dravik.cfg. Both files live beside the
-// program, in the directory DRAVIK_DIR names, or in the install's share/dravik.
+// the timings and exit key of dravik.cfg. Both files live in the directory
+// DRAVIK_DIR names, the node directory, beside the program, or in the
+// install's share/dravik.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +45,8 @@ class Fader {
   std::vector<std::string> DoorFiles() const;
 
  private:
-  // Where dravik.cfg and dravik.txt are read: DRAVIK_DIR, else beside
-  // the program.
+  // Where dravik.cfg and dravik.txt are read: DRAVIK_DIR, the node
+  // directory, beside the program, the install's share/dravik.
   std::string DoorDirectory() const;
   void TakeConfigLine(int dataLine, const std::string& line);
   bool ExitKeyPressed();

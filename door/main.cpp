@@ -1,5 +1,5 @@
-// dravik: the fader door. The runtime builds the real platform and answers
-// --help and --version; the first argument is the drop file a BBS names.
+// dravik: the fader door. The runtime takes the command line, builds the
+// real platform and answers --help and --version.
 #include <moki/door.h>
 
 #include <optional>
@@ -10,19 +10,33 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: dravik [DROPFILE]\n"
-    "       dravik --check [DROPFILE]\n"
+    "Usage: dravik [OPTION]... [DROPFILE | NODE]\n"
+    "       dravik --check [OPTION]... [DROPFILE | NODE]\n"
     "       dravik --help | --version\n"
     "\n"
     "A fader door for a BBS: shows the lines of dravik.txt one at a time,\n"
     "fading in and out, to the caller and on the sysop's terminal.\n"
     "\n"
-    "Start it in the node directory. It finds RemoteAccess 2.00 by Config.RA\n"
-    "(here or in $RA); otherwise it reads DOOR32.SYS, DOOR.SYS or DORINFO1.DEF,\n"
-    "from the path DROPFILE or from the node directory.\n"
+    "It finds RemoteAccess 2.00 by Config.RA (in the node directory or $RA);\n"
+    "otherwise it reads DOOR32.SYS, DOOR.SYS or DORINFO1.DEF from the path\n"
+    "DROPFILE, from the `dropfile` of moki.ini, or from the node directory.\n"
+    "The drop file's directory is the node directory, wherever the door was\n"
+    "started; without one, the current directory is. A bare number NODE (and\n"
+    "no file of that name) is the node number.\n"
     "\n"
-    "dravik.cfg and dravik.txt are read from $DRAVIK_DIR, else beside the\n"
-    "program, else from the installed share/dravik.\n"
+    "  -D FILE             the drop file (the same as DROPFILE)\n"
+    "  -N NUMBER           the node number (the same as NODE)\n"
+    "  -S HANDLE           the caller's line is this inherited socket\n"
+    "  --line SETTING      the caller's line, in the forms of MOKI_COMn below\n"
+    "  --charset NAME      the caller's character set: cp437, utf8 or auto\n"
+    "  --console DEVICE    the sysop's terminal, or none\n"
+    "  --config FILE       the settings file (moki.ini)\n"
+    "Each also as --opt=VALUE. They win over the environment (-N as MOKI_NODE,\n"
+    "-S and --line as MOKI_LINE, the others as MOKI_CHARSET, MOKI_CONSOLE,\n"
+    "MOKI_CONFIG). A bad command line ends with exit code 64.\n"
+    "\n"
+    "dravik.cfg and dravik.txt are read from $DRAVIK_DIR, else the node\n"
+    "directory, else beside the program, else from the installed share/dravik.\n"
     "\n"
     "--check reads what the call would read, looks at the caller's line without\n"
     "taking it, and prints what it found and each problem with its fix; it\n"
@@ -30,9 +44,11 @@ constexpr const char* kHelp =
     "\n"
     "Environment: RA, DRAVIK_DIR, MOKI_COM1..MOKI_COMn (the caller's line:\n"
     "a device, fd:N[:raw], stdio[:telnet], listen:HOST:PORT,\n"
-    "connect:HOST:PORT[:raw]), MOKI_CHARSET (the caller's character set:\n"
+    "connect:HOST:PORT[:raw]), MOKI_LINE (the caller's line, whatever port the\n"
+    "drop file names), MOKI_NODE, MOKI_CHARSET (the caller's character set:\n"
     "cp437, utf8 or auto), MOKI_CONSOLE (the sysop's terminal, or none),\n"
-    "MOKI_CONFIG (the settings file, else moki.ini beside the drop file),\n"
+    "MOKI_CONFIG (the settings file, else moki.ini beside the drop file, in\n"
+    "the node directory, beside the program, or in the install's etc/),\n"
     "MOKI_DRIVE_X (host directory for X:).\n"
     "\n"
     "The sysop's keys (F1-F10, Alt-Q, Alt-H, Alt-J, ...): SYSOP KEYS in dravik(1)\n"

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -94,15 +95,35 @@ StderrNotices::StderrNotices(bool callerOnStdio, int outFd, std::array<int, 2> c
       // A descriptor closed now may later be reused by a file the door opens;
       // notices must never land in it.
       silent_(!IsOpen(outFd) ||
-              (callerOnStdio && (SameFile(outFd, callerFds[0]) || SameFile(outFd, callerFds[1])))) {
+              (callerOnStdio && (SameFile(outFd, callerFds[0]) || SameFile(outFd, callerFds[1])))),
+      besideStdio_(!silent_ && (SameFile(outFd, callerFds[0]) || SameFile(outFd, callerFds[1]))) {}
+
+void StderrNotices::SilentOnLine(std::function<int()> lineHandle) {
+  lineHandle_ = std::move(lineHandle);
+}
+
+bool StderrNotices::OnCallersLine() {
+  if (!silent_ && lineHandle_) {
+    const int line = lineHandle_();
+    silent_ = line >= 0 && SameFile(outFd_, line);
+  }
+  return silent_;
+}
+
+// Standard error is the file of standard input or output, and no line is
+// open yet: that may still turn out to be the caller's.
+bool StderrNotices::AwaitingLine() const {
+  return besideStdio_ && lineHandle_ && lineHandle_() < 0;
 }
 
 void StderrNotices::Notice(std::string_view text) {
-  if (silent_ || text.empty()) return;
-  if (holding_) {
+  if (OnCallersLine() || text.empty()) return;
+  if (holding_ || AwaitingLine()) {
     held_ += NoticeText(text);
     return;
   }
+  if (!held_.empty()) WriteWithoutSigpipe(outFd_, held_);
+  held_.clear();
   WriteWithoutSigpipe(outFd_, NoticeText(text));
 }
 
@@ -112,7 +133,7 @@ void StderrNotices::HoldWhileDrawnOn(int terminalFd) {
 
 void StderrNotices::WriteHeld() {
   holding_ = false;
-  if (!held_.empty()) WriteWithoutSigpipe(outFd_, held_);
+  if (!held_.empty() && !OnCallersLine()) WriteWithoutSigpipe(outFd_, held_);
   held_.clear();
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,14 @@ class StderrNotices final : public NoticeSink {
   void Notice(std::string_view text) override;
   bool Silent() const { return silent_; }
 
+  // Silent, from then on, once standard error is the same file as the
+  // caller's line, however that line was chosen (a BBS that runs the door
+  // on its pty shows the door's standard error to the caller). LineHandle
+  // answers the line's descriptor, -1 while there is none. While standard
+  // error is the file of standard input or output and no line is open yet,
+  // notices wait until it is known whose that file is.
+  void SilentOnLine(std::function<int()> lineHandle);
+
   // Holds notices back while standard error is the terminal behind
   // TerminalFd (the console's; -1 for none).
   void HoldWhileDrawnOn(int terminalFd);
@@ -34,8 +43,12 @@ class StderrNotices final : public NoticeSink {
   void WriteHeld();
 
  private:
+  bool OnCallersLine();
+  bool AwaitingLine() const;
   int outFd_;
   bool silent_;
+  bool besideStdio_;  // standard error is standard input's or output's file
+  std::function<int()> lineHandle_;
   bool holding_ = false;
   std::string held_;
 };

@@ -103,19 +103,122 @@ void WriteDoor32Sys(const NodeChoices& o) {
                    std::to_string(emulation), "1"}));
 }
 
-void WriteDoorSys(const NodeChoices& o) {
-  const std::string com = "COM" + std::to_string(o.com) + ":";
-  const std::string baud = std::to_string(o.baud);
+std::vector<std::string> DoorSysLines(const NodeChoices& o, const std::string& com,
+                                      const std::string& baud, const std::string& node) {
   // clang-format off
-  WriteText(fs::path(o.nodeDir) / "DOOR.SYS", Lines({
-      com, baud, "8", "1", baud, "Y", "Y", "Y", "Y", o.user, "Linuxville",
+  return {
+      com, baud, "8", node, baud, "Y", "Y", "Y", "Y", o.user, "Linuxville",
       "555 0100", "555 0101", "", std::to_string(o.security), "1", "01/02/26",
       std::to_string(o.timeLeft * 60), std::to_string(o.timeLeft),
       o.emulation == Emulation::kPlain ? "NG" : "GR", std::to_string(o.lines), "N",
       "1", "1", "12/31/99", "1", "Z", "0", "0", "0", "9999", "01/01/80", "C:\\BBS\\",
       "C:\\BBS\\GEN\\", "Sysop", "Demo", "00:00", "Y", "N", "Y", "7", "0", "01/01/26",
-      "12:00", "11:00", "99", "0", "0", "0", "", "0", "0"}));
+      "12:00", "11:00", "99", "0", "0", "0", "", "0", "0"};
   // clang-format on
+}
+
+void WriteDoorSys(const NodeChoices& o) {
+  WriteText(
+      fs::path(o.nodeDir) / "DOOR.SYS",
+      Lines(DoorSysLines(o, "COM" + std::to_string(o.com) + ":", std::to_string(o.baud), "1")));
+}
+
+std::string Joined(const std::vector<std::string>& lines, const char* end) {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+std::string Number(unsigned n) {
+  return std::to_string(n);
+}
+
+std::string Ansi(const NodeChoices& o) {
+  return o.emulation == Emulation::kPlain ? "0" : "1";
+}
+
+// Envy: all four files on every call, lower case, CR LF; DOOR32.SYS's
+// comm type 0 (the door runs on Envy's pty) and the caller's socket, which
+// Envy goes on reading itself.
+void WriteEnvyFiles(const NodeChoices& o) {
+  const fs::path dir(o.nodeDir);
+  const std::string socket = Number(o.socket < 0 ? 5 : static_cast<unsigned>(o.socket));
+  WriteText(dir / "door32.sys",
+            Lines({"0", socket, "38400", "Envy 1.0", "1", o.user, "Demo", Number(o.security),
+                   Number(o.timeLeft), Ansi(o), Number(o.node)}));
+  std::vector<std::string> doorSys = DoorSysLines(o, "COM1:", "38400", Number(o.node));
+  doorSys[19] = "GR";
+  WriteText(dir / "door.sys", Lines(doorSys));
+  WriteText(dir / "dorinfo1.def", Lines({"Demo BBS", "Sys", "Op", "COM1", "115200 BAUD,N,8,1", "0",
+                                         FirstName(o.user), LastName(o.user), "Linuxville", "1",
+                                         Number(o.security), Number(o.timeLeft), "-1"}));
+  WriteText(dir / "chain.txt", Lines({"1",
+                                      "Demo",
+                                      o.user,
+                                      "",
+                                      "0",
+                                      "M",
+                                      "0",
+                                      "01/01/26",
+                                      "80",
+                                      "24",
+                                      Number(o.security),
+                                      "0",
+                                      "0",
+                                      Ansi(o),
+                                      "1",
+                                      Number(o.timeLeft * 60),
+                                      "",
+                                      "",
+                                      "",
+                                      "38400",
+                                      Number(o.node)}));
+}
+
+// ENiGMA½'s DORINFOn.DEF: n the node, 0 for node 10, letters from a for
+// the nodes above.
+std::string EnigmaDorInfoName(unsigned node) {
+  char n = node < 10    ? static_cast<char>('0' + node)
+           : node == 10 ? '0'
+                        : static_cast<char>('a' + node - 11);
+  return std::string("DORINFO") + n + ".DEF";
+}
+
+// ENiGMA½: the file of the door's dropFileType; no socket to share (the
+// door connects back, or runs on its pty); 546 minutes; ANSI.
+void WriteEnigmaFile(const NodeChoices& o) {
+  const fs::path dir(o.nodeDir);
+  switch (o.dropType) {
+    case DropType::kDoor32:
+      WriteText(dir / "DOOR32.SYS", Lines({"2", "-1", "115200", "Demo BBS", "1", o.user, "Demo",
+                                           Number(o.security), "546", "1", Number(o.node)}));
+      return;
+    case DropType::kDorInfo:
+      WriteText(dir / EnigmaDorInfoName(o.node),
+                Lines({"Demo BBS", "sysop", "sysop", "COM1", "57600", "0", "Demo", "Demo",
+                       "Linuxville", "2", Number(o.security), "546", "-1"}));
+      return;
+    case DropType::kDoor: {
+      std::vector<std::string> doorSys = DoorSysLines(o, "COM1:", "115200", Number(o.node));
+      doorSys[18] = "546";
+      doorSys[19] = "GR";
+      WriteText(dir / "DOOR.SYS", Lines(doorSys));
+      return;
+    }
+  }
+}
+
+// Synchronet: DOOR32.SYS in the node directory, upper case, LF alone; comm
+// type 2 with the socket of its loopback pair, or 0 and -1 in its standard
+// I/O mode; ANSI also for a UTF-8 caller.
+void WriteSynchronetDoor32(const NodeChoices& o, bool socketMode) {
+  const std::string socket =
+      socketMode ? Number(o.socket < 0 ? 16 : static_cast<unsigned>(o.socket)) : "-1";
+  WriteText(
+      fs::path(o.nodeDir) / "DOOR32.SYS",
+      Joined({socketMode ? "2" : "0", socket, "38400", "Synchronet BBS for Linux  Version 3.22a",
+              "1", o.user, "Demo", Number(o.security), Number(o.timeLeft), Ansi(o), Number(o.node)},
+             "\n"));
 }
 
 // One language, English, whose prompt file holds the More prompt of display
@@ -173,6 +276,9 @@ void Check(NodeChoices& o) {
   if (o.timeLeft > 32767) throw std::runtime_error("--time-left must be 0 to 32767");
   if (o.security > 65535) throw std::runtime_error("--security must fit 16 bits");
   if (o.com > 9) throw std::runtime_error("--com must be 0 to 9");
+  if (o.node < 1 || o.node > 255) throw std::runtime_error("--node must be 1 to 255");
+  if (o.bbs == Bbs::kEnigma && o.dropType == DropType::kDorInfo && o.node > 36)
+    throw std::runtime_error("ENiGMA's DORINFOn.DEF names nodes up to 36");
   if (o.baud != 0 && o.com == 0) o.com = 1;
   if (o.bbs == Bbs::kDoorSys && o.emulation == Emulation::kAvatar)
     throw std::runtime_error("DOOR.SYS has no AVATAR callers");
@@ -200,6 +306,16 @@ void WriteDemoNode(NodeChoices o) {
       break;
     case Bbs::kDorInfo:
       WriteText(fs::path(o.nodeDir) / "DORINFO1.DEF", DorInfoText(o));
+      break;
+    case Bbs::kEnvy:
+      WriteEnvyFiles(o);
+      break;
+    case Bbs::kEnigma:
+      WriteEnigmaFile(o);
+      break;
+    case Bbs::kSynchronet:
+    case Bbs::kSynchronetStdio:
+      WriteSynchronetDoor32(o, o.bbs == Bbs::kSynchronet);
       break;
   }
   WriteDoorFiles(o);

@@ -1,7 +1,8 @@
 // A small node directory for one caller, for demos and tests: the BBS's
 // files as the chosen kind of BBS leaves them (RemoteAccess: Config.RA,
 // Modem.RA, EXITINFO.BBS, DORINFO1.DEF, USERON.BBS, Language.Ra and
-// ENGLISH.RAL; otherwise DOOR32.SYS, DOOR.SYS or a lone DORINFO1.DEF), and
+// ENGLISH.RAL; otherwise DOOR32.SYS, DOOR.SYS or a lone DORINFO1.DEF, or
+// the drop files exactly as Envy, ENiGMA½ or Synchronet write them), and
 // the fader's own dravik.cfg and dravik.txt. make-demo-node and the door
 // authors' test kit both write nodes with it.
 #pragma once
@@ -11,7 +12,19 @@
 
 namespace moki::demo {
 
-enum class Bbs { kRemoteAccess, kDoor32Sys, kDoorSys, kDorInfo };
+// The order is the test kit's public moki::testing::Bbs.
+enum class Bbs {
+  kRemoteAccess,
+  kDoor32Sys,
+  kDoorSys,
+  kDorInfo,
+  kEnvy,             // door32.sys, door.sys, dorinfo1.def, chain.txt; a pty's local call
+  kEnigma,           // the drop file of dropType, no socket
+  kSynchronet,       // DOOR32.SYS with the socket handed over, LF line ends
+  kSynchronetStdio,  // DOOR32.SYS of its standard I/O mode
+};
+// ENiGMA½'s dropFileType.
+enum class DropType { kDoor32, kDoor, kDorInfo };
 enum class Emulation { kPlain, kAnsi, kAvatar };
 
 struct NodeChoices {
@@ -25,6 +38,11 @@ struct NodeChoices {
   unsigned timeLeft = 60;   // minutes
   unsigned security = 100;  // level
   unsigned lines = 24;      // the caller's screen length
+  unsigned node = 1;
+  // The socket a drop file names (Envy's caller, Synchronet's pair); -1:
+  // the number that BBS's demo uses.
+  int socket = -1;
+  DropType dropType = DropType::kDoor32;  // for ENiGMA½
   // A .RAL prompt file to use as ENGLISH.RAL instead of the demo's own.
   std::string languageFile;
   // The fader's files.

@@ -24,6 +24,9 @@ uint16_t Word(const std::string& bytes, std::size_t at) {
                                                                      << 8);
 }
 
+static_assert(static_cast<int>(Bbs::kSynchronetStdio) ==
+              static_cast<int>(demo::Bbs::kSynchronetStdio));
+
 demo::NodeChoices ChoicesFor(const NodeOptions& o, const std::string& path) {
   demo::NodeChoices c;
   c.nodeDir = path;

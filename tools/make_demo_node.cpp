@@ -1,10 +1,13 @@
 // make-demo-node: writes a small node directory for one caller, so the
 // door can run without a BBS. By default RemoteAccess's files (Config.RA,
 // Modem.RA, EXITINFO.BBS, DORINFO1.DEF, USERON.BBS, Language.Ra with its
-// prompt file ENGLISH.RAL); with --bbs the drop file of another BBS alone.
-// Also the fader's own dravik.cfg and dravik.txt.
+// prompt file ENGLISH.RAL); with --bbs the drop file of another BBS alone,
+// or the drop files as Envy, ENiGMA½ or Synchronet (socket or standard I/O
+// mode) write them. Also the fader's own dravik.cfg and dravik.txt.
 //
-//   make-demo-node NODE_DIR [--bbs ra|door32|doorsys|dorinfo] [--baud N]
+//   make-demo-node NODE_DIR [--bbs ra|door32|doorsys|dorinfo|envy|enigma|
+//                  synchronet|synchronet-stdio] [--node N] [--socket N]
+//                  [--drop-type DOOR32|DOOR|DORINFO] [--baud N]
 //                  [--com N] [--user NAME] [--ansi|--plain|--avatar]
 //                  [--time-left MIN] [--security N] [--language RALFILE]
 //                  [--step MS] [--hold MS] [--exit-key C] [--text FILE]
@@ -19,6 +22,7 @@
 namespace {
 
 using moki::demo::Bbs;
+using moki::demo::DropType;
 using moki::demo::Emulation;
 using moki::demo::NodeChoices;
 
@@ -27,7 +31,22 @@ Bbs BbsNamed(const std::string& name) {
   if (name == "door32") return Bbs::kDoor32Sys;
   if (name == "doorsys") return Bbs::kDoorSys;
   if (name == "dorinfo") return Bbs::kDorInfo;
-  throw std::runtime_error("--bbs is ra, door32, doorsys or dorinfo, not " + name);
+  if (name == "envy") return Bbs::kEnvy;
+  if (name == "enigma") return Bbs::kEnigma;
+  if (name == "synchronet") return Bbs::kSynchronet;
+  if (name == "synchronet-stdio") return Bbs::kSynchronetStdio;
+  throw std::runtime_error(
+      "--bbs is ra, door32, doorsys, dorinfo, envy, enigma, synchronet or synchronet-stdio, "
+      "not " +
+      name);
+}
+
+// ENiGMA½'s names of its drop-file types.
+DropType DropTypeNamed(const std::string& name) {
+  if (name == "DOOR32") return DropType::kDoor32;
+  if (name == "DOOR") return DropType::kDoor;
+  if (name == "DORINFO") return DropType::kDorInfo;
+  throw std::runtime_error("--drop-type is DOOR32, DOOR or DORINFO, not " + name);
 }
 
 bool ParseOptions(int argc, char** argv, NodeChoices* o) {
@@ -40,6 +59,12 @@ bool ParseOptions(int argc, char** argv, NodeChoices* o) {
     };
     if (a == "--bbs")
       o->bbs = BbsNamed(value());
+    else if (a == "--node")
+      o->node = std::stoul(value());
+    else if (a == "--socket")
+      o->socket = std::stoi(value());
+    else if (a == "--drop-type")
+      o->dropType = DropTypeNamed(value());
     else if (a == "--baud")
       o->baud = std::stoul(value());
     else if (a == "--com")
@@ -84,7 +109,9 @@ int main(int argc, char** argv) {
   NodeChoices o;
   try {
     if (!ParseOptions(argc, argv, &o)) {
-      std::cerr << "usage: make-demo-node NODE_DIR [--bbs ra|door32|doorsys|dorinfo] [--baud N]\n"
+      std::cerr << "usage: make-demo-node NODE_DIR [--bbs ra|door32|doorsys|dorinfo|envy|enigma|\n"
+                   "                      synchronet|synchronet-stdio] [--node N] [--socket N]\n"
+                   "                      [--drop-type DOOR32|DOOR|DORINFO] [--baud N]\n"
                    "                      [--com N] [--user NAME] [--ansi|--plain|--avatar]\n"
                    "                      [--time-left MIN] [--security N] [--language RALFILE]\n"
                    "                      [--step MS] [--hold MS] [--exit-key C] [--text FILE]\n"

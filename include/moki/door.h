@@ -808,8 +808,12 @@ struct DoorRun {
 }  // namespace detail
 
 // A door's whole main: answers --help and --version from `info`, takes the
-// first other argument as the drop file, builds the real platform, runs the
-// body and the exit handler, and answers the exit code for main to return.
+// kit's command line (the drop file or a bare node number, -D, -N, -S,
+// --line, --charset, --console, --config; each as settings over the
+// environment, see moki(7)), makes the drop file's directory the node
+// directory, builds the real platform, runs the body and the exit handler,
+// and answers the exit code for main to return: 64 for a command line it
+// cannot take, named on standard error.
 inline int RunDoor(const DoorInfo& info, int argc, char** argv, const DoorBody& body) {
   const std::string name(info.name), version(info.version), usage(info.usage);
   detail::DoorRun run{info, body};

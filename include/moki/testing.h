@@ -38,8 +38,20 @@ using namespace std::chrono_literals;
 
 // The BBS that started the door, by the files it leaves: RemoteAccess's
 // Config.RA and EXITINFO.BBS, or the drop file of another BBS alone (the
-// door must then call AddDropFileTypes before StartSession).
-enum class Bbs { kRemoteAccess, kDoor32Sys, kDoorSys, kDorInfo };
+// door must then call AddDropFileTypes before StartSession); the last
+// four are the drop files exactly as those BBSes write them: Envy's four
+// lower-case files, ENiGMA½'s DOOR32.SYS with no socket, Synchronet's
+// DOOR32.SYS of its socket mode (socket 16) and of its standard I/O mode.
+enum class Bbs {
+  kRemoteAccess,
+  kDoor32Sys,
+  kDoorSys,
+  kDorInfo,
+  kEnvy,
+  kEnigma,
+  kSynchronet,
+  kSynchronetStdio
+};
 enum class Terminal { kPlain, kAnsi, kAvatar };
 
 // The choices of make-demo-node.

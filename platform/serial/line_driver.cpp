@@ -120,6 +120,7 @@ uint16_t LineDriver::Init(uint16_t port) {
   if (!opened.line) return 0;
 
   line_ = std::move(opened.line);
+  lastLineHandle_ = line_->ReadHandle();
   telnet_ = opened.telnet;
   stdio_ = wanted->kind == LineSetting::Kind::kStdio;
   hungUp_ = false;
@@ -160,8 +161,9 @@ OpenedLine LineDriver::OpenFor(const LineSetting& wanted, bool& negotiate) {
     // The BBS has already agreed the options with its caller.
     negotiate = listen;
   }
-  return {std::make_unique<SocketLine>(keptSocket_, keptSocket_, false), LineError::kNone,
-          wanted.telnet};
+  return {
+      std::make_unique<SocketLine>(keptSocket_, keptSocket_, false, SocketLine::Connection::kOwn),
+      LineError::kNone, wanted.telnet};
 }
 
 int LineDriver::AwaitCaller(const LineSetting& wanted, LineError& error) {

@@ -85,8 +85,12 @@ class LineDriver final : public FossilDriver {
   LineError LastError() const { return error_; }
   // System calls made on lines so far, for the benchmark.
   uint64_t SystemCalls() const;
+  // The read descriptor of the last line opened (-1 before any), kept once
+  // it is let go: whether standard error was the caller's line.
+  int LastLineHandle() const { return lastLineHandle_; }
 
  private:
+  int lastLineHandle_ = -1;
   std::optional<LineSetting> WantedLine(uint16_t port);
   OpenedLine OpenFor(const LineSetting& wanted, bool& negotiate);
   int AwaitCaller(const LineSetting& wanted, LineError& error);

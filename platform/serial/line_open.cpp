@@ -42,8 +42,9 @@ OpenedLine AdoptDescriptors(int readFd, int writeFd, bool telnetOnSocket, bool f
     return Failed(LineError::kBadDescriptor);
   }
   if (readKind == DescriptorKind::kSocket && writeKind == DescriptorKind::kSocket) {
-    return {std::make_unique<SocketLine>(readFd, writeFd, false), LineError::kNone,
-            telnetOnSocket || forceTelnet};
+    return {
+        std::make_unique<SocketLine>(readFd, writeFd, false, SocketLine::Connection::kHandedOver),
+        LineError::kNone, telnetOnSocket || forceTelnet};
   }
   if (readKind == DescriptorKind::kTerminal) {
     LineError error = LineError::kNone;

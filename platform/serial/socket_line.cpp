@@ -33,11 +33,17 @@ size_t SocketLine::QueuedOutput() {
   return static_cast<size_t>(queued);
 }
 
+// Only a connection of the door's own is shut down. One handed over (the
+// BBS's socket, fd:N, stdio) is the BBS's: it takes the call back on it, so
+// the door lets go of it and ends, as at any other end.
 bool SocketLine::LowerDtr() {
-  if (!Released()) {
-    ++calls_;
-    shutdown(writeFd_, SHUT_RDWR);
+  if (Released()) return true;
+  if (connection_ == Connection::kHandedOver) {
+    Release();
+    return true;
   }
+  ++calls_;
+  shutdown(writeFd_, SHUT_RDWR);
   return true;
 }
 

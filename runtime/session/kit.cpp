@@ -73,7 +73,8 @@ void Kit::ResetSessionRecords() {
   ConfigRecord& config = with_.config.configRecord;
   config.Clear();
   with_.config.modemRecord.Clear();
-  config.SetLogFileName(programDirectory + "MOKI.LOG");
+  // In the node directory, which the sysop can write.
+  config.SetLogFileName(startDirectory + "MOKI.LOG");
   config.SetU8(ConfigRecord::kStatusBackground, 7);
   config.SetU8(ConfigRecord::kWantsChatForeground, 7);
 }

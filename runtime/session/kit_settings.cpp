@@ -3,6 +3,7 @@
 #include "runtime/session/kit_settings.h"
 
 #include <cctype>
+#include <filesystem>
 
 #include "platform/file_trust.h"
 #include "runtime/input/hot_keys.h"
@@ -13,6 +14,12 @@
 
 namespace moki {
 namespace {
+
+// CMake gives the install's etc/ as a path from its bin/; a build without
+// it looks no further than beside the program.
+#ifndef MOKI_SYSCONF_FROM_BIN
+#define MOKI_SYSCONF_FROM_BIN ""
+#endif
 
 constexpr char kFileName[] = "moki.ini";
 constexpr std::size_t kMaxLines = 500;
@@ -58,6 +65,8 @@ class SettingsReader {
       TakeCharset(n, value);
     } else if (key == "monitor_programs") {
       TakeMonitorPrograms(n, value);
+    } else if (key == "dropfile") {
+      settings.dropFile = value;
     } else if (auto macro = MacroNumber(key)) {
       TakeMacro(n, key, *macro, value);
     } else {
@@ -123,9 +132,11 @@ void ShowNotices(const SysopMessage& tellSysop, const std::vector<std::string>& 
 }
 
 // The keys Config.RA has its own place for, on a call that has none.
-void FillWhatConfigLacks(const KitSettingsNeighbours& with, const KitSettings& settings) {
+void FillWhatConfigLacks(const KitSettingsNeighbours& with, const KitSettings& settings,
+                         const PString& startDirectory) {
   ConfigRecord& config = with.config;
-  if (settings.logFile) with.logFile = *settings.logFile;
+  // The node directory is the sysop's to write; the program's often is not.
+  with.logFile = settings.logFile ? *settings.logFile : startDirectory + "MOKI.LOG";
   for (std::size_t i = 0; i < KitSettings::kMacros; ++i) {
     if (settings.macros[i])
       config.SetStr(ConfigRecord::kFunctionKeyMacros + i * kMacroSize, KitSettings::kMacroWidth,
@@ -139,11 +150,11 @@ void FillWhatConfigLacks(const KitSettingsNeighbours& with, const KitSettings& s
 
 // Its macros run commands and its log names a file to write: a file another
 // local user could have written is not taken.
-bool Trusted(const KitSettingsNeighbours& with, const PString& path) {
-  const std::optional<std::string> host = with.files.HostPath(path);
+bool Trusted(FileSystem& files, const SysopMessage& tellSysop, const PString& path) {
+  const std::optional<std::string> host = files.HostPath(path);
   const std::string why = host ? WhyFileNotTrusted(*host) : std::string();
   if (why.empty()) return true;
-  with.tellSysop("\xfe " + path + " is not used: " + why + " (chmod o-w, or chown)\r\n");
+  tellSysop("\xfe " + path + " is not used: " + why + " (chmod o-w, or chown)\r\n");
   return false;
 }
 
@@ -156,35 +167,98 @@ KitSettings ParseKitSettings(std::string_view fileName, const std::vector<PStrin
   return reader.settings;
 }
 
-std::vector<KitSettingsPlace> KitSettingsPlaces(const Environment& env, const Kit& kit,
-                                                const PString& dropFilePath) {
-  const std::optional<std::string> named = env.Get("MOKI_CONFIG");
-  if (named && !named->empty()) return {{PString(*named), true}};
-  std::vector<KitSettingsPlace> places;
-  const PString dropDirectory = DirectoryOf(dropFilePath);
-  if (!dropDirectory.empty() && kit.FullPath(dropDirectory) != kit.startDirectory)
-    places.push_back({kit.FullPath(dropDirectory) + kFileName, false});
-  places.push_back({kit.startDirectory + kFileName, false});
-  return places;
+namespace {
+
+// The places after the drop file's own directory.
+void AddCommonPlaces(std::vector<KitSettingsPlace>& places, const PString& startDirectory,
+                     const PString& programDirectory) {
+  places.push_back({startDirectory + kFileName, false});
+  if (programDirectory.empty()) return;
+  if (programDirectory != startDirectory) places.push_back({programDirectory + kFileName, false});
+  const std::string_view fromBin = MOKI_SYSCONF_FROM_BIN;
+  if (!fromBin.empty()) {
+    const std::filesystem::path etc =
+        (std::filesystem::path(std::string(programDirectory)) / fromBin).lexically_normal();
+    places.push_back({AddBackslash(etc.string()) + kFileName, false});
+  }
 }
 
-void LoadKitSettings(Kit& kit, const KitSettingsNeighbours& with) {
-  kit.settings = {};
-  kit.settingsPath.clear();
-  for (const KitSettingsPlace& place : KitSettingsPlaces(with.env, kit, with.dropFilePath)) {
-    if (!Trusted(with, place.path)) break;
+struct FoundSettings {
+  KitSettings settings;
+  PString path;  // empty: none read
+};
+
+// The first settings file of the places, with what was wrong in it.
+FoundSettings ReadFirstSettings(FileSystem& files, const std::vector<KitSettingsPlace>& places,
+                                const SysopMessage& tellSysop) {
+  FoundSettings found;
+  for (const KitSettingsPlace& place : places) {
+    if (!Trusted(files, tellSysop, place.path)) break;
     std::vector<std::string> notices;
     const PString name = place.path.substr(DirectoryOf(place.path).size());
     std::optional<std::vector<PString>> lines =
-        LoadDropFile(with.files, place.path, name, kMaxLines, !place.named, notices);
+        LoadDropFile(files, place.path, name, kMaxLines, !place.named, notices);
     if (lines) {
-      kit.settings = ParseKitSettings(std::string(place.path), *lines, notices);
-      kit.settingsPath = place.path;
+      found.settings = ParseKitSettings(std::string(place.path), *lines, notices);
+      found.path = place.path;
     }
-    ShowNotices(with.tellSysop, notices);
+    ShowNotices(tellSysop, notices);
     if (lines || place.named || !notices.empty()) break;
   }
-  if (with.detectedBbs != BbsConfig::kRemoteAccess) FillWhatConfigLacks(with, kit.settings);
+  return found;
+}
+
+std::vector<KitSettingsPlace> NamedPlace(const Environment& env) {
+  const std::optional<std::string> named = env.Get("MOKI_CONFIG");
+  if (named && !named->empty()) return {{PString(*named), true}};
+  return {};
+}
+
+}  // namespace
+
+std::vector<KitSettingsPlace> KitSettingsPlaces(const Environment& env, const Kit& kit,
+                                                const PString& dropFilePath) {
+  std::vector<KitSettingsPlace> places = NamedPlace(env);
+  if (!places.empty()) return places;
+  const PString dropDirectory = DirectoryOf(dropFilePath);
+  if (!dropDirectory.empty() && kit.FullPath(dropDirectory) != kit.startDirectory)
+    places.push_back({kit.FullPath(dropDirectory) + kFileName, false});
+  AddCommonPlaces(places, kit.startDirectory, kit.programDirectory);
+  return places;
+}
+
+std::optional<PString> DropFileFromSettings(FileSystem& files, const Environment& env,
+                                            const PString& startDirectory,
+                                            const PString& programDirectory,
+                                            const SysopMessage& tellSysop) {
+  std::vector<KitSettingsPlace> places = NamedPlace(env);
+  if (places.empty()) AddCommonPlaces(places, startDirectory, programDirectory);
+  // The session reads the file again and tells what is wrong in it then.
+  const FoundSettings found = ReadFirstSettings(files, places, [](std::string_view) {});
+  if (!found.settings.dropFile || found.settings.dropFile->empty()) return std::nullopt;
+  PString path = *found.settings.dropFile;
+  for (std::size_t at;
+       (at = path.find("*N")) != PString::npos || (at = path.find("*n")) != PString::npos;) {
+    const std::optional<std::string> node = env.Get("MOKI_NODE");
+    const std::optional<int64_t> number = node ? ParseDropNumber(*node) : std::nullopt;
+    if (!number || *number < 1 || *number > 255) {
+      tellSysop("\xfe " + found.path +
+                ": dropfile names the node (*N), but no node number was "
+                "given (-N NUMBER, or the number as the only argument)\r\n");
+      return std::nullopt;
+    }
+    path.replace(at, 2, NumberToText(static_cast<int32_t>(*number)));
+  }
+  return path;
+}
+
+void LoadKitSettings(Kit& kit, const KitSettingsNeighbours& with) {
+  const FoundSettings found = ReadFirstSettings(
+      with.files, KitSettingsPlaces(with.env, kit, with.dropFilePath), with.tellSysop);
+  kit.settings = found.settings;
+  kit.settingsPath = found.path;
+  if (with.detectedBbs != BbsConfig::kRemoteAccess)
+    FillWhatConfigLacks(with, kit.settings, kit.startDirectory);
 }
 
 void ApplyInactivityLimit(const KitSettings& settings, DoorHooks& hooks, SysopHotKeys& keys) {

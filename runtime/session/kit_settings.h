@@ -1,11 +1,12 @@
 // The door kit's own small settings file, moki.ini, for what a BBS without
 // Config.RA cannot say: the log, the sysop's Alt-F1 to Alt-F10 macros, the
-// inactivity limit, the status colours, the caller's character set and who
-// may start programs from a monitor's watcher. One
-// "key = value" a line; ";" and "#" start comments. The file is optional;
-// MOKI_CONFIG names one, otherwise moki.ini is looked for beside the drop
-// file and then in the node directory. On a RemoteAccess call Config.RA
-// wins: only the keys it has no place for (inactivity, charset) are taken.
+// inactivity limit, the status colours, the caller's character set, who
+// may start programs from a monitor's watcher, and the drop file of a door
+// started with none. One "key = value" a line; ";" and "#" start comments.
+// The file is optional; MOKI_CONFIG names one, otherwise moki.ini is looked
+// for beside the drop file, in the node directory, beside the program, and
+// in the install's etc/. On a RemoteAccess call Config.RA wins: only the
+// keys it has no place for (inactivity, charset) are taken.
 #pragma once
 
 #include <array>
@@ -42,6 +43,7 @@ struct KitSettings {
   // monitor_programs = group: the monitor directory's group may start
   // programs from a watcher, not only the door's own user and root.
   bool groupStartsPrograms = false;
+  std::optional<PString> dropFile;  // *N the node
 
   bool operator==(const KitSettings&) const = default;
 };
@@ -52,13 +54,24 @@ KitSettings ParseKitSettings(std::string_view fileName, const std::vector<PStrin
                              std::vector<std::string>& notices);
 
 // Where the call's settings file is: MOKI_CONFIG when set (then it must be
-// there), else moki.ini beside the drop file, else in the start directory.
+// there), else moki.ini beside the drop file, else in the start directory,
+// else beside the program, else in the install's etc/ (etc/ beside the
+// program's bin/, or /etc for /usr/bin).
 struct KitSettingsPlace {
   PString path;
   bool named = false;  // by MOKI_CONFIG
 };
 std::vector<KitSettingsPlace> KitSettingsPlaces(const Environment& env, const Kit& kit,
                                                 const PString& dropFilePath);
+
+// The drop file the settings name (`dropfile`, its *N the node that
+// MOKI_NODE gives), for a door started without one; looked for in the
+// places above but beside a drop file. Nothing when no settings file names
+// one; a *N with no node known is told.
+std::optional<PString> DropFileFromSettings(FileSystem& files, const Environment& env,
+                                            const PString& startDirectory,
+                                            const PString& programDirectory,
+                                            const SysopMessage& tellSysop);
 
 // What the settings are read from and put into besides the kit.
 struct KitSettingsNeighbours {

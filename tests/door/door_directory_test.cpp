@@ -1,5 +1,5 @@
-// Where the door reads dravik.cfg and dravik.txt: DRAVIK_DIR, beside the
-// program, or the install's data directory.
+// Where the door reads dravik.cfg and dravik.txt: DRAVIK_DIR, the node
+// directory, beside the program, or the install's data directory.
 #include "door/door_directory.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@
 namespace moki::testing {
 namespace {
 
-TEST(DoorDirectory, DravikDirThenTheProgramsOwnThenTheInstalledData) {
+TEST(DoorDirectory, DravikDirThenTheNodesThenTheProgramsOwnThenTheInstalledData) {
+  const std::string node = "/srv/bbs/node1/";
   const std::string program = "/opt/dravik/bin/";
   const std::string share = "/opt/dravik/share/dravik/";
   struct Case {
@@ -42,10 +43,20 @@ TEST(DoorDirectory, DravikDirThenTheProgramsOwnThenTheInstalledData) {
        share},
       {"NeitherReportsBesideTheProgram", std::nullopt, {}, "../share/dravik", program},
       {"NoInstallLayout", std::nullopt, {share + "dravik.cfg"}, "", program},
+      {"NodesOwnFirst",
+       std::nullopt,
+       {node + "dravik.txt", program + "dravik.cfg", share + "dravik.cfg"},
+       "../share/dravik",
+       node},
+      {"DravikDirOverTheNodes",
+       "/srv/doors/dravik",
+       {node + "dravik.cfg"},
+       "",
+       "/srv/doors/dravik/"},
   };
   for (const Case& c : cases) {
     const FileThere there = [&](const std::string& path) { return c.there.contains(path); };
-    EXPECT_EQ(FindDoorDirectory(c.dravikDir, program, there, c.dataFromProgram), c.directory)
+    EXPECT_EQ(FindDoorDirectory(c.dravikDir, node, program, there, c.dataFromProgram), c.directory)
         << c.name;
   }
 }

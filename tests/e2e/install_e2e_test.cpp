@@ -69,11 +69,17 @@ TEST_F(Installed, ProgramsPagesAndDocsUnderThePrefix) {
   EXPECT_TRUE(node.ReadFile("out").starts_with("dravik ")) << node.ReadFile("out");
   EXPECT_EQ(RunTo({prefix + "/bin/dravik", "--help"}, node / "out"), 0);
   EXPECT_TRUE(node.ReadFile("out").starts_with("Usage: dravik")) << node.ReadFile("out");
-  // Anything else is a drop file's path, here one of no known name.
+  // An option it does not know is named, with where to look.
   EXPECT_EQ(RunTo({"/usr/bin/env", "-C", node.path(), "MOKI_CONSOLE=none", prefix + "/bin/dravik",
                    "--help-me"},
                   node / "out"),
-            66);
+            64);
+  EXPECT_EQ(node.ReadFile("out"), "dravik: unknown option '--help-me'; see dravik --help\n");
+  // Anything else is a drop file's path, here one of no known name.
+  EXPECT_EQ(RunTo({"/usr/bin/env", "-C", node.path(), "MOKI_CONSOLE=none", prefix + "/bin/dravik",
+                   "help-me"},
+                  node / "out"),
+            66);  // no drop file of that name: no call
   EXPECT_NE(node.ReadFile("out").find("not a drop file"), std::string::npos)
       << node.ReadFile("out");
 }
@@ -123,6 +129,38 @@ TEST_F(Installed, GuidesDoorSysCommandShowsTheInstalledText) {
   ASSERT_GE(door.Master(), 0);
   Collector caller(door.Master());
   ExpectTheInstalledShow(door, caller, door.Master());
+}
+
+// What make-demo-node writes into a node is what the installed door shows,
+// started from anywhere with the drop file's path; its log is the node's,
+// never bin/MOKI.LOG. With only a node number, the install's etc/moki.ini
+// names the drop file.
+TEST_F(Installed, TheNodesOwnFilesAndLogAndTheDropFileByNode) {
+  serial_tests::TcpPair connection;  // ours: the BBS's socket
+  ASSERT_GE(connection.ours, 0);
+  DoorProcess maker(node.path(),
+                    {prefix + "/bin/make-demo-node", node / "nodes/1", "--bbs", "synchronet",
+                     "--socket", std::to_string(connection.ours), "--step", "1", "--hold", "1"},
+                    {});
+  ASSERT_EQ(maker.Wait(), 0) << maker.Stderr();
+  const std::string text = node.ReadFile("nodes/1/dravik.txt");
+  const std::string nodesFirstLine = text.substr(0, text.find_first_of("\r\n"));
+  ASSERT_NE(nodesFirstLine, installedFirstLine);
+  {
+    Collector caller(connection.theirs);
+    DoorProcess door(node.path(), {prefix + "/bin/dravik", node / "nodes/1/DOOR32.SYS"},
+                     {{"MOKI_CONSOLE", "none"}});
+    EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+    EXPECT_TRUE(caller.WaitFor(nodesFirstLine)) << caller.Text();
+  }
+  std::filesystem::remove(node / "nodes/1/dravik.txt");
+  std::filesystem::create_directories(prefix + "/etc");
+  node.WriteFile("prefix/etc/moki.ini", "dropfile = " + node / "nodes/*N/DOOR32.SYS" + "\n");
+  DoorProcess door(node.path(), {prefix + "/bin/dravik", "1"}, {{"MOKI_CONSOLE", "none"}});
+  EXPECT_EQ(door.Wait(), 2) << "dravik.cfg is the node's, dravik.txt is missing there";
+  EXPECT_NE(node.ReadFile("nodes/1/MOKI.LOG").find("Runtime error 2"), std::string::npos)
+      << door.Stderr();
+  EXPECT_FALSE(std::filesystem::exists(prefix + "/bin/MOKI.LOG"));
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(StartFailure, EachEndsWithItsCodeAndLeavesItsLineInTheLog) {
        {},
        exit_code::kBadConfiguration,
        "Incompatible Remote Access version",
-       "RA1.LOG",
+       "MOKI.LOG",  // a Config.RA of another version names no log to trust
        kConfigWhy + "); no drop file found in " + node.path() + "/"},
       {"a Config.RA that cannot be opened",
        [&] {

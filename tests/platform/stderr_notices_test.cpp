@@ -77,6 +77,60 @@ TEST(StderrNotices, SilentOnlyOnTheCallersLine) {
   close(outCopy);
 }
 
+// Synchronet's standard I/O mode: the door's standard error is the pty the
+// caller is on, whatever said the line is standard input and output. Once
+// the line has been that file, nothing more goes there, even after it was
+// let go (the run-time error notice comes last).
+TEST(StderrNotices, SilentOnceTheLineIsStandardErrorsFile) {
+  Pipe out, other;
+  const int outCopy = dup(out.Writer());
+  int handle = -1;
+  StderrNotices notices(false, out.Writer(), {-1, -1});
+  notices.SilentOnLine([&] { return handle; });
+  notices.Notice("before\r\n");
+  EXPECT_EQ(out.Drain(), "before\n") << "no line yet";
+  handle = other.Reader();
+  notices.Notice("elsewhere\r\n");
+  EXPECT_EQ(out.Drain(), "elsewhere\n") << "a line of another file";
+  handle = outCopy;
+  notices.Notice("on the line\r\n");
+  handle = -1;
+  notices.Notice("Runtime error 2 at 0001:0059.\r\n");
+  EXPECT_EQ(out.Drain(), "");
+  EXPECT_TRUE(notices.Silent());
+  close(outCopy);
+}
+
+// Standard error shares its file with standard input: what is told before
+// the line opens waits, and goes out only when the line is another file.
+TEST(StderrNotices, BesideStandardInputNoticesWaitForTheLine) {
+  for (const bool lineIsStderr : {true, false}) {
+    Pipe out, other;
+    const int outCopy = dup(out.Writer());
+    int handle = -1;
+    StderrNotices notices(false, out.Writer(), {outCopy, other.Writer()});
+    notices.SilentOnLine([&] { return handle; });
+    notices.Notice("\xfe DOOR32.SYS line 1\r\n");
+    EXPECT_EQ(out.Drain(), "") << "not yet known whose it is";
+    handle = lineIsStderr ? outCopy : other.Reader();
+    notices.Notice("later\r\n");
+    notices.WriteHeld();
+    EXPECT_EQ(out.Drain(), lineIsStderr ? "" : "\xe2\x96\xa0 DOOR32.SYS line 1\nlater\n")
+        << lineIsStderr;
+    close(outCopy);
+  }
+  // No line at all (a local call): told at the end.
+  Pipe out, other;
+  const int outCopy = dup(out.Writer());
+  StderrNotices notices(false, out.Writer(), {outCopy, other.Writer()});
+  notices.SilentOnLine([] { return -1; });
+  notices.Notice("x\r\n");
+  EXPECT_EQ(out.Drain(), "");
+  notices.WriteHeld();
+  EXPECT_EQ(out.Drain(), "x\n");
+  close(outCopy);
+}
+
 TEST(StderrNotices, ClosedDescriptorStaysSilent) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

@@ -1,5 +1,6 @@
 // The driver on an inherited socket (fd:N and fd:N:raw): telnet framing both
-// ways, answers to negotiation, carrier and hang-up, DTR as shutdown, break,
+// ways, answers to negotiation, carrier and hang-up, DTR handing the socket
+// back, break,
 // drain, and a caller that floods while it does not read.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -160,14 +161,18 @@ TEST_F(SocketLine, HangUpWhileTheBufferIsFullEndsTheWait) {
   EXPECT_FALSE(FreshStatus() & fossil::kCarrier);
 }
 
-TEST_F(SocketLine, LoweringDtrShutsTheConnectionButLeavesTheDescriptor) {
+// A hang-up (Alt-H) on a socket the BBS handed over: the door lets go of
+// it and ends; the BBS takes the call back on it, both ways.
+TEST_F(SocketLine, LoweringDtrHandsTheSocketBackWithoutShuttingItDown) {
   Open();
   driver.SetDtr(false);
   EXPECT_FALSE(FreshStatus() & fossil::kCarrier);
-  char byte;
-  EXPECT_EQ(read(sockets.theirs, &byte, 1), 0) << "the caller sees the end";
   driver.Deinit();
   EXPECT_NE(fcntl(sockets.ours, F_GETFD), -1) << "inherited, so not closed";
+  EXPECT_EQ(write(sockets.ours, "k", 1), 1);
+  EXPECT_EQ(ReadBytes(sockets.theirs, 1), "k") << "the caller still hears the BBS";
+  EXPECT_EQ(write(sockets.theirs, "j", 1), 1);
+  EXPECT_EQ(ReadBytes(sockets.ours, 1), "j") << "and the BBS the caller";
 }
 
 TEST_F(SocketLine, DeinitLeavesTheInheritedSocketOpenAndWorking) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 
 #include "fakes/node_fixture.h"
@@ -40,6 +41,7 @@ TEST(KitSettingsFile, LinesAsTheSysopWritesThem) {
   full.statusForeground = 15;
   full.statusBackground = 1;
   full.charset = "utf8";
+  full.dropFile = "/opt/envy/run/tmp/*N/door32.sys";
   KitSettings macro60;
   macro60.macros[1] = std::string(60, 'x');
   KitSettings emptyLog;
@@ -52,7 +54,7 @@ TEST(KitSettingsFile, LinesAsTheSysopWritesThem) {
       {"every key, blanks and comments",
        {"; the door kit's settings", "# also a comment", "", "  log = /var/log/bbs/moki*N.log  ",
         "macro1=#NEWS", "MACRO10 = /usr/bin/who", "Inactivity = 10", "status_foreground = 15",
-        "status_background = 1", "charset = UTF8"},
+        "status_background = 1", "charset = UTF8", "dropfile = /opt/envy/run/tmp/*N/door32.sys"},
        full,
        ""},
       {"nothing at all", {}, {}, ""},
@@ -213,6 +215,67 @@ TEST_F(KitSettingsCall, AFileEveryUserCanWriteIsNotTaken) {
   EXPECT_NE(notices.text.find("\xfe " + Dir() + "moki.ini is not used: every user can write it"),
             std::string::npos)
       << notices.text;
+}
+
+// Without a `log`, the log of a drop-file call is in the node directory,
+// which the sysop can write, not beside the program.
+TEST_F(KitSettingsCall, TheDefaultLogIsInTheNodeDirectory) {
+  node.WriteFile("DOOR32.SYS", kDoor32);
+  node.MakeDirectory("bin");
+  EXPECT_EQ(RunDoor([&] {
+              rt->kit.programDirectory = Dir() + "bin/";
+              rt->dropTypes.RegisterDropFileTypes("");
+              rt->kit.StartSession();
+              rt->log.WriteLog("Hello");
+            }),
+            0);
+  EXPECT_NE(node.ReadFile("MOKI.LOG").find("Hello"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(node / "bin/MOKI.LOG"));
+  EXPECT_EQ(notices.text.find("\xfe"), std::string::npos) << notices.text;
+}
+
+// Envy passes only the node number: one settings file names every node's
+// drop file, found with no argument or variable, beside the program.
+TEST_F(KitSettingsCall, TheDropFileBySettingsForANodeNumber) {
+  node.MakeDirectory("bin");
+  node.MakeDirectory("run");
+  node.WriteFile("bin/moki.ini", "dropfile = " + node / "run/*N/door32.sys" + "\n");
+  const PString program = Dir() + "bin/";
+  struct Case {
+    const char* title;
+    std::map<std::string, std::string> env;
+    std::optional<PString> dropFile;
+    std::string notice;
+  } const cases[] = {
+      {"node 2", {{"MOKI_NODE", "2"}}, PString(node / "run/2/door32.sys"), ""},
+      {"no node to fill in",
+       {},
+       std::nullopt,
+       "bin/moki.ini: dropfile names the node (*N), but no node number was given"},
+      {"MOKI_CONFIG names another file",
+       {{"MOKI_NODE", "2"}, {"MOKI_CONFIG", node / "none.ini"}},
+       std::nullopt,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    env.values.clear();
+    for (const auto& [name, value] : c.env) env.values[name] = value;
+    std::string told;
+    EXPECT_EQ(DropFileFromSettings(files, env, Dir(), program,
+                                   [&](std::string_view text) { told += text; }),
+              c.dropFile);
+    if (c.notice.empty()) {
+      EXPECT_EQ(told, "");
+    } else {
+      EXPECT_NE(told.find(c.notice), std::string::npos) << told;
+    }
+  }
+  // The node directory's own settings come first.
+  env.values = {{"MOKI_NODE", "3"}};
+  node.WriteFile("moki.ini", "dropfile = DOOR.SYS\n");
+  EXPECT_EQ(DropFileFromSettings(files, env, Dir(), program, [](std::string_view) {}),
+            PString("DOOR.SYS"));
 }
 
 // A log in a directory that is not there: the sysop hears of it once, and
