@@ -51,6 +51,24 @@ std::string SettingProblem(const LineSetting& parsed) {
   return {};
 }
 
+// As the driver tells it once the line is open; here from a look at the
+// descriptor.
+bool SocketOrTelnet(const LineSetting& parsed) {
+  struct stat st {};
+  switch (parsed.kind) {
+    case LineSetting::Kind::kDescriptor:
+      return fstat(parsed.descriptor, &st) == 0 && S_ISSOCK(st.st_mode);
+    case LineSetting::Kind::kStdio:
+      return parsed.telnet || (fstat(STDIN_FILENO, &st) == 0 && S_ISSOCK(st.st_mode));
+    case LineSetting::Kind::kListen:
+      return true;
+    case LineSetting::Kind::kDevice:
+    case LineSetting::Kind::kConnect:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 LineProbe PosixCallProbe::ProbeLine(uint16_t port, int offeredSocket) {
@@ -59,6 +77,7 @@ LineProbe PosixCallProbe::ProbeLine(uint16_t port, int offeredSocket) {
   LineProbe probe;
   if (!setting && offeredSocket >= 0) {
     probe.line = "the BBS's socket " + std::to_string(offeredSocket);
+    probe.socketOrTelnet = true;
     probe.problem = DescriptorProblem(offeredSocket, true);
     probe.fix =
         "make the BBS start the door with its socket inherited (\"pass socket handle\", "
@@ -74,6 +93,7 @@ LineProbe PosixCallProbe::ProbeLine(uint16_t port, int offeredSocket) {
     return probe;
   }
   probe.problem = SettingProblem(*parsed);
+  probe.socketOrTelnet = SocketOrTelnet(*parsed);
   probe.fix = "set " + variable + " to the caller's line: " + kLineForms;
   return probe;
 }

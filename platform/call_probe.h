@@ -16,6 +16,8 @@ struct LineProbe {
   std::string line;     // what the port would use ("MOKI_COM1=/dev/ttyS0")
   std::string problem;  // empty when it looks usable
   std::string fix;
+  // A socket handed over or a telnet line (see fossil_driver.h).
+  bool socketOrTelnet = false;
 };
 
 class CallProbe {

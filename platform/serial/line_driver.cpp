@@ -97,6 +97,7 @@ uint16_t LineDriver::Init(uint16_t port) {
   line_ = std::move(opened.line);
   telnet_ = opened.telnet;
   stdio_ = wanted->kind == LineSetting::Kind::kStdio;
+  socketOrTelnet_ = wanted->kind != LineSetting::Kind::kConnect && (opened.socket || telnet_);
   hungUp_ = false;
   dcd_ = true;
   osQueued_ = 0;
@@ -129,14 +130,14 @@ OpenedLine LineDriver::OpenFor(const LineSetting& wanted, bool& negotiate) {
     LineError error = LineError::kNone;
     keptSocket_ = listen ? AwaitCaller(wanted, error)
                          : ConnectToBbs(wanted.host, wanted.tcpPort, signals_, error, connectRetry);
-    if (keptSocket_ < 0) return {nullptr, error, false};
+    if (keptSocket_ < 0) return {nullptr, error, false, false};
     keptSetting_ = wanted;
     decoder_ = TelnetDecoder{};
     // The BBS has already agreed the options with its caller.
     negotiate = listen;
   }
   return {std::make_unique<SocketLine>(keptSocket_, keptSocket_, false), LineError::kNone,
-          wanted.telnet};
+          wanted.telnet, true};
 }
 
 int LineDriver::AwaitCaller(const LineSetting& wanted, LineError& error) {

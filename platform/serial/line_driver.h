@@ -72,6 +72,7 @@ class LineDriver final : public FossilDriver {
   void SetCallerWait(CallerWait* wait) override { callerWait_ = wait; }
   std::string InitFailure() const override;
   bool LineGone() const override { return gone_; }
+  bool SocketOrTelnetLine() const override { return line_ && socketOrTelnet_; }
   void SetCharset(LineCharset charset) override;
   int64_t HeldInputDueInMs() const override;
   void WatchCursorReport(uint32_t milliseconds) override;
@@ -120,6 +121,7 @@ class LineDriver final : public FossilDriver {
   bool hungUp_ = false;
   bool telnet_ = false;
   bool stdio_ = false;
+  bool socketOrTelnet_ = false;
   bool dcd_ = true;
   size_t osQueued_ = 0;
   int64_t lastRefreshUs_ = 0;

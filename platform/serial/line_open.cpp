@@ -43,7 +43,7 @@ OpenedLine AdoptDescriptors(int readFd, int writeFd, bool telnetOnSocket, bool f
   }
   if (readKind == DescriptorKind::kSocket && writeKind == DescriptorKind::kSocket) {
     return {std::make_unique<SocketLine>(readFd, writeFd, false), LineError::kNone,
-            telnetOnSocket || forceTelnet};
+            telnetOnSocket || forceTelnet, true};
   }
   if (readKind == DescriptorKind::kTerminal) {
     LineError error = LineError::kNone;
@@ -52,7 +52,9 @@ OpenedLine AdoptDescriptors(int readFd, int writeFd, bool telnetOnSocket, bool f
     return {std::move(line), LineError::kNone, forceTelnet};
   }
   if (readKind == DescriptorKind::kPipe || readKind == DescriptorKind::kSocket) {
-    return OpenPipes(readFd, writeFd, forceTelnet);
+    OpenedLine opened = OpenPipes(readFd, writeFd, forceTelnet);
+    opened.socket = readKind == DescriptorKind::kSocket;
+    return opened;
   }
   return Failed(LineError::kNotATerminal);
 }

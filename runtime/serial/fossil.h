@@ -86,6 +86,8 @@ class FossilPort {
   // A socket the BBS handed over for a port in its drop file.
   void OfferSocket(uint16_t port, int descriptor) { driver_.OfferSocket(port, descriptor); }
   bool HangUpWakesWait() const { return driver_.HangUpWakesWait(); }
+  // A socket handed over or a telnet line, once open (see fossil_driver.h).
+  bool SocketOrTelnetLine() const;
   // The caller's character set from here on; what was sent before goes out
   // as it was written.
   void SetCharset(LineCharset charset);

@@ -6,6 +6,7 @@
 
 #include "platform/file_trust.h"
 #include "runtime/input/hot_keys.h"
+#include "runtime/serial/charset_setting.h"
 #include "runtime/session/bbs_config.h"
 #include "runtime/session/drop_file_lines.h"
 #include "runtime/session/kit.h"
@@ -79,12 +80,13 @@ class SettingsReader {
   }
 
   void TakeCharset(int n, const PString& value) {
-    const std::string name = LowerCase(value);
-    if (name != "cp437" && name != "utf8" && name != "auto") {
+    static constexpr const char* kNames[] = {"cp437", "utf8", "auto"};
+    const std::optional<CharsetChoice> choice = ParseCharsetName(value);
+    if (!choice) {
       Notice(n, "charset", "'" + value + "' is not cp437, utf8 or auto, ignored");
       return;
     }
-    settings.charset = name;
+    settings.charset = kNames[static_cast<int>(*choice)];
   }
 
   std::optional<int64_t> Number(int n, std::string_view key, const PString& value, int64_t low,

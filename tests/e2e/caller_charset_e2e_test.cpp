@@ -45,18 +45,28 @@ class CallerCharsetE2e : public DoorNodeTest {
   static constexpr auto kShortOfTheShow = std::chrono::seconds(15);
 };
 
+// A listen line's caller is asked unless the sysop sets the character set,
+// in the environment or in moki.ini (written as a sysop would write it).
 TEST_F(CallerCharsetE2e, ListenLineCallerInCp437AndInUtf8) {
   MakeShow();
   struct {
     std::string charset;
+    std::string iniCharset;  // moki.ini's charset line, empty for none
     std::string key;
     std::string shown;
     std::string notShown;
+    bool asked;
   } const cases[] = {
-      {"", kExitKeyCp437, kCp437Line, "\xe2\x96\x91"},
-      {"utf8", kExitKeyUtf8, kUtf8Line, "\xb0\xb1\xb2"},
+      {"cp437", "", kExitKeyCp437, kCp437Line, "\xe2\x96\x91", false},
+      {"utf8", "", kExitKeyUtf8, kUtf8Line, "\xb0\xb1\xb2", false},
+      {"", "charset = UTF-8", kExitKeyUtf8, kUtf8Line, "\xb0\xb1\xb2", false},
+      // Unset: auto; this caller does not answer, so CP437.
+      {"", "", kExitKeyCp437, kCp437Line, "\xe2\x96\x91", true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset + "/" + c.iniCharset);
+    std::filesystem::remove(node / "moki.ini");
+    if (!c.iniCharset.empty()) node.WriteFile("moki.ini", c.iniCharset + "\n");
     const uint16_t port = serial_tests::FreeTcpPort();
     DoorProcess door(node.path(), {node / "dravik"},
                      Environment("listen:127.0.0.1:" + std::to_string(port), c.charset));
@@ -69,10 +79,29 @@ TEST_F(CallerCharsetE2e, ListenLineCallerInCp437AndInUtf8) {
     received.Stop();
     const std::string text = received.Text();
     EXPECT_EQ(text.find(c.notShown), std::string::npos) << c.charset;
-    EXPECT_EQ(text.find("\x1b[6n"), std::string::npos) << "nothing is asked unless auto";
+    EXPECT_EQ(text.find("\x1b[6n") != std::string::npos, c.asked);
+    EXPECT_EQ(door.Stderr().find("charset"), std::string::npos) << door.Stderr();
     close(caller);
     ExpectWrittenBack();
   }
+}
+
+// A connect-back line's BBS translates for each caller: unset, the door
+// sends CP437 and asks nothing.
+TEST_F(CallerCharsetE2e, ConnectBackLineKeepsCp437UnlessSet) {
+  MakeShow();
+  serial_tests::TestListener bbs;
+  DoorProcess door(node.path(), {node / "dravik"},
+                   Environment("connect:127.0.0.1:" + std::to_string(bbs.port) + ":raw", ""));
+  const int caller = bbs.Accept();
+  ASSERT_GE(caller, 0);
+  Collector received(caller);
+  ASSERT_TRUE(received.WaitFor(kCp437Line)) << received.Text();
+  serial_tests::WriteAll(caller, kExitKeyCp437);
+  EXPECT_EQ(door.Wait(kShortOfTheShow), 0) << door.Stderr();
+  received.Stop();
+  EXPECT_EQ(received.Text().find("\x1b[6n"), std::string::npos);
+  close(caller);
 }
 
 TEST_F(CallerCharsetE2e, AutoAsksTheTerminalOnAConnectBackLine) {

@@ -83,6 +83,9 @@ class FakeFossilDriver final : public FossilDriver {
     Log("OfferSocket " + std::to_string(port) + " " + std::to_string(descriptor));
   }
 
+  bool socketOrTelnet = false;  // what SocketOrTelnetLine says
+  bool SocketOrTelnetLine() const override { return socketOrTelnet; }
+
   LineCharset charset = LineCharset::kCp437;
   // What CursorReport answers once a watch has started.
   std::optional<CursorPosition> cursorReport;

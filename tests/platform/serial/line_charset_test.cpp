@@ -135,5 +135,40 @@ TEST_F(LineCharset, WatchThatHadItsTimeLetsGoOfAnEsc) {
   EXPECT_FALSE(driver.CursorReport());
 }
 
+// Which lines give an ANSI caller the question by default: a socket however
+// it came, a telnet line; not a pty nor a connect-back line.
+TEST(LineKind, SocketsAndTelnetLinesAreTold) {
+  SocketPair sockets;
+  PtyPair pty;
+  TestListener bbs;
+  MapEnvironment env;
+  SettableSignals signals;
+  StepTime time;
+  struct {
+    std::string setting;
+    bool socketOrTelnet;
+  } const cases[] = {
+      {"fd:" + std::to_string(sockets.ours), true},
+      {"fd:" + std::to_string(sockets.ours) + ":raw", true},
+      {pty.path, false},
+      {"fd:" + std::to_string(pty.slave), false},
+      {"connect:127.0.0.1:" + std::to_string(bbs.port), false},
+  };
+  for (const auto& c : cases) {
+    LineDriver driver{env, signals, time.Source()};
+    env.values["MOKI_COM1"] = c.setting;
+    ASSERT_EQ(driver.Init(0), fossil::kInitAnswer) << c.setting;
+    EXPECT_EQ(driver.SocketOrTelnetLine(), c.socketOrTelnet) << c.setting;
+    driver.Deinit();
+    EXPECT_FALSE(driver.SocketOrTelnetLine()) << "closed: " << c.setting;
+  }
+  // A socket the BBS names in its drop file.
+  LineDriver driver{env, signals, time.Source()};
+  env.values.erase("MOKI_COM1");
+  driver.OfferSocket(0, sockets.ours);
+  ASSERT_EQ(driver.Init(0), fossil::kInitAnswer);
+  EXPECT_TRUE(driver.SocketOrTelnetLine());
+}
+
 }  // namespace
 }  // namespace moki::serial_tests

@@ -15,12 +15,17 @@ using testing::FakePlatform;
 TEST(CharsetSetting, ReadFromTheEnvironment) {
   struct {
     const char* text;  // nullptr: unset
-    CharsetChoice choice;
+    std::optional<CharsetChoice> choice;
     std::string unknown;
   } const cases[] = {
-      {nullptr, CharsetChoice::kCp437, ""},        {"", CharsetChoice::kCp437, ""},
-      {"cp437", CharsetChoice::kCp437, ""},        {"UTF8", CharsetChoice::kUtf8, ""},
-      {"utf-8", CharsetChoice::kUtf8, ""},         {"Auto", CharsetChoice::kAuto, ""},
+      {nullptr, std::nullopt, ""},
+      {"", std::nullopt, ""},
+      {"  ", std::nullopt, ""},
+      {"cp437", CharsetChoice::kCp437, ""},
+      {"UTF8", CharsetChoice::kUtf8, ""},
+      {"utf-8", CharsetChoice::kUtf8, ""},
+      {" UTF-8 ", CharsetChoice::kUtf8, ""},
+      {"Auto", CharsetChoice::kAuto, ""},
       {"latin1", CharsetChoice::kCp437, "latin1"},
   };
   for (const auto& c : cases) {
@@ -32,23 +37,57 @@ TEST(CharsetSetting, ReadFromTheEnvironment) {
   }
 }
 
-// The settings file's charset applies where MOKI_CHARSET says nothing.
+// The settings file's charset applies where MOKI_CHARSET says nothing; the
+// setting knows where it came from.
 TEST(CharsetSetting, TheEnvironmentWinsOverTheSettingsFile) {
   struct {
     const char* env;  // nullptr: unset
     std::optional<std::string> file;
-    CharsetChoice choice;
+    std::optional<CharsetChoice> choice;
+    std::string source;
   } const cases[] = {
-      {nullptr, "utf8", CharsetChoice::kUtf8},        {"", "auto", CharsetChoice::kAuto},
-      {"cp437", "utf8", CharsetChoice::kCp437},       {"utf8", std::nullopt, CharsetChoice::kUtf8},
-      {nullptr, std::nullopt, CharsetChoice::kCp437},
+      {nullptr, "utf8", CharsetChoice::kUtf8, "charset = utf8 in /n/moki.ini"},
+      {"", "auto", CharsetChoice::kAuto, "charset = auto in /n/moki.ini"},
+      {" ", "auto", CharsetChoice::kAuto, "charset = auto in /n/moki.ini"},
+      {"cp437", "utf8", CharsetChoice::kCp437, "MOKI_CHARSET=cp437"},
+      {" utf-8", std::nullopt, CharsetChoice::kUtf8, "MOKI_CHARSET=utf-8"},
+      {nullptr, std::nullopt, std::nullopt, ""},
   };
   for (const auto& c : cases) {
     MapEnvironment env;
     if (c.env) env.values["MOKI_CHARSET"] = c.env;
-    EXPECT_EQ(ReadCharsetSetting(env, c.file).choice, c.choice)
+    const CharsetSetting setting = ReadCharsetSetting(env, c.file, "/n/moki.ini");
+    EXPECT_EQ(setting.choice, c.choice)
         << (c.env ? c.env : "unset") << " / " << c.file.value_or("none");
+    EXPECT_EQ(setting.source, c.source);
   }
+}
+
+// The one reader of a name, for the environment and the file alike.
+TEST(CharsetSetting, NamesAreReadAlikeWhereverWritten) {
+  struct {
+    const char* text;
+    std::optional<CharsetChoice> choice;
+  } const cases[] = {
+      {"cp437", CharsetChoice::kCp437},
+      {"CP437 ", CharsetChoice::kCp437},
+      {"utf8", CharsetChoice::kUtf8},
+      {"UTF-8", CharsetChoice::kUtf8},
+      {"\tutf-8\t", CharsetChoice::kUtf8},
+      {" auto", CharsetChoice::kAuto},
+      {"utf 8", std::nullopt},
+      {"", std::nullopt},
+      {"latin1", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseCharsetName(c.text), c.choice) << c.text;
+}
+
+// Set nowhere, the line decides; a sysop's setting always wins.
+TEST(CharsetSetting, TheLineGivesTheDefault) {
+  EXPECT_EQ(ChoiceInForce({}, true), CharsetChoice::kAuto);
+  EXPECT_EQ(ChoiceInForce({}, false), CharsetChoice::kCp437);
+  EXPECT_EQ(ChoiceInForce({CharsetChoice::kCp437, "", "x"}, true), CharsetChoice::kCp437);
+  EXPECT_EQ(ChoiceInForce({CharsetChoice::kAuto, "", "x"}, false), CharsetChoice::kAuto);
 }
 
 class CallerCharsetTest : public ::testing::Test {
@@ -58,7 +97,7 @@ class CallerCharsetTest : public ::testing::Test {
     port.FossilInit([](std::string_view) {});
   }
   LineCharset Choose(CharsetChoice choice, CallerTerminal terminal) {
-    charset.Choose(CharsetSetting{choice, {}}, terminal);
+    charset.Choose(CharsetSetting{choice, {}, "MOKI_CHARSET=x"}, terminal);
     return fake.line.charset;
   }
   FakePlatform fake;
@@ -97,18 +136,37 @@ TEST_F(CallerCharsetTest, SettingsThatNeedNoQuestion) {
   EXPECT_EQ(fake.clock.waits, 0);
 }
 
+// The notice names where the setting came from.
 TEST_F(CallerCharsetTest, AvatarCallerWithUtf8IsToldToTheSysop) {
-  Choose(CharsetChoice::kUtf8, CallerTerminal::kAvatar);
+  charset.Choose(CharsetSetting{CharsetChoice::kUtf8, {}, "charset = utf8 in /n/moki.ini"},
+                 CallerTerminal::kAvatar);
   EXPECT_EQ(fake.notices.text,
-            "\xfe MOKI_CHARSET=utf8: AVATAR has no UTF-8 form, so this AVATAR caller gets "
-            "CP437\r\n");
+            "\xfe charset = utf8 in /n/moki.ini: AVATAR has no UTF-8 form, so this AVATAR "
+            "caller gets CP437\r\n");
 }
 
 TEST_F(CallerCharsetTest, UnknownSettingIsToldAndGivesCp437) {
-  charset.Choose(CharsetSetting{CharsetChoice::kCp437, "latin1"}, CallerTerminal::kAnsi);
+  fake.line.socketOrTelnet = true;
+  charset.Choose(CharsetSetting{CharsetChoice::kCp437, "latin1", "MOKI_CHARSET=latin1"},
+                 CallerTerminal::kAnsi);
   EXPECT_EQ(fake.line.charset, LineCharset::kCp437);
+  EXPECT_EQ(fake.line.transmitted, "");
   EXPECT_EQ(fake.notices.text,
             "\xfe MOKI_CHARSET=latin1 is not cp437, utf8 or auto: the caller gets CP437\r\n");
+}
+
+// Without a setting an ANSI caller on a socket or telnet line is asked; one
+// on any other line keeps CP437, unasked.
+TEST_F(CallerCharsetTest, WithoutASettingTheLineDecides) {
+  fake.line.cursorReport = CursorPosition{1, 2};
+  fake.line.socketOrTelnet = false;
+  charset.Choose(CharsetSetting{}, CallerTerminal::kAnsi);
+  EXPECT_EQ(fake.line.charset, LineCharset::kCp437);
+  EXPECT_EQ(fake.line.transmitted, "");
+  fake.line.socketOrTelnet = true;
+  charset.Choose(CharsetSetting{}, CallerTerminal::kAnsi);
+  EXPECT_EQ(fake.line.charset, LineCharset::kUtf8);
+  EXPECT_EQ(logged, std::vector<std::string>{"Caller's terminal: UTF-8"});
 }
 
 TEST_F(CallerCharsetTest, AnsiTerminalIsAskedAndItsAnswerDecides) {
