@@ -387,6 +387,7 @@ void LineDriver::Refresh() {
   Readiness ready = line_->Poll(rx_.Room() > 0, false, 0);
   if (ready.readable) ReadInput(false);
   if (ready.hungUp) MarkHungUp();
+  LetGoOfLoneEscWhenDue();
   WatchModemLines();
   osQueued_ = tx_.Empty() && !hungUp_ ? line_->QueuedOutput() : 0;
 }
@@ -424,12 +425,17 @@ void LineDriver::TakeInput(std::span<const uint8_t> raw) {
 
 void LineDriver::TakeData(uint8_t byte) {
   if (charset_ == LineCharset::kCp437) {
-    Keep(reportWatch_.Feed(byte));
+    Watched(byte);
     return;
   }
   uint8_t decoded[Utf8Decoder::kMostOut];
   const size_t count = utf8In_.Feed(byte, decoded);
-  for (size_t i = 0; i < count; ++i) Keep(reportWatch_.Feed(decoded[i]));
+  for (size_t i = 0; i < count; ++i) Watched(decoded[i]);
+}
+
+void LineDriver::Watched(uint8_t byte) {
+  Keep(reportWatch_.Feed(byte));
+  if (reportWatch_.Holding()) reportHeldSinceUs_ = now_();
 }
 
 void LineDriver::Keep(std::span<const uint8_t> bytes) {
@@ -468,9 +474,18 @@ void LineDriver::EndCursorWatchWhenDue() {
   if (reportWatch_.Watching() && now_() >= reportWatchEndUs_) Keep(reportWatch_.Stop());
 }
 
+// An Esc (or the start of a report) that nothing followed within the key
+// decoder's wait cannot be the terminal's answer, which comes in one piece:
+// it goes to the door as the key it is, and the watch goes on.
+void LineDriver::LetGoOfLoneEscWhenDue() {
+  if (reportWatch_.Watching() && reportWatch_.Holding() &&
+      now_() - reportHeldSinceUs_ >= kLoneEscUs)
+    Keep(reportWatch_.LetGo());
+}
+
 int64_t LineDriver::HeldInputDueInMs() const {
   if (!reportWatch_.Watching() || !reportWatch_.Holding()) return -1;
-  const int64_t left = reportWatchEndUs_ - now_();
+  const int64_t left = std::min(reportWatchEndUs_, reportHeldSinceUs_ + kLoneEscUs) - now_();
   return left <= 0 ? 0 : (left + 999) / 1000;
 }
 

@@ -135,6 +135,29 @@ TEST_F(LineCharset, WatchThatHadItsTimeLetsGoOfAnEsc) {
   EXPECT_FALSE(driver.CursorReport());
 }
 
+// An Esc typed while the watch is on is a key once nothing has followed it
+// for the key decoder's wait, long before the watch's end; the watch goes
+// on and still takes a report, and one that comes in pieces close together.
+TEST_F(LineCharset, ALoneEscIsAKeyWithinTheDecodersWait) {
+  Open(":raw", moki::LineCharset::kCp437);
+  driver.WatchCursorReport(3000);
+  CallerTypes("\x1b");
+  EXPECT_FALSE(driver.Status() & fossil::kDataReady);
+  const int64_t due = driver.HeldInputDueInMs();
+  EXPECT_GT(due, 0);
+  EXPECT_LE(due, KeyDecoder::kEscTimeoutMs);
+  time.micros += KeyDecoder::kEscTimeoutMs * 1000;
+  EXPECT_EQ(driver.HeldInputDueInMs(), 0);
+  EXPECT_EQ(ReceiveAll(1), "\x1b");
+  EXPECT_EQ(driver.HeldInputDueInMs(), -1);
+  // A report in two pieces 20 ms apart is still the terminal's.
+  CallerTypes("\x1b[24");
+  time.micros += 20'000;
+  CallerTypes(";2Rx");
+  EXPECT_EQ(driver.CursorReport(), (CursorPosition{24, 2}));
+  EXPECT_EQ(ReceiveAll(1), "x");
+}
+
 // Which lines give an ANSI caller the question by default: a socket however
 // it came, a telnet line; not a pty nor a connect-back line.
 TEST(LineKind, SocketsAndTelnetLinesAreTold) {
