@@ -180,7 +180,7 @@ void LineDriver::Transmit(uint8_t ch) {
   if (!line_ || hungUp_) return;
   sending_ = true;
   uint8_t encoded[kUtf8PerCp437];
-  if (charset_ == LineCharset::kUtf8 && ch >= 0x80) {
+  if (charset_ == LineCharset::kUtf8 && (ch >= 0x7F || (ch < 0x20 && !ActsOnTerminal(ch)))) {
     TransmitEncoded({encoded, EncodeCp437AsUtf8(ch, encoded)});
     return;
   }

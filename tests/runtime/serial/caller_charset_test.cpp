@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
+#include "platform/serial/line_fixture.h"
 
 namespace moki {
 namespace {
@@ -210,6 +211,46 @@ TEST_F(CallerCharsetTest, QuestionGoesOutBeforeTheSwitchAndTheWatchOutlastsTheWa
   EXPECT_NE(switched, log.end());
   // The probe's bytes went out raw, before the line translates.
   EXPECT_NE(std::find(log.begin(), watch, "Transmit"), watch);
+}
+
+// Every control byte as each kind of caller with utf8 set gets it on a real
+// line: a plain or ANSI caller its glyph unless the terminal acts on it; an
+// AVATAR caller, whose commands carry any byte, the bytes as they are.
+TEST(CallerControls, EveryControlByteForEachEmulation) {
+  std::string controls;
+  for (int b = 0; b < 0x20; ++b) controls.push_back(static_cast<char>(b));
+  controls.push_back('\x7f');
+  const std::string glyphs =
+      std::string("\x00", 1) + "☺☻♥♦♣♠\x07\x08\x09\x0a♂\x0c\x0d♫☼►◄↕‼¶§▬↨↑↓→\x1b∟↔▲▼⌂";
+  struct {
+    CallerTerminal terminal;
+    std::string expected;
+  } const cases[] = {
+      {CallerTerminal::kPlain, glyphs},
+      {CallerTerminal::kAnsi, glyphs},
+      {CallerTerminal::kAvatar, controls},
+  };
+  for (const auto& c : cases) {
+    serial_tests::SocketPair sockets;
+    MapEnvironment env;
+    env.values["MOKI_COM1"] = "fd:" + std::to_string(sockets.ours) + ":raw";
+    serial_tests::SettableSignals signals;
+    LineDriver driver{env, signals};
+    FakePlatform fake;
+    SessionFlags flags;
+    DoorHooks hooks;
+    FossilPort port{driver, fake.clock, flags, hooks};
+    port.SetComPort(0);
+    port.FossilInit([](std::string_view) {});
+    CallerCharset charset{port, fake.clock, fake.notices, [](std::string_view) {}};
+    charset.Choose(CharsetSetting{CharsetChoice::kUtf8, {}, "MOKI_CHARSET=utf8"}, c.terminal);
+    port.SendString(controls);
+    port.SendString("|");
+    for (char ch : controls) port.SendChar(ch);
+    driver.Flush();
+    const std::string got = serial_tests::ReadBytes(sockets.theirs, 2 * c.expected.size() + 1);
+    EXPECT_EQ(got, c.expected + "|" + c.expected) << static_cast<int>(c.terminal);
+  }
 }
 
 }  // namespace
