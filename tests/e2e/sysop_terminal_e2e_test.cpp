@@ -6,6 +6,8 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ constexpr char kAltQ[] = "\x1bq";
 constexpr char kAltJ[] = "\x1bj";
 constexpr int kLinesPrinted = 60;
 constexpr std::size_t kStatusPage = 2263;  // EXITINFO.BBS
+constexpr std::size_t kFirstMacro = 1552;  // Config.RA
+constexpr char kAltF1[] = "\x1b[1;3P";
 
 bool SetSize(int fd, unsigned short rows, unsigned short columns) {
   winsize size{rows, columns, 0, 0};
@@ -139,6 +143,52 @@ TEST_F(SysopTerminal, TheAltJShellGetsEveryRow) {
   ASSERT_TRUE(WaitForShown(shown, 40, 120, 23, "Demo Caller"));
   ASSERT_EQ(write(terminal.master, kAltQ, 2), 2);
   EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+}
+
+// After a program the door's whole screen is drawn again, its status line
+// with it: a program macro's as an Alt-J shell's, on a RemoteAccess call (the
+// macro in Config.RA) and on a DOOR32.SYS call (in moki.ini).
+TEST_F(SysopTerminal, TheStatusLineIsBackAfterEveryProgram) {
+  const std::string macro = "/bin/true";
+  for (const bool door32 : {false, true}) {
+    SCOPED_TRACE(door32 ? "DOOR32.SYS" : "RemoteAccess");
+    if (door32) {
+      std::filesystem::remove(node / "Config.RA");
+      MakeNode({"--bbs", "door32", "--hold", "30000"});
+      node.WriteFile("moki.ini", "macro1 = " + macro + "\n");
+    } else {
+      std::string config = node.ReadFile("Config.RA");
+      config[kFirstMacro] = static_cast<char>(macro.size());
+      config.replace(kFirstMacro + 1, macro.size(), macro);
+      node.WriteFile("Config.RA", config);
+    }
+    serial_tests::PtyPair terminal;
+    Collector shown{terminal.master};
+    ASSERT_TRUE(SetSize(terminal.master, 25, 80));
+    auto env = Environment("xterm", terminal.path);
+    env["COMSPEC"] = "/bin/true";
+    DoorProcess door(node.path(), {node / "dravik"}, env);
+    ASSERT_TRUE(WaitForShown(shown, 25, 80, 23, "Demo Caller")) << door.Stderr();
+    for (const char* key : {kAltF1, kAltJ}) {
+      SCOPED_TRACE(key + 1);
+      const std::size_t before = shown.Text().size();
+      const auto length = static_cast<ssize_t>(std::strlen(key));
+      ASSERT_EQ(write(terminal.master, key, length), length);
+      // The program's end: the door takes the terminal back (the alternate
+      // screen again) and draws both status rows.
+      std::vector<std::string> rows;
+      const bool back = shown.WaitUntil([&](const std::string& sent) {
+        const std::size_t resumed = sent.rfind("\x1b[?1049h");
+        if (resumed == std::string::npos || resumed < before) return false;
+        rows = ShownRows(sent, 25, 80);
+        return rows[23].starts_with("Demo Caller") && rows[24].starts_with("Security: 100");
+      });
+      EXPECT_TRUE(back) << "row 24: " << (rows.empty() ? "" : rows[23])
+                        << "\nrow 25: " << (rows.empty() ? "" : rows[24]) << door.Stderr();
+    }
+    ASSERT_EQ(write(terminal.master, kAltQ, 2), 2);
+    EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+  }
 }
 
 }  // namespace
