@@ -88,8 +88,8 @@ void OnResize(int) {
   const int saved = errno;
   resized = 1;
   const char byte = 1;
-  if (write(resizePipe[1], &byte, 1) < 0) {
-  }  // a full pipe already wakes the wait
+  const ssize_t written = write(resizePipe[1], &byte, 1);  // a full pipe wakes the wait already
+  (void)written;
   errno = saved;
 }
 
