@@ -88,6 +88,24 @@ std::string SettingProblem(const LineSetting& parsed) {
   return {};
 }
 
+// As the driver tells it once the line is open; here from a look at the
+// descriptor.
+bool SocketOrTelnet(const LineSetting& parsed) {
+  struct stat st {};
+  switch (parsed.kind) {
+    case LineSetting::Kind::kDescriptor:
+      return fstat(parsed.descriptor, &st) == 0 && S_ISSOCK(st.st_mode);
+    case LineSetting::Kind::kStdio:
+      return parsed.telnet || (fstat(STDIN_FILENO, &st) == 0 && S_ISSOCK(st.st_mode));
+    case LineSetting::Kind::kListen:
+      return true;
+    case LineSetting::Kind::kDevice:
+    case LineSetting::Kind::kConnect:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 LineProbe PosixCallProbe::ProbeLine(uint16_t port, const std::optional<BbsLine>& offered) {
@@ -97,6 +115,7 @@ LineProbe PosixCallProbe::ProbeLine(uint16_t port, const std::optional<BbsLine>&
   if (!sysop && offered && offered->kind == BbsLine::Kind::kSocket) {
     probe.line = "the BBS's socket " + std::to_string(offered->descriptor) +
                  (offered->telnet ? "" : ", no telnet on it");
+    probe.socketOrTelnet = true;
     probe.problem = DescriptorProblem(offered->descriptor, true);
     probe.fix =
         "make the BBS start the door with its socket inherited (\"pass socket handle\", "
@@ -129,6 +148,7 @@ LineProbe PosixCallProbe::ProbeLine(uint16_t port, const std::optional<BbsLine>&
   probe.stdio = parsed->kind == LineSetting::Kind::kStdio;
   if (probe.stdio) probe.line += " (" + TerminalName(STDIN_FILENO) + ")";
   probe.problem = SettingProblem(*parsed);
+  probe.socketOrTelnet = SocketOrTelnet(*parsed);
   probe.fix =
       "set " + (sysop ? sysop->variable : variable) + " to the caller's line: " + kLineForms;
   return probe;

@@ -19,6 +19,8 @@ struct LineProbe {
   std::string problem;  // empty when it looks usable
   std::string fix;
   bool stdio = false;  // the caller would be on standard input and output
+  // A socket handed over or a telnet line (see fossil_driver.h).
+  bool socketOrTelnet = false;
 };
 
 struct ConsoleProbe {

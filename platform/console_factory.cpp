@@ -114,7 +114,7 @@ std::unique_ptr<SysopConsole> OpenSysopConsole(const Environment& env, bool call
   std::string type = env.Get("TERM").value_or("");
   if (type.empty()) type = kFallbackTerminalType;
   ConsoleOpenError error = ConsoleOpenError::kNone;
-  if (auto console = NcursesConsole::Open(device, type, &error)) return console;
+  if (auto console = NcursesConsole::Open(device, type, &error, notices)) return console;
   if (error == ConsoleOpenError::kUnknownTerminalType) {
     tell("\xfe " + named + ": TERM=" + type + " is a terminal type that cannot be drawn on" +
          kHeadless);

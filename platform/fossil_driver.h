@@ -137,6 +137,12 @@ class FossilDriver {
     (void)port;
     (void)line;
   }
+  // True when the open line is a socket handed over (a descriptor, a drop
+  // file's socket, standard input and output on a socket), a listen line or
+  // a telnet line: a caller there has a terminal of today, likely UTF-8. A
+  // connect-back line is not (its BBS translates for each caller), nor a
+  // serial line or a pty.
+  virtual bool SocketOrTelnetLine() const = 0;
   // The caller's character set, from now on both ways.
   virtual void SetCharset(LineCharset charset) { (void)charset; }
   // For at most the next milliseconds, the caller's next cursor-position
@@ -157,6 +163,7 @@ class AbsentFossilDriver : public FossilDriver {
   void SetDtr(bool) override {}
   void PurgeOutput() override {}
   void Break(bool) override {}
+  bool SocketOrTelnetLine() const override { return false; }
 };
 
 }  // namespace moki

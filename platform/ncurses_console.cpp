@@ -12,6 +12,7 @@
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -76,6 +77,28 @@ class KeepSignalActions {
   struct sigaction saved_[kCount];
 };
 
+// The resize signal's way into a wait: the handler sets the flag (looked at
+// without a system call) and writes a byte to the pipe (which wakes poll,
+// even when the signal came just before it). Made once per process; the
+// handler only stands while a console is open.
+int resizePipe[2] = {-1, -1};
+volatile sig_atomic_t resized = 0;
+struct sigaction earlierResizeAction {};
+
+void OnResize(int) {
+  const int saved = errno;
+  resized = 1;
+  const char byte = 1;
+  const ssize_t written = write(resizePipe[1], &byte, 1);  // a full pipe wakes the wait already
+  (void)written;
+  errno = saved;
+}
+
+bool ResizePipeReady() {
+  if (resizePipe[0] >= 0) return true;
+  return pipe2(resizePipe, O_CLOEXEC | O_NONBLOCK) == 0;
+}
+
 bool LocaleIsUtf8() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
@@ -121,8 +144,9 @@ void NcursesConsole::FileCloser::operator()(std::FILE* file) const {
 
 std::unique_ptr<NcursesConsole> NcursesConsole::Open(const std::string& devicePath,
                                                      const std::string& terminalType,
-                                                     ConsoleOpenError* error) {
+                                                     ConsoleOpenError* error, NoticeSink* notices) {
   std::unique_ptr<NcursesConsole> console(new NcursesConsole());
+  console->notices_ = notices;
   const ConsoleOpenError result = console->Start(devicePath, terminalType);
   if (error != nullptr) *error = result;
   if (result != ConsoleOpenError::kNone) return nullptr;
@@ -178,12 +202,64 @@ ConsoleOpenError NcursesConsole::StartOn(const std::string& terminalType) {
       outFd_, saved_, LeaveAlternateScreen() + kWholeScrollRegion + kResetAttributes);
   EnterProgramMode();
   SetUpColours();
+  WatchResizes();
   active_ = true;
   return ConsoleOpenError::kNone;
 }
 
+// Without the pipe or epoll the keys alone wake a wait, and the size is
+// still followed frame by frame.
+void NcursesConsole::WatchResizes() {
+  if (!ResizePipeReady()) return;
+  waitFd_ = epoll_create1(EPOLL_CLOEXEC);
+  if (waitFd_ < 0) return;
+  epoll_event keys{EPOLLIN, {.fd = inFd_}};
+  epoll_event resize{EPOLLIN, {.fd = resizePipe[0]}};
+  if (epoll_ctl(waitFd_, EPOLL_CTL_ADD, inFd_, &keys) != 0 ||
+      epoll_ctl(waitFd_, EPOLL_CTL_ADD, resizePipe[0], &resize) != 0) {
+    close(waitFd_);
+    waitFd_ = -1;
+    return;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnResize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  resizeHandler_ = sigaction(SIGWINCH, &action, &earlierResizeAction) == 0;
+}
+
+void NcursesConsole::TakeResizeSignal() {
+  if (!resized) return;
+  resized = 0;
+  char drained[64];
+  while (read(resizePipe[0], drained, sizeof drained) > 0) {
+  }
+}
+
+void NcursesConsole::TellWhenTooSmall() {
+  if (toldTooSmall_ || notices_ == nullptr) return;
+  if (LINES >= VideoMemory::kRows && COLS >= VideoMemory::kColumns) return;
+  toldTooSmall_ = true;
+  std::string lost;
+  if (LINES < VideoMemory::kRows) {
+    lost = LINES == VideoMemory::kRows - 1
+               ? "row 25 (the status line's second row)"
+               : "rows " + std::to_string(LINES + 1) + " to 25 (the status line" +
+                     (LINES < VideoMemory::kRows - 2 ? " among them)" : ")");
+  }
+  if (COLS < VideoMemory::kColumns) {
+    if (!lost.empty()) lost += " and ";
+    lost += "columns " + std::to_string(COLS + 1) + " to 80";
+  }
+  notices_->Notice("\xfe The sysop's terminal is " + std::to_string(COLS) + "x" +
+                   std::to_string(LINES) + ", smaller than the door's 80x25 screen: " + lost +
+                   " not shown; make it 80x25 or larger\r\n");
+}
+
 NcursesConsole::~NcursesConsole() {
   Release();
+  if (resizeHandler_) sigaction(SIGWINCH, &earlierResizeAction, nullptr);
+  if (waitFd_ >= 0) close(waitFd_);
   guard_.reset();
   if (screen_ != nullptr) {
     set_term(screen_);
@@ -272,6 +348,9 @@ bool NcursesConsole::FollowTerminalSize() {
   if (ioctl(outFd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
   if (size.ws_row == LINES && size.ws_col == COLS) return false;
   resizeterm(size.ws_row, size.ws_col);
+  // The terminal has moved or dropped rows of its own: what ncurses thinks
+  // is on it is no longer there, so everything is sent again.
+  clearok(curscr, TRUE);
   redrawAll_ = true;
   return true;
 }
@@ -285,7 +364,9 @@ void NcursesConsole::PlaceCursor(const VideoMemory& screen) {
 void NcursesConsole::Mirror(const VideoMemory& screen) {
   if (!active_ || lost_) return;
   set_term(screen_);
+  TakeResizeSignal();
   const bool resized = FollowTerminalSize();
+  TellWhenTooSmall();
   if (!resized && !redrawAll_ && &screen == lastScreen_ && screen.Generation() == lastGeneration_)
     return;
   // A terminal smaller than the PC screen shows what fits.
@@ -311,6 +392,7 @@ void NcursesConsole::Mirror(const VideoMemory& screen) {
 // door that writes much polls after every chunk, and a system call per poll
 // would cost more than the chunk.
 bool NcursesConsole::KeyWaiting() {
+  TakeResizeSignal();  // the wait it woke is over; the next frame follows the size
   const int64_t now = NowMs();
   if (!decoder_.KeyReady() && active_ && !lost_ && now != lastEmptyReadMs_) ReadTerminal(now);
   decoder_.Expire(now);
@@ -322,7 +404,8 @@ uint8_t NcursesConsole::ReadKey() {
 }
 
 int NcursesConsole::WaitHandle() const {
-  return active_ && !lost_ ? inFd_ : -1;
+  if (!active_ || lost_) return -1;
+  return waitFd_ >= 0 ? waitFd_ : inFd_;
 }
 
 // Bytes already read wait in the decoder, or here for its room, where no

@@ -7,6 +7,13 @@
 // only what changed; input is read with read(2) and decoded by KeyDecoder
 // rather than by ncurses' keypad, which knows neither the PC scan codes nor
 // Alt with a letter.
+//
+// A resize (SIGWINCH, for the controlling terminal) wakes a wait on the
+// console: its wait handle is an epoll set of the keys and a pipe the signal
+// handler writes to. The size is looked at before each frame as well, for a
+// terminal that is not the controlling one; a new size redraws every cell.
+// A terminal smaller than 80x25 is told to the sysop once, with what it
+// does not show.
 #pragma once
 
 #include <termios.h>
@@ -19,6 +26,7 @@
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
+#include "platform/notices.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -39,9 +47,11 @@ class NcursesConsole final : public SysopConsole {
  public:
   // Opens the terminal at DevicePath as TerminalType (a TERM value). Null,
   // with the reason in Error, when it cannot be used.
+  // Notices, when given, hears of a terminal too small for the screen.
   static std::unique_ptr<NcursesConsole> Open(const std::string& devicePath,
                                               const std::string& terminalType,
-                                              ConsoleOpenError* error = nullptr);
+                                              ConsoleOpenError* error = nullptr,
+                                              NoticeSink* notices = nullptr);
   // The same on a terminal already open as In and Out (a program's own
   // standard input and output), which are duplicated and left as they are
   // found: no path is opened, so a terminal whose device another user owns
@@ -72,6 +82,9 @@ class NcursesConsole final : public SysopConsole {
   short PairNumber(int fg, int bg) const;
   void EnterProgramMode();
   bool FollowTerminalSize();
+  void WatchResizes();
+  void TakeResizeSignal();
+  void TellWhenTooSmall();
   void WholeScrollRegion();
   void DrawCell(int column, int row, const Cell& cell);
   void PlaceCursor(const VideoMemory& screen);
@@ -81,6 +94,10 @@ class NcursesConsole final : public SysopConsole {
   int outFd_ = -1;         // blocking, for ncurses' output
   int inFd_ = -1;          // non-blocking, for the keys
   bool inShared_ = false;  // blocking, shared with others: looked at before a read
+  int waitFd_ = -1;        // epoll: the keys and the resize pipe
+  bool resizeHandler_ = false;
+  NoticeSink* notices_ = nullptr;
+  bool toldTooSmall_ = false;
   struct FileCloser {
     void operator()(std::FILE* file) const;
   };

@@ -49,10 +49,12 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-// Reads a descriptor into a screen until it ends or the reader is stopped.
+// Reads a descriptor into a screen until it ends or the reader is stopped;
+// a caller's terminal's answers go back.
 class Reader {
  public:
-  Reader(int fd, TerminalScreen& screen) : fd_(fd), screen_(screen), thread_([this] { Run(); }) {}
+  Reader(int fd, TerminalScreen& screen, bool answers)
+      : fd_(fd), screen_(screen), answers_(answers), thread_([this] { Run(); }) {}
   ~Reader() {
     stop_ = true;
     thread_.join();
@@ -67,10 +69,12 @@ class Reader {
       const ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n <= 0) return;
       screen_.Take(std::string_view(buffer, static_cast<std::size_t>(n)));
+      if (answers_) WriteAll(fd_, screen_.TakeAnswers());
     }
   }
   int fd_;
   TerminalScreen& screen_;
+  bool answers_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -162,7 +166,7 @@ DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOpti
       fcntl(consoleSlave, F_SETFD, FD_CLOEXEC);
       env["MOKI_CONSOLE"] = ttyname(consoleSlave);
       env["TERM"] = "xterm";
-      m.sysopReader = std::make_unique<Reader>(m.consoleMaster, m.sysopScreen);
+      m.sysopReader = std::make_unique<Reader>(m.consoleMaster, m.sysopScreen, false);
     }
   }
   for (const auto& [k, v] : options.environment) env[k] = v;
@@ -177,7 +181,7 @@ DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOpti
   if (m.local || m.pid < 0) return;
   const pid_t pid = m.pid;
   m.caller = ConnectToLoopback(port, 20s, [pid] { return Ended(pid); });
-  if (m.caller >= 0) m.callerReader = std::make_unique<Reader>(m.caller, m.callerScreen);
+  if (m.caller >= 0) m.callerReader = std::make_unique<Reader>(m.caller, m.callerScreen, true);
 }
 
 DoorRun::~DoorRun() {

@@ -1,6 +1,8 @@
 // The test kit's terminal, read back through libvterm.
 #include "testkit/terminal_screen.h"
 
+#include <utility>
+
 #include <vterm.h>
 
 #include "platform/cp437.h"
@@ -39,10 +41,21 @@ TerminalScreen::TerminalScreen(Feed feed) : feed_(feed), vt_(vterm_new(kRows, kC
   VTermScreen* screen = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen, 1);
   vterm_screen_reset(screen, 1);
+  vterm_output_set_callback(
+      vt_,
+      [](const char* bytes, size_t length, void* self) {
+        static_cast<TerminalScreen*>(self)->answers_.append(bytes, length);
+      },
+      this);
 }
 
 TerminalScreen::~TerminalScreen() {
   vterm_free(vt_);
+}
+
+std::string TerminalScreen::TakeAnswers() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(answers_, {});
 }
 
 void TerminalScreen::Take(std::string_view bytes) {

@@ -1,7 +1,8 @@
 // A terminal of 80 by 25 for the test kit, through libvterm: fed what a
 // door sent, read back as rows and coloured cells. A caller's screen takes
-// CP437 bytes inside telnet (UTF-8 for a caller the door speaks UTF-8 to);
-// the sysop's takes what ncurses sends, UTF-8.
+// CP437 bytes inside telnet (UTF-8 for a caller the door speaks UTF-8 to),
+// and answers what a terminal answers; the sysop's takes what ncurses
+// sends, UTF-8.
 #pragma once
 
 #include <mutex>
@@ -28,6 +29,9 @@ class TerminalScreen {
   bool Shows(std::string_view text) const;
   // What came in, telnet commands taken out.
   std::string Received() const;
+  // What the terminal answers to what came in (a cursor-position report
+  // to ESC[6n), since the last call.
+  std::string TakeAnswers();
 
  private:
   void TakeByte(unsigned char byte);
@@ -36,6 +40,7 @@ class TerminalScreen {
   VTerm* vt_;
   mutable std::mutex mutex_;
   std::string received_;
+  std::string answers_;
   int telnet_ = 0;  // where in a telnet command the stream is
 };
 

@@ -126,7 +126,9 @@ struct RunOptions {
   // The sysop's console on a pseudo-terminal of 80 by 25 (else none).
   bool sysopConsole = false;
   // Added to the door's; with MOKI_CHARSET=utf8 the caller's terminal
-  // speaks UTF-8 (Row, CellAt and WaitFor read it so; Received is its bytes).
+  // speaks UTF-8 (Row, CellAt and WaitFor read it so; Received is its bytes),
+  // otherwise CP437. It answers a cursor-position request as such a
+  // terminal does, so a door left to ask (auto) finds CP437 at once.
   std::map<std::string, std::string> environment = {};
 };
 

@@ -22,6 +22,10 @@ void CursorReportWatch::Start() {
 
 std::span<const uint8_t> CursorReportWatch::Stop() {
   watching_ = false;
+  return LetGo();
+}
+
+std::span<const uint8_t> CursorReportWatch::LetGo() {
   std::copy_n(held_.begin(), heldSize_, out_.begin());
   const size_t count = heldSize_;
   heldSize_ = 0;

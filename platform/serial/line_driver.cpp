@@ -123,6 +123,7 @@ uint16_t LineDriver::Init(uint16_t port) {
   lastLineHandle_ = line_->ReadHandle();
   telnet_ = opened.telnet;
   stdio_ = wanted->kind == LineSetting::Kind::kStdio;
+  socketOrTelnet_ = wanted->kind != LineSetting::Kind::kConnect && (opened.socket || telnet_);
   hungUp_ = false;
   dcd_ = true;
   osQueued_ = 0;
@@ -155,7 +156,7 @@ OpenedLine LineDriver::OpenFor(const LineSetting& wanted, bool& negotiate) {
     LineError error = LineError::kNone;
     keptSocket_ = listen ? AwaitCaller(wanted, error)
                          : ConnectToBbs(wanted.host, wanted.tcpPort, signals_, error, connectRetry);
-    if (keptSocket_ < 0) return {nullptr, error, false};
+    if (keptSocket_ < 0) return {nullptr, error, false, false};
     keptSetting_ = wanted;
     decoder_ = TelnetDecoder{};
     // The BBS has already agreed the options with its caller.
@@ -163,7 +164,7 @@ OpenedLine LineDriver::OpenFor(const LineSetting& wanted, bool& negotiate) {
   }
   return {
       std::make_unique<SocketLine>(keptSocket_, keptSocket_, false, SocketLine::Connection::kOwn),
-      LineError::kNone, wanted.telnet};
+      LineError::kNone, wanted.telnet, true};
 }
 
 int LineDriver::AwaitCaller(const LineSetting& wanted, LineError& error) {
@@ -206,7 +207,7 @@ void LineDriver::Transmit(uint8_t ch) {
   if (!line_ || hungUp_) return;
   sending_ = true;
   uint8_t encoded[kUtf8PerCp437];
-  if (charset_ == LineCharset::kUtf8 && ch >= 0x80) {
+  if (charset_ == LineCharset::kUtf8 && (ch >= 0x7F || (ch < 0x20 && !ActsOnTerminal(ch)))) {
     TransmitEncoded({encoded, EncodeCp437AsUtf8(ch, encoded)});
     return;
   }
@@ -413,6 +414,7 @@ void LineDriver::Refresh() {
   Readiness ready = line_->Poll(rx_.Room() > 0, false, 0);
   if (ready.readable) ReadInput(false);
   if (ready.hungUp) MarkHungUp();
+  LetGoOfLoneEscWhenDue();
   WatchModemLines();
   osQueued_ = tx_.Empty() && !hungUp_ ? line_->QueuedOutput() : 0;
 }
@@ -450,12 +452,17 @@ void LineDriver::TakeInput(std::span<const uint8_t> raw) {
 
 void LineDriver::TakeData(uint8_t byte) {
   if (charset_ == LineCharset::kCp437) {
-    Keep(reportWatch_.Feed(byte));
+    Watched(byte);
     return;
   }
   uint8_t decoded[Utf8Decoder::kMostOut];
   const size_t count = utf8In_.Feed(byte, decoded);
-  for (size_t i = 0; i < count; ++i) Keep(reportWatch_.Feed(decoded[i]));
+  for (size_t i = 0; i < count; ++i) Watched(decoded[i]);
+}
+
+void LineDriver::Watched(uint8_t byte) {
+  Keep(reportWatch_.Feed(byte));
+  if (reportWatch_.Holding()) reportHeldSinceUs_ = now_();
 }
 
 void LineDriver::Keep(std::span<const uint8_t> bytes) {
@@ -494,9 +501,18 @@ void LineDriver::EndCursorWatchWhenDue() {
   if (reportWatch_.Watching() && now_() >= reportWatchEndUs_) Keep(reportWatch_.Stop());
 }
 
+// An Esc (or the start of a report) that nothing followed within the key
+// decoder's wait cannot be the terminal's answer, which comes in one piece:
+// it goes to the door as the key it is, and the watch goes on.
+void LineDriver::LetGoOfLoneEscWhenDue() {
+  if (reportWatch_.Watching() && reportWatch_.Holding() &&
+      now_() - reportHeldSinceUs_ >= kLoneEscUs)
+    Keep(reportWatch_.LetGo());
+}
+
 int64_t LineDriver::HeldInputDueInMs() const {
   if (!reportWatch_.Watching() || !reportWatch_.Holding()) return -1;
-  const int64_t left = reportWatchEndUs_ - now_();
+  const int64_t left = std::min(reportWatchEndUs_, reportHeldSinceUs_ + kLoneEscUs) - now_();
   return left <= 0 ? 0 : (left + 999) / 1000;
 }
 

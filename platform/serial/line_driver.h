@@ -28,6 +28,7 @@
 
 #include "platform/environment.h"
 #include "platform/fossil_driver.h"
+#include "platform/key_decoder.h"
 #include "platform/serial/byte_queue.h"
 #include "platform/serial/connect_line.h"
 #include "platform/serial/cursor_report.h"
@@ -73,6 +74,7 @@ class LineDriver final : public FossilDriver {
   std::string InitFailure() const override;
   bool LineGone() const override { return gone_; }
   InitFailureKind InitFailureKindOf() const override;
+  bool SocketOrTelnetLine() const override { return line_ && socketOrTelnet_; }
   void SetCharset(LineCharset charset) override;
   int64_t HeldInputDueInMs() const override;
   void WatchCursorReport(uint32_t milliseconds) override;
@@ -101,8 +103,10 @@ class LineDriver final : public FossilDriver {
   void ReadInput(bool evenWhenFull);
   void TakeInput(std::span<const uint8_t> raw);
   void TakeData(uint8_t byte);
+  void Watched(uint8_t byte);
   void Keep(std::span<const uint8_t> bytes);
   void EndCursorWatchWhenDue();
+  void LetGoOfLoneEscWhenDue();
   void QueueReplies();
   void WriteOut();
   void TransmitUtf8Run(std::span<const uint8_t> text);
@@ -125,6 +129,7 @@ class LineDriver final : public FossilDriver {
   bool hungUp_ = false;
   bool telnet_ = false;
   bool stdio_ = false;
+  bool socketOrTelnet_ = false;
   bool dcd_ = true;
   size_t osQueued_ = 0;
   int64_t lastRefreshUs_ = 0;
@@ -146,6 +151,10 @@ class LineDriver final : public FossilDriver {
   static constexpr size_t kUtf8Piece = 1024;
   CursorReportWatch reportWatch_;
   int64_t reportWatchEndUs_ = 0;
+  // When the watch last took a byte it holds: held longer than the key
+  // decoder waits after an Esc, it is a key.
+  int64_t reportHeldSinceUs_ = 0;
+  static constexpr int64_t kLoneEscUs = KeyDecoder::kEscTimeoutMs * 1000;
 
   // A listen or connect line's connection stays open across Deinit and Init
   // (around an external program) and is closed when the driver goes.

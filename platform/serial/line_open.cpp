@@ -44,7 +44,7 @@ OpenedLine AdoptDescriptors(int readFd, int writeFd, bool telnetOnSocket, bool f
   if (readKind == DescriptorKind::kSocket && writeKind == DescriptorKind::kSocket) {
     return {
         std::make_unique<SocketLine>(readFd, writeFd, false, SocketLine::Connection::kHandedOver),
-        LineError::kNone, telnetOnSocket || forceTelnet};
+        LineError::kNone, telnetOnSocket || forceTelnet, true};
   }
   if (readKind == DescriptorKind::kTerminal) {
     LineError error = LineError::kNone;
@@ -53,7 +53,9 @@ OpenedLine AdoptDescriptors(int readFd, int writeFd, bool telnetOnSocket, bool f
     return {std::move(line), LineError::kNone, forceTelnet};
   }
   if (readKind == DescriptorKind::kPipe || readKind == DescriptorKind::kSocket) {
-    return OpenPipes(readFd, writeFd, forceTelnet);
+    OpenedLine opened = OpenPipes(readFd, writeFd, forceTelnet);
+    opened.socket = readKind == DescriptorKind::kSocket;
+    return opened;
   }
   return Failed(LineError::kNotATerminal);
 }

@@ -14,6 +14,7 @@ struct OpenedLine {
   std::unique_ptr<Line> line;  // null when it could not be opened
   LineError error = LineError::kNone;
   bool telnet = false;  // the line speaks telnet
+  bool socket = false;  // the line is a socket
 };
 
 OpenedLine OpenLine(const LineSetting& wanted);

@@ -10,6 +10,23 @@
 #include "support/byte_lanes.h"
 
 namespace moki {
+
+bool ActsOnTerminal(uint8_t byte) {
+  switch (byte) {
+    case 0x00:  // nothing to a terminal, and telnet's CR NUL
+    case 0x07:  // BEL
+    case 0x08:  // BS
+    case 0x09:  // TAB
+    case 0x0A:  // LF
+    case 0x0C:  // FF: clears the screen here and on a BBS terminal
+    case 0x0D:  // CR
+    case 0x1B:  // ESC, the escape sequences
+      return true;
+    default:
+      return false;
+  }
+}
+
 namespace {
 
 // The form of every byte, worked out once from the code page (its table is
@@ -19,7 +36,7 @@ std::array<uint32_t, 256> BuildForms() {
   std::array<uint32_t, 256> forms{};
   for (int b = 0; b < 256; ++b) {
     std::string bytes;
-    if (b < 0x80) {
+    if ((b >= 0x20 && b < 0x7F) || ActsOnTerminal(static_cast<uint8_t>(b))) {
       bytes.push_back(static_cast<char>(b));
     } else {
       AppendUtf8(bytes, Cp437ToUnicode(static_cast<uint8_t>(b)));
@@ -61,15 +78,17 @@ size_t EncodeCp437AsUtf8(uint8_t byte, uint8_t out[kUtf8PerCp437]) {
   return form >> 24;
 }
 
-// Sixteen bytes at a time: copied whole when all are ASCII (most of a text,
-// and even ANSI art has its runs of spaces and escape sequences), else each
-// through the table.
+// Sixteen bytes at a time: copied whole when all go as they are (printable
+// ASCII, line ends and Esc: most of a text, and even ANSI art has its runs
+// of spaces and escape sequences), else each through the table.
 size_t EncodeCp437TextAsUtf8(std::span<const uint8_t> text, uint8_t* out) {
   uint8_t* const start = out;
   size_t at = 0;
   for (; at + kLaneCount <= text.size(); at += kLaneCount) {
     const uint8_t* block = text.data() + at;
-    if (!AnyLane(LoadLanes(block) >= 0x80)) {
+    const ByteLanes lanes = LoadLanes(block);
+    if (!AnyLane((lanes >= 0x7F) |
+                 ((lanes < 0x20) & (lanes != 0x1B) & (lanes != 0x0D) & (lanes != 0x0A)))) {
       std::memcpy(out, block, kLaneCount);
       out += kLaneCount;
       continue;

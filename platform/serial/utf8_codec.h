@@ -2,9 +2,12 @@
 // UTF-8. The door's text stays CP437; only the line translates.
 //
 // Sent: a byte 80h-FFh becomes the UTF-8 form of its CP437 glyph (two or
-// three bytes); every byte below 80h, controls and escape sequences among
-// them, goes as it is. No UTF-8 form holds the byte FFh, so telnet's IAC
-// never appears in translated text.
+// three bytes), and so does a control byte that the PC shows as a glyph (the
+// smiley 01h, the arrows 18h-1Bh, the house 7Fh) where the caller's
+// terminal would do nothing with it, so the caller's screen keeps the local
+// screen's columns. The controls a terminal acts on go as they are (see
+// ActsOnTerminal), and with ESC every escape sequence. No UTF-8 form holds
+// the byte FFh, so telnet's IAC never appears in translated text.
 //
 // Received: UTF-8, one byte at a time so a character split across two reads
 // still decodes. A character becomes its CP437 byte, or "?" where CP437 has
@@ -22,6 +25,14 @@
 #include <string_view>
 
 namespace moki {
+
+// True for the control bytes that go to a UTF-8 caller as they are: NUL,
+// BEL, BS, TAB, LF, FF, CR and ESC. The local screen acts on each of them
+// (TAB aside, drawn there as its glyph as the PC did, where every terminal
+// moves to its next stop); every other byte below 20h, and 7Fh, is sent as
+// its glyph. An AVATAR caller, whose commands use more of them, always gets
+// CP437.
+bool ActsOnTerminal(uint8_t byte);
 
 // The longest UTF-8 form of a CP437 byte.
 inline constexpr size_t kUtf8PerCp437 = 3;

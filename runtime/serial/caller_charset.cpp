@@ -19,17 +19,16 @@ constexpr int64_t kDayMs = 24LL * 3600 * 1000;
 void CallerCharset::Choose(const CharsetSetting& setting, CallerTerminal terminal) {
   chosen_ = LineCharset::kCp437;
   if (!setting.unknown.empty()) {
-    notices_.Notice("\xfe MOKI_CHARSET=" + setting.unknown +
+    notices_.Notice("\xfe " + setting.source +
                     " is not cp437, utf8 or auto: the caller gets CP437\r\n");
   }
-  switch (setting.choice) {
+  switch (ChoiceInForce(setting, port_.SocketOrTelnetLine())) {
     case CharsetChoice::kCp437:
       return;
     case CharsetChoice::kUtf8:
       if (terminal == CallerTerminal::kAvatar) {
-        notices_.Notice(
-            "\xfe MOKI_CHARSET=utf8: AVATAR has no UTF-8 form, "
-            "so this AVATAR caller gets CP437\r\n");
+        notices_.Notice("\xfe " + setting.source +
+                        ": AVATAR has no UTF-8 form, so this AVATAR caller gets CP437\r\n");
         return;
       }
       chosen_ = LineCharset::kUtf8;

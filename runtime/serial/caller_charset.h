@@ -1,6 +1,7 @@
 // The caller's character set, chosen once at session start from the sysop's
-// setting. With "auto" an ANSI caller's terminal is asked: a character that
-// takes one column in UTF-8 and three where every byte takes one, then a
+// setting, or without one from the line (auto on a socket or telnet line,
+// CP437 elsewhere; see charset_setting.h). With "auto" an ANSI caller's terminal is asked: a
+// character that takes one column in UTF-8 and three where every byte takes one, then a
 // cursor-position request; the column of the answer decides, and what was
 // written is erased. No answer in half a second means CP437, as does a plain
 // or AVATAR caller (AVATAR has no UTF-8 form, so even a sysop's utf8 gives

@@ -3,34 +3,47 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
+
+#include "support/text.h"
 
 namespace moki {
-namespace {
 
-std::optional<CharsetChoice> ParseCharset(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
+std::optional<CharsetChoice> ParseCharsetName(std::string_view text) {
+  std::string name = StripBlanks(text);
+  std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (text == "cp437") return CharsetChoice::kCp437;
-  if (text == "utf8" || text == "utf-8") return CharsetChoice::kUtf8;
-  if (text == "auto") return CharsetChoice::kAuto;
+  if (name == "cp437") return CharsetChoice::kCp437;
+  if (name == "utf8" || name == "utf-8") return CharsetChoice::kUtf8;
+  if (name == "auto") return CharsetChoice::kAuto;
   return std::nullopt;
 }
 
-}  // namespace
-
 CharsetSetting ReadCharsetSetting(const Environment& env,
-                                  const std::optional<std::string>& fromFile) {
+                                  const std::optional<std::string>& fromFile,
+                                  std::string_view filePath) {
   CharsetSetting setting;
   std::optional<std::string> text = env.Get("MOKI_CHARSET");
-  if (!text || text->empty()) text = fromFile;
-  if (!text || text->empty()) return setting;
-  if (std::optional<CharsetChoice> choice = ParseCharset(*text)) {
+  if (text && !StripBlanks(*text).empty()) {
+    setting.source = "MOKI_CHARSET=" + StripBlanks(*text);
+  } else if (fromFile && !fromFile->empty()) {
+    text = fromFile;
+    setting.source = "charset = " + *fromFile;
+    if (!filePath.empty()) setting.source += " in " + std::string(filePath);
+  } else {
+    return setting;
+  }
+  if (std::optional<CharsetChoice> choice = ParseCharsetName(*text)) {
     setting.choice = *choice;
   } else {
-    setting.unknown = *text;
+    setting.choice = CharsetChoice::kCp437;
+    setting.unknown = StripBlanks(*text);
   }
   return setting;
+}
+
+CharsetChoice ChoiceInForce(const CharsetSetting& setting, bool socketOrTelnet) {
+  if (setting.choice) return *setting.choice;
+  return socketOrTelnet ? CharsetChoice::kAuto : CharsetChoice::kCp437;
 }
 
 }  // namespace moki

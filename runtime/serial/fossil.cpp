@@ -159,6 +159,10 @@ int FossilPort::WaitHandle() const {
   return comPort_ == kNoPort ? -1 : driver_.WaitHandle();
 }
 
+bool FossilPort::SocketOrTelnetLine() const {
+  return comPort_ != kNoPort && driver_.SocketOrTelnetLine();
+}
+
 int64_t FossilPort::HeldInputDueInMs() const {
   return comPort_ == kNoPort ? -1 : driver_.HeldInputDueInMs();
 }

@@ -96,6 +96,8 @@ class FossilPort {
   // The line the BBS's drop file gives for a port.
   void OfferLine(uint16_t port, const BbsLine& line) { driver_.OfferLine(port, line); }
   bool HangUpWakesWait() const { return driver_.HangUpWakesWait(); }
+  // A socket handed over or a telnet line, once open (see fossil_driver.h).
+  bool SocketOrTelnetLine() const;
   // The caller's character set from here on; what was sent before goes out
   // as it was written.
   void SetCharset(LineCharset charset);

@@ -165,24 +165,39 @@ class Checker {
 
   // A misspelt MOKI_CHARSET would give a UTF-8 caller CP437 without a word
   // to the caller; the call only tells it on the sysop's screen. The call
-  // runs all the same. A local call has no line to speak it on.
+  // runs all the same. A local call has no line to speak it on. Said as the
+  // call would choose it.
   void CheckCharset() {
     if (rt_.exitInfo.record.BaudRate() == 0) return;
-    const CharsetSetting setting = ReadCharsetSetting(rt_.platform.env, rt_.kit.Charset());
+    const CharsetSetting setting =
+        ReadCharsetSetting(rt_.platform.env, rt_.kit.Charset(), rt_.kit.settingsPath);
     if (!setting.unknown.empty()) {
-      Note("MOKI_CHARSET=" + setting.unknown +
-               " is not cp437, utf8 or auto: the caller would get CP437",
+      Note(setting.source + " is not cp437, utf8 or auto: the caller would get CP437",
            "write cp437, utf8 or auto");
       return;
     }
-    const bool avatar = rt_.exitInfo.record.Attributes2() & 0x02;
-    if (avatar && setting.choice == CharsetChoice::kUtf8) {
-      Say("charset", "cp437: AVATAR has no UTF-8 form, so this AVATAR caller gets CP437");
-      return;
+    const ExitInfoRecord& record = rt_.exitInfo.record;
+    const bool avatar = record.Attributes2() & 0x02;
+    const bool ansi = record.Attributes1() & 0x08;
+    const LineProbe line =
+        probe_.ProbeLine(static_cast<uint16_t>(rt_.drop.dorInfoComPort - 1), line_.offered);
+    const std::string why = setting.choice ? std::string()
+                            : line.socketOrTelnet
+                                ? " (the default on a socket or telnet line)"
+                                : " (the default on a serial line, a pty or a connect-back line)";
+    switch (ChoiceInForce(setting, line.socketOrTelnet)) {
+      case CharsetChoice::kCp437:
+        Say("charset", "cp437" + why);
+        break;
+      case CharsetChoice::kUtf8:
+        Say("charset",
+            avatar ? "cp437: AVATAR has no UTF-8 form, so this AVATAR caller gets CP437" : "utf8");
+        break;
+      case CharsetChoice::kAuto:
+        Say("charset", !avatar && ansi ? "auto" + why + ": the caller's terminal is asked"
+                                       : "cp437: auto asks only an ANSI caller's terminal");
+        break;
     }
-    static constexpr const char* kNames[] = {"cp437", "utf8",
-                                             "auto (an ANSI caller's terminal is asked)"};
-    Say("charset", kNames[static_cast<int>(setting.choice)]);
   }
 
   // The call's log is found but never written: the check adds no line to it.

@@ -119,7 +119,8 @@ void Kit::StartSession() {
   flags.localMode = with_.exitInfo.record.BaudRate() == 0;
   with_.drop.OpenRemotePort();
   if (!flags.localMode && with_.port.ComPort() != FossilPort::kNoPort) {
-    with_.callerCharset.Choose(ReadCharsetSetting(with_.env, Charset()), TerminalOf(flags));
+    with_.callerCharset.Choose(ReadCharsetSetting(with_.env, Charset(), settingsPath),
+                               TerminalOf(flags));
   }
   with_.out.BindChannel();
   with_.sessionClock.ClockStep();

@@ -7,6 +7,7 @@
 
 #include "platform/file_trust.h"
 #include "runtime/input/hot_keys.h"
+#include "runtime/serial/charset_setting.h"
 #include "runtime/session/bbs_config.h"
 #include "runtime/session/drop_file_lines.h"
 #include "runtime/session/kit.h"
@@ -90,12 +91,13 @@ class SettingsReader {
   }
 
   void TakeCharset(int n, const PString& value) {
-    const std::string name = LowerCase(value);
-    if (name != "cp437" && name != "utf8" && name != "auto") {
+    static constexpr const char* kNames[] = {"cp437", "utf8", "auto"};
+    const std::optional<CharsetChoice> choice = ParseCharsetName(value);
+    if (!choice) {
       Notice(n, "charset", "'" + value + "' is not cp437, utf8 or auto, ignored");
       return;
     }
-    settings.charset = name;
+    settings.charset = kNames[static_cast<int>(*choice)];
   }
 
   void TakeMonitorPrograms(int n, const PString& value) {

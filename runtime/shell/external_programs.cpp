@@ -58,6 +58,9 @@ void ExternalPrograms::RunExternal(const PString& commandLine) {
   // A BBS without EXITINFO.BBS gets its own write-back: writing one it never
   // gave would end the door instead.
   session_.writeBackSession();
+  // The page comes back afterwards whether or not the record is read again
+  // (a drop-file call has none to read).
+  const uint8_t page = with_.record.StatusPage();
   with_.status.ShowStatusPage(10);
   const std::string directory = with_.files.CurrentDirectory();
   ChangeDirectory(with_.initialDirectory);
@@ -84,7 +87,7 @@ void ExternalPrograms::RunExternal(const PString& commandLine) {
   with_.input.idleMark = 0;
   ExitInfoRecord& rec = with_.record;
   if (!command.keepWantsChat) rec.SetU8(ExitInfoRecord::kWantsChat, 0);
-  with_.status.ShowStatusPage(static_cast<uint8_t>(rec.StatusPage() + 10));
+  with_.status.ShowStatusPage(static_cast<uint8_t>(page + 10));
   clock.timeFrozen = wasFrozen;
   userOn.SetU8(UserOnRecord::kStatus, status);
   if (status == kStatusDescribedByText)

@@ -20,13 +20,22 @@ PString Pad(std::string_view text, uint8_t width) {
   return PadRightSpaces(text, width);
 }
 
+// A field the BBS left empty (a drop file has no place for it) shows as
+// nothing, not as an invalid date, an age of 0 or a dangling "of".
+bool Empty(std::string_view text) {
+  return StripBlanks(text).empty();
+}
+
 PString Date(const StatusFacts& f, std::size_t at) {
-  return f.longDate(f.record.Str(at, 8));
+  const PString date = f.record.Str(at, 8);
+  return Empty(date) ? PString() : f.longDate(date);
 }
 
 StatusLines PageOne(const StatusFacts& f) {
   const Rec& r = f.record;
-  PString one = r.UserName() + " of " + r.Location() + " at " + Num(r.BaudRate());
+  const PString location = r.Location();
+  PString one =
+      r.UserName() + (Empty(location) ? PString() : " of " + location) + " at " + Num(r.BaudRate());
   // Without a suffix (no Modem.RA, or none set) there is nothing to mark.
   const PString& suffix = f.errorFreeSuffix;
   if (r.U8(Rec::kErrorFreeConnect) != 0 && !suffix.empty())
@@ -51,12 +60,15 @@ StatusLines PageOne(const StatusFacts& f) {
 
 StatusLines PageTwo(const StatusFacts& f) {
   const Rec& r = f.record;
+  const PString time = r.Str(Rec::kLastCallTime, 5);
+  const PString date = Date(f, Rec::kLastCallDate);
+  const PString lastCall = Empty(time) ? date : Empty(date) ? time : time + " on " + date;
   PString one = CutTo(Pad("Voice#: " + r.Str(Rec::kVoicePhone, 15), 22), 29) +
-                "Last Call    : " + r.Str(Rec::kLastCallTime, 5) + " on " +
-                Date(f, Rec::kLastCallDate) + "  First Call : " + Date(f, Rec::kFirstCallDate);
+                "Last Call    : " + lastCall + "  First Call : " + Date(f, Rec::kFirstCallDate);
   PString two = CutTo(Pad("Data #: " + r.Str(Rec::kDataPhone, 15), 22), 29) +
                 "Times Called : " + Num(r.S32(Rec::kTimesCalled));
-  two = Pad(two, 47) + "Age : " + Num(CallerAge(r.Str(Rec::kBirthDate, 8), f.now));
+  const PString birth = r.Str(Rec::kBirthDate, 8);
+  two = Pad(two, 47) + "Age : " + (Empty(birth) ? PString() : Num(CallerAge(birth, f.now)));
   two = Pad(two, 58) + "Birthdate : " + Date(f, Rec::kBirthDate);
   return {one, two};
 }

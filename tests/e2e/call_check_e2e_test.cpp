@@ -69,9 +69,36 @@ TEST_F(CallCheckDoor, AGoodNodeIsReadyAndUntouched) {
   EXPECT_EQ(Snapshot(), before) << "nothing written, no log line, no who's-online file";
   for (const char* found :
        {"RemoteAccess 2.00", "EXITINFO.BBS", "Demo Caller", "dravik.cfg", "dravik.txt",
-        "COM1: MOKI_COM1=listen:127.0.0.1:1", "charset:  cp437", "ready"})
+        "COM1: MOKI_COM1=listen:127.0.0.1:1",
+        "charset:  auto (the default on a socket or telnet line): the caller's terminal is asked",
+        "ready"})
     EXPECT_NE(output.find(found), std::string::npos) << found << " in\n" << output;
   EXPECT_EQ(output.find("PROBLEM"), std::string::npos) << output;
+}
+
+// The charset said is the one the call would use: the sysop's, else the
+// line's default.
+TEST_F(CallCheckDoor, TheCharsetIsTheOneTheCallWouldUse) {
+  MakeNode({"--baud", "38400", "--com", "1"});
+  struct {
+    std::map<std::string, std::string> env;
+    std::string ini;
+    std::string said;
+  } const cases[] = {
+      {{{"MOKI_COM1", "connect:127.0.0.1:1"}},
+       "",
+       "charset:  cp437 (the default on a serial line, a pty or a connect-back line)"},
+      {{{"MOKI_COM1", "connect:127.0.0.1:1"}}, "charset = UTF-8\n", "charset:  utf8"},
+      {{{"MOKI_COM1", "listen:127.0.0.1:1"}, {"MOKI_CHARSET", "cp437"}},
+       "charset = auto\n",
+       "charset:  cp437\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(node / "moki.ini");
+    if (!c.ini.empty()) node.WriteFile("moki.ini", c.ini);
+    EXPECT_EQ(Check({}, c.env), 0) << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << c.said << " in\n" << output;
+  }
 }
 
 // The call looks at MOKI_CHARSET only for a caller on a line.

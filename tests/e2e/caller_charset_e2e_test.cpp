@@ -11,6 +11,7 @@
 #include "e2e/connect.h"
 #include "e2e/door_node.h"
 #include "e2e/vterm_caller.h"
+#include "e2e/vterm_screen.h"
 #include "platform/serial/line_fixture.h"
 
 namespace moki::e2e {
@@ -45,18 +46,28 @@ class CallerCharsetE2e : public DoorNodeTest {
   static constexpr auto kShortOfTheShow = std::chrono::seconds(15);
 };
 
+// A listen line's caller is asked unless the sysop sets the character set,
+// in the environment or in moki.ini (written as a sysop would write it).
 TEST_F(CallerCharsetE2e, ListenLineCallerInCp437AndInUtf8) {
   MakeShow();
   struct {
     std::string charset;
+    std::string iniCharset;  // moki.ini's charset line, empty for none
     std::string key;
     std::string shown;
     std::string notShown;
+    bool asked;
   } const cases[] = {
-      {"", kExitKeyCp437, kCp437Line, "\xe2\x96\x91"},
-      {"utf8", kExitKeyUtf8, kUtf8Line, "\xb0\xb1\xb2"},
+      {"cp437", "", kExitKeyCp437, kCp437Line, "\xe2\x96\x91", false},
+      {"utf8", "", kExitKeyUtf8, kUtf8Line, "\xb0\xb1\xb2", false},
+      {"", "charset = UTF-8", kExitKeyUtf8, kUtf8Line, "\xb0\xb1\xb2", false},
+      // Unset: auto; this caller does not answer, so CP437.
+      {"", "", kExitKeyCp437, kCp437Line, "\xe2\x96\x91", true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset + "/" + c.iniCharset);
+    std::filesystem::remove(node / "moki.ini");
+    if (!c.iniCharset.empty()) node.WriteFile("moki.ini", c.iniCharset + "\n");
     const uint16_t port = serial_tests::FreeTcpPort();
     DoorProcess door(node.path(), {node / "dravik"},
                      Environment("listen:127.0.0.1:" + std::to_string(port), c.charset));
@@ -69,10 +80,29 @@ TEST_F(CallerCharsetE2e, ListenLineCallerInCp437AndInUtf8) {
     received.Stop();
     const std::string text = received.Text();
     EXPECT_EQ(text.find(c.notShown), std::string::npos) << c.charset;
-    EXPECT_EQ(text.find("\x1b[6n"), std::string::npos) << "nothing is asked unless auto";
+    EXPECT_EQ(text.find("\x1b[6n") != std::string::npos, c.asked);
+    EXPECT_EQ(door.Stderr().find("charset"), std::string::npos) << door.Stderr();
     close(caller);
     ExpectWrittenBack();
   }
+}
+
+// A connect-back line's BBS translates for each caller: unset, the door
+// sends CP437 and asks nothing.
+TEST_F(CallerCharsetE2e, ConnectBackLineKeepsCp437UnlessSet) {
+  MakeShow();
+  serial_tests::TestListener bbs;
+  DoorProcess door(node.path(), {node / "dravik"},
+                   Environment("connect:127.0.0.1:" + std::to_string(bbs.port) + ":raw", ""));
+  const int caller = bbs.Accept();
+  ASSERT_GE(caller, 0);
+  Collector received(caller);
+  ASSERT_TRUE(received.WaitFor(kCp437Line)) << received.Text();
+  serial_tests::WriteAll(caller, kExitKeyCp437);
+  EXPECT_EQ(door.Wait(kShortOfTheShow), 0) << door.Stderr();
+  received.Stop();
+  EXPECT_EQ(received.Text().find("\x1b[6n"), std::string::npos);
+  close(caller);
 }
 
 TEST_F(CallerCharsetE2e, AutoAsksTheTerminalOnAConnectBackLine) {
@@ -127,6 +157,44 @@ TEST_F(CallerCharsetE2e, ConnectBackWithNothingListeningSaysSo) {
   const std::string said = door.Stderr();
   EXPECT_NE(said.find("Unable to initialize fossil driver!!"), std::string::npos) << said;
   EXPECT_NE(said.find("MOKI_COM1=" + line + ": connection refused"), std::string::npos) << said;
+}
+
+// A line with control bytes the PC shows as glyphs: a UTF-8 caller gets the
+// glyphs, each a column as on the local screen, so the fade's moves from
+// one step's end back to the line's start land where the line began.
+TEST_F(CallerCharsetE2e, ControlGlyphsKeepTheFadesMovesRightForAUtf8Caller) {
+  platform_tests::ScratchDir texts;
+  // None of them a text code (^A, ^F, ^G, ^K, ^L, ^W, ^X).
+  const std::string line = "\x02 smile \x10 arrow \x7f house \x13\x1e";
+  texts.WriteFile("show.txt", line + "\r\n");
+  MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "10", "--hold", "40", "--text",
+            texts.path() + "/show.txt"});
+  // A raw line, so the terminal is fed nothing but the door's text.
+  serial_tests::TestListener bbs;
+  DoorProcess door(node.path(), {node / "dravik"},
+                   Environment("connect:127.0.0.1:" + std::to_string(bbs.port) + ":raw", "utf8"));
+  const int caller = bbs.Accept();
+  ASSERT_GE(caller, 0);
+  Collector received(caller);
+  // All six steps of the line, and what the caller's terminal shows then.
+  const std::string sent = "☻ smile ► arrow ⌂ house ‼▲";
+  std::string sixSteps;
+  ASSERT_TRUE(received.WaitUntil([&](const std::string& text) {
+    size_t at = 0;
+    for (int step = 0; step < 6; ++step) {
+      at = text.find(sent, at);
+      if (at == std::string::npos) return false;
+      at += sent.size();
+    }
+    sixSteps = text.substr(0, at);
+    return true;
+  })) << received.Text();
+  const int column = 40 - static_cast<int>((line.size() + 1) / 2);
+  std::string expected = std::string(column - 1, ' ') + "? smile ? arrow ? house ??";
+  expected.resize(80, ' ');
+  EXPECT_EQ(ShownRow(sixSteps, 11), expected);
+  EXPECT_EQ(door.Wait(kShortOfTheShow), 0) << door.Stderr();
+  close(caller);
 }
 
 TEST_F(CallerCharsetE2e, StdioCallerInUtf8) {

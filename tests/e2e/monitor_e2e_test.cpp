@@ -556,6 +556,7 @@ TEST_F(MonitorDoor, AProgramFromAWatcherRunsOnItsTerminal) {
                  "read line\n"
                  "echo \"GOT-$line\"\n");
   chmod((node / "relay.sh").c_str(), 0755);
+  ASSERT_TRUE(WaitForList("Demo Caller"));  // the door's socket is there
   Terminal terminal;
   auto watcher = Watch(terminal);
   ASSERT_TRUE(WaitForRow(terminal, 23, kPageOne)) << ShownRow(terminal.shown.Text(), 23);
@@ -589,6 +590,7 @@ TEST_F(MonitorDoor, AWatcherLeavingHangsUpItsProgramAndTheCallGoesOn) {
                  "echo IN-PROGRAM\n"
                  "read line\n");
   chmod((node / "relay.sh").c_str(), 0755);
+  ASSERT_TRUE(WaitForList("Demo Caller"));  // the door's socket is there
   {
     Terminal terminal;
     termios before{};

@@ -71,5 +71,19 @@ TEST_P(HelloExample, AUtf8CallerSeesAndTypesTheBoxCharacters) {
   EXPECT_NE(node.Log().find("favourite colour gr\x81n"), std::string::npos) << node.Log();
 }
 
+// Left to the default on the kit's socket, the door asks the caller's
+// terminal, and the kit's CP437 terminal answers as one: CP437 at once.
+TEST(HelloExample, TheKitsCallerAnswersTheDoorsQuestion) {
+  TestNode node;
+  DoorRun door(node, HELLO_BINARY);
+  ASSERT_TRUE(door.Connected()) << door.Stderr();
+  ASSERT_TRUE(door.WaitFor("What is your favourite colour?")) << door.Received();
+  door.Type("blue\r ");
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+  EXPECT_NE(door.Received().find("\x1b[6n"), std::string::npos);
+  EXPECT_NE(node.Log().find("Caller's terminal: CP437 (a column a byte)"), std::string::npos)
+      << node.Log();
+}
+
 }  // namespace
 }  // namespace moki::examples

@@ -99,6 +99,9 @@ class FakeFossilDriver final : public FossilDriver {
   }
   std::optional<BbsLine> offered;
 
+  bool socketOrTelnet = false;  // what SocketOrTelnetLine says
+  bool SocketOrTelnetLine() const override { return socketOrTelnet; }
+
   LineCharset charset = LineCharset::kCp437;
   // What CursorReport answers once a watch has started.
   std::optional<CursorPosition> cursorReport;

@@ -1,6 +1,8 @@
 // Any bytes from a caller while the door watches for a cursor-position
-// report: what goes on is the input with at most one report taken out, in
-// its order; a report's numbers are within four digits.
+// report, with pauses that let go of what is held: what goes on is the
+// input with at most one report taken out, in its order; a report's numbers
+// are within four digits. The first byte says where the pauses fall (after
+// every Nth byte; 0 for none); the rest is the input.
 #include <cstdlib>
 #include <string>
 
@@ -15,6 +17,10 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const size_t pauseEvery = data[0];
+  ++data;
+  --size;
   moki::CursorReportWatch watch;
   watch.Start();
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -24,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool had = watch.Report().has_value();
     for (uint8_t b : watch.Feed(data[i])) passed.push_back(static_cast<char>(b));
     if (!had && watch.Report()) reportEnd = i + 1;
+    if (pauseEvery != 0 && (i + 1) % pauseEvery == 0) {
+      for (uint8_t b : watch.LetGo()) passed.push_back(static_cast<char>(b));
+      Check(!watch.Holding());
+    }
   }
   for (uint8_t b : watch.Stop()) passed.push_back(static_cast<char>(b));
   if (!watch.Report()) {

@@ -1,6 +1,8 @@
 // Any bytes as UTF-8 from a caller: never more bytes out than in, a control
 // byte only where the caller sent it, text after the input arrives intact;
-// and any CP437 text sent as UTF-8 comes back as it was.
+// and any CP437 text sent as UTF-8 comes back as it was, its control bytes
+// shown as glyphs coming back as "?", with no other control on the wire
+// than those a terminal acts on.
 #include <cstdlib>
 #include <string>
 
@@ -41,6 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = back.Feed(static_cast<uint8_t>(c), out);
     again.append(reinterpret_cast<const char*>(out), n);
   }
-  Check(again == std::string(reinterpret_cast<const char*>(data), size));
+  // Each byte comes back as itself, but for a control byte sent as its
+  // glyph: typed back, a glyph is a character, never a control ("?").
+  std::string expected;
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t b = data[i];
+    const bool glyph = b == 0x7F || (b < 0x20 && !moki::ActsOnTerminal(b));
+    expected.push_back(glyph ? '?' : static_cast<char>(b));
+  }
+  Check(again == expected);
+  // On the wire, a control byte only where it acts on the terminal.
+  for (char c : wire) {
+    const auto b = static_cast<uint8_t>(c);
+    Check(b >= 0x20 ? b != 0x7F : moki::ActsOnTerminal(b));
+  }
   return 0;
 }

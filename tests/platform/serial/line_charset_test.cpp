@@ -135,5 +135,65 @@ TEST_F(LineCharset, WatchThatHadItsTimeLetsGoOfAnEsc) {
   EXPECT_FALSE(driver.CursorReport());
 }
 
+// An Esc typed while the watch is on is a key once nothing has followed it
+// for the key decoder's wait, long before the watch's end; the watch goes
+// on and still takes a report, and one that comes in pieces close together.
+TEST_F(LineCharset, ALoneEscIsAKeyWithinTheDecodersWait) {
+  Open(":raw", moki::LineCharset::kCp437);
+  driver.WatchCursorReport(3000);
+  CallerTypes("\x1b");
+  EXPECT_FALSE(driver.Status() & fossil::kDataReady);
+  const int64_t due = driver.HeldInputDueInMs();
+  EXPECT_GT(due, 0);
+  EXPECT_LE(due, KeyDecoder::kEscTimeoutMs);
+  time.micros += KeyDecoder::kEscTimeoutMs * 1000;
+  EXPECT_EQ(driver.HeldInputDueInMs(), 0);
+  EXPECT_EQ(ReceiveAll(1), "\x1b");
+  EXPECT_EQ(driver.HeldInputDueInMs(), -1);
+  // A report in two pieces 20 ms apart is still the terminal's.
+  CallerTypes("\x1b[24");
+  time.micros += 20'000;
+  CallerTypes(";2Rx");
+  EXPECT_EQ(driver.CursorReport(), (CursorPosition{24, 2}));
+  EXPECT_EQ(ReceiveAll(1), "x");
+}
+
+// Which lines give an ANSI caller the question by default: a socket however
+// it came, a telnet line; not a pty nor a connect-back line.
+TEST(LineKind, SocketsAndTelnetLinesAreTold) {
+  SocketPair sockets;
+  PtyPair pty;
+  TestListener bbs;
+  MapEnvironment env;
+  SettableSignals signals;
+  StepTime time;
+  struct {
+    std::string setting;
+    bool socketOrTelnet;
+  } const cases[] = {
+      {"fd:" + std::to_string(sockets.ours), true},
+      {"fd:" + std::to_string(sockets.ours) + ":raw", true},
+      {pty.path, false},
+      {"fd:" + std::to_string(pty.slave), false},
+      {"connect:127.0.0.1:" + std::to_string(bbs.port), false},
+  };
+  for (const auto& c : cases) {
+    LineDriver driver{env, signals, time.Source()};
+    env.values["MOKI_COM1"] = c.setting;
+    ASSERT_EQ(driver.Init(0), fossil::kInitAnswer) << c.setting;
+    EXPECT_EQ(driver.SocketOrTelnetLine(), c.socketOrTelnet) << c.setting;
+    driver.Deinit();
+    EXPECT_FALSE(driver.SocketOrTelnetLine()) << "closed: " << c.setting;
+  }
+  // A socket the BBS names in its drop file.
+  LineDriver driver{env, signals, time.Source()};
+  env.values.erase("MOKI_COM1");
+  driver.OfferLine(0, BbsLine{.kind = BbsLine::Kind::kSocket,
+                              .descriptor = sockets.ours,
+                              .why = "DOOR32.SYS line 2 (socket handle)"});
+  ASSERT_EQ(driver.Init(0), fossil::kInitAnswer);
+  EXPECT_TRUE(driver.SocketOrTelnetLine());
+}
+
 }  // namespace
 }  // namespace moki::serial_tests

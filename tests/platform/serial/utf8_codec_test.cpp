@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace moki {
@@ -45,10 +46,36 @@ TEST(Utf8Codec, EveryUpperByteGoesOutAsItsGlyph) {
   }
 }
 
-TEST(Utf8Codec, ControlsAndEscapeSequencesGoAsTheyAre) {
-  std::string low;
-  for (int b = 0; b < 0x80; ++b) low.push_back(static_cast<char>(b));
-  EXPECT_EQ(Encode(low), low);
+// Every control byte: the ones a terminal acts on go as they are, every
+// other one as the glyph the PC (and the local screen) shows for it.
+TEST(Utf8Codec, ControlBytesGoAsGlyphsUnlessTheTerminalActsOnThem) {
+  const char* const kControls[0x20] = {"\x00", "☺",    "☻",    "♥",    "♦",    "♣",    "♠", "\x07",
+                                       "\x08", "\x09", "\x0a", "♂",    "\x0c", "\x0d", "♫", "☼",
+                                       "►",    "◄",    "↕",    "‼",    "¶",    "§",    "▬", "↨",
+                                       "↑",    "↓",    "→",    "\x1b", "∟",    "↔",    "▲", "▼"};
+  for (int b = 0; b <= 0x7F; ++b) {
+    if (b >= 0x20 && b < 0x7F) continue;
+    const std::string byte(1, static_cast<char>(b));
+    const std::string want =
+        b == 0x7F ? "⌂" : std::string(kControls[b], b == 0 ? 1 : std::strlen(kControls[b]));
+    EXPECT_EQ(Encode(byte), want) << b;
+    // Alone, and in a run of sixteen at a time.
+    EXPECT_EQ(Encode(std::string(16, 'a') + byte + std::string(15, 'a')),
+              std::string(16, 'a') + want + std::string(15, 'a'))
+        << b;
+    uint8_t one[kUtf8PerCp437];
+    EXPECT_EQ(
+        std::string(reinterpret_cast<char*>(one), EncodeCp437AsUtf8(static_cast<uint8_t>(b), one)),
+        want)
+        << b;
+    EXPECT_EQ(ActsOnTerminal(static_cast<uint8_t>(b)), want == byte) << b;
+  }
+  std::string printable;
+  for (int b = 0x20; b < 0x7F; ++b) printable.push_back(static_cast<char>(b));
+  EXPECT_EQ(Encode(printable), printable);
+}
+
+TEST(Utf8Codec, EscapeSequencesGoAsTheyAre) {
   // Runs long enough for the sixteen-at-a-time path, with upper bytes among them.
   const std::string art =
       "\x1b[1;37m\xc9\xcd\xcd\xbb  plain text of some length \xb0\xb1\xb2\xdb\r\n";

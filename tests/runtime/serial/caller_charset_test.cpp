@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
+#include "platform/serial/line_fixture.h"
 
 namespace moki {
 namespace {
@@ -15,12 +16,17 @@ using testing::FakePlatform;
 TEST(CharsetSetting, ReadFromTheEnvironment) {
   struct {
     const char* text;  // nullptr: unset
-    CharsetChoice choice;
+    std::optional<CharsetChoice> choice;
     std::string unknown;
   } const cases[] = {
-      {nullptr, CharsetChoice::kCp437, ""},        {"", CharsetChoice::kCp437, ""},
-      {"cp437", CharsetChoice::kCp437, ""},        {"UTF8", CharsetChoice::kUtf8, ""},
-      {"utf-8", CharsetChoice::kUtf8, ""},         {"Auto", CharsetChoice::kAuto, ""},
+      {nullptr, std::nullopt, ""},
+      {"", std::nullopt, ""},
+      {"  ", std::nullopt, ""},
+      {"cp437", CharsetChoice::kCp437, ""},
+      {"UTF8", CharsetChoice::kUtf8, ""},
+      {"utf-8", CharsetChoice::kUtf8, ""},
+      {" UTF-8 ", CharsetChoice::kUtf8, ""},
+      {"Auto", CharsetChoice::kAuto, ""},
       {"latin1", CharsetChoice::kCp437, "latin1"},
   };
   for (const auto& c : cases) {
@@ -32,23 +38,57 @@ TEST(CharsetSetting, ReadFromTheEnvironment) {
   }
 }
 
-// The settings file's charset applies where MOKI_CHARSET says nothing.
+// The settings file's charset applies where MOKI_CHARSET says nothing; the
+// setting knows where it came from.
 TEST(CharsetSetting, TheEnvironmentWinsOverTheSettingsFile) {
   struct {
     const char* env;  // nullptr: unset
     std::optional<std::string> file;
-    CharsetChoice choice;
+    std::optional<CharsetChoice> choice;
+    std::string source;
   } const cases[] = {
-      {nullptr, "utf8", CharsetChoice::kUtf8},        {"", "auto", CharsetChoice::kAuto},
-      {"cp437", "utf8", CharsetChoice::kCp437},       {"utf8", std::nullopt, CharsetChoice::kUtf8},
-      {nullptr, std::nullopt, CharsetChoice::kCp437},
+      {nullptr, "utf8", CharsetChoice::kUtf8, "charset = utf8 in /n/moki.ini"},
+      {"", "auto", CharsetChoice::kAuto, "charset = auto in /n/moki.ini"},
+      {" ", "auto", CharsetChoice::kAuto, "charset = auto in /n/moki.ini"},
+      {"cp437", "utf8", CharsetChoice::kCp437, "MOKI_CHARSET=cp437"},
+      {" utf-8", std::nullopt, CharsetChoice::kUtf8, "MOKI_CHARSET=utf-8"},
+      {nullptr, std::nullopt, std::nullopt, ""},
   };
   for (const auto& c : cases) {
     MapEnvironment env;
     if (c.env) env.values["MOKI_CHARSET"] = c.env;
-    EXPECT_EQ(ReadCharsetSetting(env, c.file).choice, c.choice)
+    const CharsetSetting setting = ReadCharsetSetting(env, c.file, "/n/moki.ini");
+    EXPECT_EQ(setting.choice, c.choice)
         << (c.env ? c.env : "unset") << " / " << c.file.value_or("none");
+    EXPECT_EQ(setting.source, c.source);
   }
+}
+
+// The one reader of a name, for the environment and the file alike.
+TEST(CharsetSetting, NamesAreReadAlikeWhereverWritten) {
+  struct {
+    const char* text;
+    std::optional<CharsetChoice> choice;
+  } const cases[] = {
+      {"cp437", CharsetChoice::kCp437},
+      {"CP437 ", CharsetChoice::kCp437},
+      {"utf8", CharsetChoice::kUtf8},
+      {"UTF-8", CharsetChoice::kUtf8},
+      {"\tutf-8\t", CharsetChoice::kUtf8},
+      {" auto", CharsetChoice::kAuto},
+      {"utf 8", std::nullopt},
+      {"", std::nullopt},
+      {"latin1", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseCharsetName(c.text), c.choice) << c.text;
+}
+
+// Set nowhere, the line decides; a sysop's setting always wins.
+TEST(CharsetSetting, TheLineGivesTheDefault) {
+  EXPECT_EQ(ChoiceInForce({}, true), CharsetChoice::kAuto);
+  EXPECT_EQ(ChoiceInForce({}, false), CharsetChoice::kCp437);
+  EXPECT_EQ(ChoiceInForce({CharsetChoice::kCp437, "", "x"}, true), CharsetChoice::kCp437);
+  EXPECT_EQ(ChoiceInForce({CharsetChoice::kAuto, "", "x"}, false), CharsetChoice::kAuto);
 }
 
 class CallerCharsetTest : public ::testing::Test {
@@ -58,7 +98,7 @@ class CallerCharsetTest : public ::testing::Test {
     port.FossilInit([](std::string_view) {});
   }
   LineCharset Choose(CharsetChoice choice, CallerTerminal terminal) {
-    charset.Choose(CharsetSetting{choice, {}}, terminal);
+    charset.Choose(CharsetSetting{choice, {}, "MOKI_CHARSET=x"}, terminal);
     return fake.line.charset;
   }
   FakePlatform fake;
@@ -97,18 +137,37 @@ TEST_F(CallerCharsetTest, SettingsThatNeedNoQuestion) {
   EXPECT_EQ(fake.clock.waits, 0);
 }
 
+// The notice names where the setting came from.
 TEST_F(CallerCharsetTest, AvatarCallerWithUtf8IsToldToTheSysop) {
-  Choose(CharsetChoice::kUtf8, CallerTerminal::kAvatar);
+  charset.Choose(CharsetSetting{CharsetChoice::kUtf8, {}, "charset = utf8 in /n/moki.ini"},
+                 CallerTerminal::kAvatar);
   EXPECT_EQ(fake.notices.text,
-            "\xfe MOKI_CHARSET=utf8: AVATAR has no UTF-8 form, so this AVATAR caller gets "
-            "CP437\r\n");
+            "\xfe charset = utf8 in /n/moki.ini: AVATAR has no UTF-8 form, so this AVATAR "
+            "caller gets CP437\r\n");
 }
 
 TEST_F(CallerCharsetTest, UnknownSettingIsToldAndGivesCp437) {
-  charset.Choose(CharsetSetting{CharsetChoice::kCp437, "latin1"}, CallerTerminal::kAnsi);
+  fake.line.socketOrTelnet = true;
+  charset.Choose(CharsetSetting{CharsetChoice::kCp437, "latin1", "MOKI_CHARSET=latin1"},
+                 CallerTerminal::kAnsi);
   EXPECT_EQ(fake.line.charset, LineCharset::kCp437);
+  EXPECT_EQ(fake.line.transmitted, "");
   EXPECT_EQ(fake.notices.text,
             "\xfe MOKI_CHARSET=latin1 is not cp437, utf8 or auto: the caller gets CP437\r\n");
+}
+
+// Without a setting an ANSI caller on a socket or telnet line is asked; one
+// on any other line keeps CP437, unasked.
+TEST_F(CallerCharsetTest, WithoutASettingTheLineDecides) {
+  fake.line.cursorReport = CursorPosition{1, 2};
+  fake.line.socketOrTelnet = false;
+  charset.Choose(CharsetSetting{}, CallerTerminal::kAnsi);
+  EXPECT_EQ(fake.line.charset, LineCharset::kCp437);
+  EXPECT_EQ(fake.line.transmitted, "");
+  fake.line.socketOrTelnet = true;
+  charset.Choose(CharsetSetting{}, CallerTerminal::kAnsi);
+  EXPECT_EQ(fake.line.charset, LineCharset::kUtf8);
+  EXPECT_EQ(logged, std::vector<std::string>{"Caller's terminal: UTF-8"});
 }
 
 TEST_F(CallerCharsetTest, AnsiTerminalIsAskedAndItsAnswerDecides) {
@@ -152,6 +211,46 @@ TEST_F(CallerCharsetTest, QuestionGoesOutBeforeTheSwitchAndTheWatchOutlastsTheWa
   EXPECT_NE(switched, log.end());
   // The probe's bytes went out raw, before the line translates.
   EXPECT_NE(std::find(log.begin(), watch, "Transmit"), watch);
+}
+
+// Every control byte as each kind of caller with utf8 set gets it on a real
+// line: a plain or ANSI caller its glyph unless the terminal acts on it; an
+// AVATAR caller, whose commands carry any byte, the bytes as they are.
+TEST(CallerControls, EveryControlByteForEachEmulation) {
+  std::string controls;
+  for (int b = 0; b < 0x20; ++b) controls.push_back(static_cast<char>(b));
+  controls.push_back('\x7f');
+  const std::string glyphs =
+      std::string("\x00", 1) + "☺☻♥♦♣♠\x07\x08\x09\x0a♂\x0c\x0d♫☼►◄↕‼¶§▬↨↑↓→\x1b∟↔▲▼⌂";
+  struct {
+    CallerTerminal terminal;
+    std::string expected;
+  } const cases[] = {
+      {CallerTerminal::kPlain, glyphs},
+      {CallerTerminal::kAnsi, glyphs},
+      {CallerTerminal::kAvatar, controls},
+  };
+  for (const auto& c : cases) {
+    serial_tests::SocketPair sockets;
+    MapEnvironment env;
+    env.values["MOKI_COM1"] = "fd:" + std::to_string(sockets.ours) + ":raw";
+    serial_tests::SettableSignals signals;
+    LineDriver driver{env, signals};
+    FakePlatform fake;
+    SessionFlags flags;
+    DoorHooks hooks;
+    FossilPort port{driver, fake.clock, flags, hooks};
+    port.SetComPort(0);
+    port.FossilInit([](std::string_view) {});
+    CallerCharset charset{port, fake.clock, fake.notices, [](std::string_view) {}};
+    charset.Choose(CharsetSetting{CharsetChoice::kUtf8, {}, "MOKI_CHARSET=utf8"}, c.terminal);
+    port.SendString(controls);
+    port.SendString("|");
+    for (char ch : controls) port.SendChar(ch);
+    driver.Flush();
+    const std::string got = serial_tests::ReadBytes(sockets.theirs, 2 * c.expected.size() + 1);
+    EXPECT_EQ(got, c.expected + "|" + c.expected) << static_cast<int>(c.terminal);
+  }
 }
 
 }  // namespace

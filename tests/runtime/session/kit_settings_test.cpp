@@ -104,6 +104,15 @@ TEST(KitSettingsFile, LinesAsTheSysopWritesThem) {
   }
 }
 
+// Read as MOKI_CHARSET is: "utf-8" in any case, blanks around it, is utf8.
+TEST(KitSettingsFile, CharsetNamesAreReadAsTheEnvironmentsAre) {
+  for (const char* line : {"charset = utf-8", "charset=UTF-8", "charset =  Utf8  "}) {
+    std::string notices;
+    EXPECT_EQ(Parse({line}, &notices).charset, "utf8") << line;
+    EXPECT_EQ(notices, "") << line;
+  }
+}
+
 TEST(KitSettingsFile, TheLaterLineWins) {
   EXPECT_EQ(Parse({"charset = cp437", "charset = auto"}).charset, "auto");
 }

@@ -5,6 +5,7 @@
 
 #include "runtime/services/dates.h"
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -183,6 +184,51 @@ TEST_F(StatusPages, PageTwoPhonesAndCalls) {
                               {23, "Times Called : 42"},
                               {48, "Age : 0"},
                               {59, "Birthdate : Invalid  "}}));
+}
+
+// What a drop file leaves empty (DOOR32.SYS has no location, phones, dates,
+// last caller, handle or language) shows as nothing on every page: no
+// dangling "of", no "on Invalid", no age of 0.
+TEST_F(StatusPages, EmptyFieldsShowAsNothing) {
+  rec.SetStr(Rec::kLocation, 25, "");
+  language = "";
+  struct Case {
+    uint8_t page;
+    std::function<void()> set;  // one field filled among the empty ones
+    StatusLines want;
+  };
+  const Case cases[] = {
+      {1,
+       [] {},
+       {Row({{1, "Ann Caller at 38400 bps"}, {59, "[PAGE OFF]"}, {70, "[Line: 1]"}}),
+        Row({{1, "Security: 100   Time: 30 mins "}, {44, "[ANSI]"}, {70, "[F9]=Help"}})}},
+      {2,
+       [] {},
+       {Row({{1, "Voice#: "}, {23, "Last Call    :   First Call : "}}),
+        Row({{1, "Data #: "}, {23, "Times Called : 0"}, {48, "Age : "}, {59, "Birthdate : "}})}},
+      {2,
+       [this] { rec.SetStr(Rec::kLastCallTime, 5, "20:15"); },
+       {Row({{1, "Voice#: "}, {23, "Last Call    : 20:15  First Call : "}}),
+        Row({{1, "Data #: "}, {23, "Times Called : 0"}, {48, "Age : "}, {59, "Birthdate : "}})}},
+      {2,
+       [this] { rec.SetStr(Rec::kLastCallDate, 8, "03-01-24"); },
+       {Row({{1, "Voice#: "}, {23, "Last Call    : 01-Mar-24  First Call : "}}),
+        Row({{1, "Data #: "}, {23, "Times Called : 0"}, {48, "Age : "}, {59, "Birthdate : "}})}},
+      {4,
+       [] {},
+       {Row({{1, "Last Caller:     Total System Calls : 0"}, {68, "[Time:09:07]"}}),
+        "Next Event: none, errlvl: 0"}},
+      {5,
+       [] {},
+       {Row({{1, "Msgs posted    : 0"}, {30, "Highread : 0"}, {68, "Group : 0"}}),
+        Row({{1, "Netmail credit : 0"}, {30, "Handle   : "}})}},
+  };
+  for (const Case& c : cases) {
+    rec.SetStr(Rec::kLastCallTime, 5, "");
+    rec.SetStr(Rec::kLastCallDate, 8, "");
+    c.set();
+    EXPECT_EQ(Page(c.page), c.want) << int(c.page);
+  }
 }
 
 TEST_F(StatusPages, PageThreeTransfersAndFlags) {
