@@ -7,6 +7,8 @@
 #include <moki/testing.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/scratch_dir.h"
 
@@ -81,15 +83,44 @@ TEST_F(InstalledKit, LibrariesHeadersPackageDocsAndExamplesUnderThePrefix) {
   EXPECT_EQ(symbols.find("moki::OutputChannel::"), std::string::npos);
 }
 
+// The package and the pkg-config files travel: they name the libraries they
+// need as modules and targets, never a path of the machine that built them,
+// and they set no language standard for the door.
+TEST_F(InstalledKit, PackageFilesNameNoBuildMachinePathAndNoStandard) {
+  ASSERT_TRUE(installed) << LogText();
+  std::vector<std::string> files = {"lib/pkgconfig/moki.pc", "lib/pkgconfig/moki-testing.pc"};
+  for (const auto& entry : fs::directory_iterator(prefix + "/lib/cmake/moki"))
+    files.push_back(fs::relative(entry.path(), prefix).string());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const std::string text = scratch->ReadFile("prefix/" + file);
+    for (const char* absolute : {"/usr/", "/lib/x86_64", ".so\"", ".so;", "-std=", "cxx_std_20"})
+      EXPECT_EQ(text.find(absolute), std::string::npos) << absolute << " in\n" << text;
+  }
+  const std::string pc = scratch->ReadFile("prefix/lib/pkgconfig/moki.pc");
+  EXPECT_NE(pc.find("Requires.private: ncursesw"), std::string::npos) << pc;
+}
+
 TEST_F(InstalledKit, ExampleBuiltWithFindPackageRunsWithACaller) {
   ASSERT_TRUE(installed) << LogText();
-  const std::string dir = CopyHello("with-cmake");
-  ASSERT_EQ(Sh("'" CMAKE_COMMAND_PATH "' -S '" + dir + "' -B '" + dir +
-               "/build' -DCMAKE_PREFIX_PATH='" + prefix + "'"),
-            0)
-      << LogText();
-  ASSERT_EQ(Sh("'" CMAKE_COMMAND_PATH "' --build '" + dir + "/build'"), 0) << LogText();
-  ExpectHelloRuns(dir + "/build/hello");
+  struct Case {
+    const char* name;
+    const char* target;
+  } cases[] = {{"with-cmake", "moki::moki"}, {"with-cmake-static", "moki::moki_static"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string dir = CopyHello(c.name);
+    // As a door author picks the static library: the one line changed.
+    ASSERT_EQ(Sh("sed -i 's/PRIVATE moki::moki)/PRIVATE " + std::string(c.target) + ")/' '" + dir +
+                 "/CMakeLists.txt'"),
+              0);
+    ASSERT_EQ(Sh("'" CMAKE_COMMAND_PATH "' -S '" + dir + "' -B '" + dir +
+                 "/build' -DCMAKE_PREFIX_PATH='" + prefix + "'"),
+              0)
+        << LogText();
+    ASSERT_EQ(Sh("'" CMAKE_COMMAND_PATH "' --build '" + dir + "/build'"), 0) << LogText();
+    ExpectHelloRuns(dir + "/build/hello");
+  }
 }
 
 TEST_F(InstalledKit, ExampleBuiltWithPkgConfigRunsWithACaller) {
