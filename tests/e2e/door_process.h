@@ -67,8 +67,14 @@ class DoorProcess {
   // the door's die pinned, see ExecWith).
   DoorProcess(const std::string& dir, const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env)
+      : DoorProcess(dir, argv, env, {}) {}
+  // The same, the descriptors named kept open in the door under their
+  // numbers (a listening socket handed over as its caller's line).
+  DoorProcess(const std::string& dir, const std::vector<std::string>& argv,
+              const std::map<std::string, std::string>& env, const std::vector<int>& inherited)
       : stderrPath_(dir + "/.stderr") {
-    const ExecImage image(argv, WithPinnedDie(env));
+    ExecImage image(argv, WithPinnedDie(env));
+    for (int fd : inherited) image.Inherit(fd);
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
