@@ -9,7 +9,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -105,6 +108,34 @@ inline int ConnectToLoopback(
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return -1;
+}
+
+// Waits for a child to end, in poll on its process descriptor (no looking
+// again and again); true when it ended before the deadline, with its status.
+// It is left unreaped otherwise.
+inline bool WaitForChild(pid_t pid, std::chrono::milliseconds deadline, int* status) {
+  // Called by number: glibc 2.36 declares pidfd_open without C linkage.
+  const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (handle >= 0) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      pollfd ended{handle, POLLIN, 0};
+      if (left.count() <= 0 || poll(&ended, 1, static_cast<int>(left.count()) + 1) != 0) break;
+    }
+    close(handle);
+  } else {
+    // A kernel without process descriptors (before 5.3): looked at in turn.
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+      const pid_t got = waitpid(pid, status, WNOHANG);
+      if (got == pid) return true;
+      if (got < 0 || std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  return waitpid(pid, status, WNOHANG) == pid;
 }
 
 // A program's arguments and environment, made ready for execve before the

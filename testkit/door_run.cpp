@@ -11,7 +11,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,23 +100,6 @@ class Reader {
   dup2(err, 2);
   setsid();  // no controlling terminal: the door must not find one
   image.Exec();
-}
-
-// Waits for the door to end, in poll on its process descriptor; true
-// when it ended before the deadline, with its status.
-bool WaitForEnd(pid_t pid, std::chrono::milliseconds deadline, int* status) {
-  // Called by number: glibc 2.36 declares pidfd_open without C linkage.
-  const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (handle >= 0) {
-    const auto end = Clock::now() + deadline;
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-      pollfd ended{handle, POLLIN, 0};
-      if (left.count() <= 0 || poll(&ended, 1, static_cast<int>(left.count()) + 1) != 0) break;
-    }
-    close(handle);
-  }
-  return waitpid(pid, status, WNOHANG) == pid;
 }
 
 // The caller's terminal speaks what the door is told to send it.
@@ -276,7 +258,7 @@ int DoorRun::Wait(std::chrono::milliseconds deadline) {
   Impl& m = *impl_;
   if (m.reaped || m.pid < 0) return m.exitCode;
   int status = 0;
-  const bool ended = WaitForEnd(m.pid, deadline, &status);
+  const bool ended = testkit::WaitForChild(m.pid, deadline, &status);
   if (!ended) {
     kill(m.pid, SIGKILL);
     waitpid(m.pid, &status, 0);
