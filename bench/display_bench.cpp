@@ -1,10 +1,11 @@
-// What a sysop's ANSI screen costs on its way to a caller: a 1 MiB .ANS
+// What a sysop's ANSI screen costs on its way to a caller: a 16 MiB .ANS
 // display file (ansilove's art, repeated) shown with ShowDisplayFile, paging
 // off and no stop keys, to a caller on a loopback TCP socket; and in the
 // same run `cat` of the same file into the same socket. The far side is
-// drained by a thread, which times each of them alike: from the first byte
-// at the caller to the last, so neither cat's process start nor the door's
-// search for the file counts.
+// drained by a thread, and each of them is timed alike: from just before
+// the first write (the door's call, cat's fork) to the last byte's arrival
+// at the caller. Over 16 MiB the kernel's socket buffers, cat's process
+// start and the door's search for the file are each a small part of it.
 //
 // Also shown: the same display watched for the stop keys "sS", as a
 // display-file code shows it.
@@ -147,7 +148,7 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   using namespace moki;
-  const size_t mib = argc > 1 ? static_cast<size_t>(std::atoi(argv[1])) : 1;
+  const size_t mib = argc > 1 ? static_cast<size_t>(std::atoi(argv[1])) : 16;
   std::string source;
   const bool plainText = argc > 2 && std::string(argv[2]) == "text";
   const std::string text = ChosenPayload(mib << 20, source, plainText);
@@ -184,7 +185,8 @@ int main(int argc, char** argv) {
   const double kib = static_cast<double>(text.size()) / 1024;
   std::printf("%zu MiB display file of %s, paging off, loopback socket; %d runs of the three\n",
               mib, source.c_str(), kRuns);
-  std::printf("timed at the caller from the first byte to the last; calls of the I/O alone\n");
+  std::printf(
+      "timed from the first write to the last byte at the caller; calls of the I/O alone\n");
   std::printf("%-8s %10s %8s %12s\n", "", "best MB/s", "ratio", "calls/KiB");
   std::printf("%-8s %10.1f %8.3f %12.2f\n", "door", mb / d.seconds, Median(doorRatios),
               static_cast<double>(d.calls) / kib);

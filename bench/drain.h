@@ -1,7 +1,9 @@
 // A thread that reads the far side of a benchmark's sink and counts what it
 // received, so the side under test never blocks on a full kernel buffer.
-// It can also time a run as the far side sees it: from the first byte of
-// the run to arrive to the last.
+// It can also time a run: from the moment it is expected, just before its
+// first write, to the arrival of its last byte. (Timed from the first byte's
+// arrival instead, a run that fills the kernel's buffers first would count
+// only the far side's reads of them.)
 #pragma once
 
 #include <poll.h>
@@ -30,19 +32,19 @@ class Drain {
     }
   }
   uint64_t Received() const { return received_.load(); }
-  // The next `bytes` bytes are one run, to be timed. Call it while nothing
-  // is on its way.
+  // The next `bytes` bytes are one run, to be timed from now. Call it while
+  // nothing is on its way, just before the run's first write.
   void Expect(uint64_t bytes) {
-    firstNs_ = lastNs_ = 0;
-    from_ = received_.load();
-    to_ = from_ + bytes;
+    lastNs_ = 0;
+    to_ = received_.load() + bytes;
+    startNs_ = NowNs();
   }
-  // Waits for the run, doing `push` meanwhile; answers the seconds from its
-  // first byte's arrival to its last's.
+  // Waits for the run, doing `push` meanwhile; answers the seconds from
+  // Expect to its last byte's arrival.
   template <typename Push>
   double RunSeconds(Push push) const {
     WaitFor(to_.load(), push);
-    return static_cast<double>(lastNs_.load() - firstNs_.load()) / 1e9;
+    return static_cast<double>(lastNs_.load() - startNs_.load()) / 1e9;
   }
 
  private:
@@ -55,22 +57,23 @@ class Drain {
       if (n > 0) Count(static_cast<uint64_t>(n));
     }
   }
-  // The times go in before the count, so a waiter that sees the count
-  // sees them too.
+  static int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  // The time goes in before the count, so a waiter that sees the count
+  // sees it too.
   void Count(uint64_t n) {
     const uint64_t before = received_.load(), after = before + n;
-    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
-    if (before <= from_ && from_ < after) firstNs_ = now;
-    if (before < to_ && to_ <= after) lastNs_ = now;
+    if (before < to_ && to_ <= after) lastNs_ = NowNs();
     received_ = after;
   }
   int fd_;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> received_{0};
-  std::atomic<uint64_t> from_{0}, to_{0};
-  std::atomic<int64_t> firstNs_{0}, lastNs_{0};
+  std::atomic<uint64_t> to_{0};
+  std::atomic<int64_t> startNs_{0}, lastNs_{0};
   std::thread thread_;
 };
 

@@ -1,9 +1,10 @@
-// What watchers cost a door: 1 MiB of ANSI art through the door's output
+// What watchers cost a door: 16 MiB of ANSI art through the door's output
 // path to a caller on a loopback socket, with 0, 1 and 8 moki-monitor
 // watchers attached (each read by a thread of its own, as fast as it can),
 // with 8 that never read, and with the monitor off. Prints the best MB/s of a few runs each and
-// what the watchers received: frames and bytes, against the 1 MiB the
-// caller got.
+// what the watchers received: frames and bytes, against the 16 MiB the
+// caller got. Each run is timed from its first write to the last byte at the
+// caller; over 16 MiB it lasts long enough for a watcher's cost to show.
 //
 //   monitor_bench [MiB]
 #include <netinet/in.h>
@@ -131,7 +132,7 @@ void Measure(const char* what, int watchers, bool reading, const std::string& te
 }  // namespace moki
 
 int main(int argc, char** argv) {
-  const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1;
+  const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 16;
   std::string source;
   const std::string text = moki::Payload(mib << 20, source);
   std::printf("%zu MiB of %s to a socket caller, best of %d runs\n", mib, source.c_str(),

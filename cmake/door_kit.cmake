@@ -43,6 +43,11 @@ if(NOT MOKI_FUZZ)
   foreach(lib ${MOKI_LIBRARIES})
     list(APPEND MOKI_OBJECTS $<TARGET_OBJECTS:${lib}>)
   endforeach()
+  # ncursesw as its pkg-config module names it, so the installed package
+  # names the module, never this machine's library paths (FindCurses gives
+  # absolute paths, and libformw besides).
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(MOKI_NCURSESW REQUIRED IMPORTED_TARGET ncursesw)
   add_library(moki SHARED ${MOKI_OBJECTS})
   add_library(moki_static STATIC ${MOKI_OBJECTS})
   set_target_properties(moki PROPERTIES VERSION ${MOKI_VERSION} SOVERSION ${MOKI_SOVERSION}
@@ -55,8 +60,9 @@ if(NOT MOKI_FUZZ)
     target_include_directories(${lib} PUBLIC
       $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
       $<BUILD_INTERFACE:${MOKI_GENERATED_INCLUDE}> $<INSTALL_INTERFACE:include>)
-    target_compile_features(${lib} PUBLIC cxx_std_20)
-    target_link_libraries(${lib} PRIVATE ${CURSES_LIBRARIES} Threads::Threads util)
+    # The runtime is built as C++20; a door needs only what the headers use.
+    target_compile_features(${lib} INTERFACE cxx_std_17)
+    target_link_libraries(${lib} PRIVATE PkgConfig::MOKI_NCURSESW Threads::Threads util)
   endforeach()
   add_library(moki::moki ALIAS moki)
   add_library(moki::moki_static ALIAS moki_static)
@@ -81,7 +87,7 @@ if(NOT MOKI_FUZZ)
       $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
       $<BUILD_INTERFACE:${MOKI_GENERATED_INCLUDE}> $<INSTALL_INTERFACE:include>)
     target_include_directories(moki_testing PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_compile_features(moki_testing PUBLIC cxx_std_20)
+    target_compile_features(moki_testing INTERFACE cxx_std_17)
     target_link_libraries(moki_testing PRIVATE $<BUILD_INTERFACE:moki_demo_node>
                           $<BUILD_INTERFACE:moki_terminal_screen> Threads::Threads util)
     add_library(moki::testing ALIAS moki_testing)

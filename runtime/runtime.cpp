@@ -35,7 +35,7 @@ Runtime::Runtime(Platform& p)
           }),
       avatar(
           localScreen, out.sentAttr, [this](std::string_view text) { port.SendString(text); },
-          [this](std::string_view text) { out.Write(text); }),
+          [this](std::string_view text) { out.WriteText(text); }),
       ansi(localScreen, out.sentAttr, avatar.insertMode),
       snapshots(localScreen, out.sentAttr, exitInfo.record,
                 [this](uint8_t value) { status.ShowStatusPage(value); }),

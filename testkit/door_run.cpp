@@ -1,6 +1,8 @@
 // The test kit's door run: the program started in its node with its own
-// environment, a caller connected to its listen line, the sysop's console
-// on a pseudo-terminal, each read by a thread of its own into a screen.
+// environment, a caller connected to the listening socket it is handed as
+// its line, the sysop's console on a pseudo-terminal, each read by a thread
+// of its own into a screen. A wait wakes when something arrives or the
+// door ends, never by looking again and again.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,10 +16,12 @@
 
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "moki/testing.h"
@@ -28,18 +32,24 @@ namespace moki::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kLook = 10ms;
 
-using testkit::ConnectToLoopback;
 using testkit::ExecImage;
-using testkit::FreeLoopbackPort;
+using testkit::LoopbackListener;
 
-// True once the door has ended (it is left to be waited for).
-bool Ended(pid_t door) {
-  siginfo_t ended{};
-  return waitid(P_PID, static_cast<id_t>(door), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         ended.si_pid != 0;
-}
+// What the waits wake on: each piece a reader took, and a reader's end.
+struct Arrivals {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  void Tell() {
+    { std::lock_guard lock(mutex); }
+    arrived.notify_all();
+  }
+  // True once Done holds, looked at again each time something arrives.
+  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    std::unique_lock lock(mutex);
+    return arrived.wait_for(lock, deadline, done);
+  }
+};
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -50,11 +60,14 @@ void WriteAll(int fd, std::string_view bytes) {
 }
 
 // Reads a descriptor into a screen until it ends or the reader is stopped;
-// a caller's terminal's answers go back.
+// tells the waits of each piece and of the end; a caller's terminal's
+// answers go back.
 class Reader {
  public:
-  Reader(int fd, TerminalScreen& screen, bool answers)
-      : fd_(fd), screen_(screen), answers_(answers), thread_([this] { Run(); }) {}
+  Reader(int fd, TerminalScreen& screen, Arrivals& arrivals, bool answers)
+      : fd_(fd), screen_(screen), arrivals_(arrivals), answers_(answers), thread_([this] {
+          Run();
+        }) {}
   ~Reader() {
     stop_ = true;
     thread_.join();
@@ -67,13 +80,16 @@ class Reader {
       pollfd ready{fd_, POLLIN, 0};
       if (poll(&ready, 1, 20) <= 0) continue;
       const ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n <= 0) return;
+      if (n <= 0) break;
       screen_.Take(std::string_view(buffer, static_cast<std::size_t>(n)));
       if (answers_) WriteAll(fd_, screen_.TakeAnswers());
+      arrivals_.Tell();
     }
+    arrivals_.Tell();
   }
   int fd_;
   TerminalScreen& screen_;
+  Arrivals& arrivals_;
   bool answers_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -89,15 +105,6 @@ class Reader {
   dup2(err, 2);
   setsid();  // no controlling terminal: the door must not find one
   image.Exec();
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
-  const auto end = Clock::now() + deadline;
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(kLook);
-  }
 }
 
 // The caller's terminal speaks what the door is told to send it.
@@ -144,6 +151,7 @@ struct DoorRun::Impl {
   explicit Impl(TerminalScreen::Feed callerFeed) : callerScreen(callerFeed) {}
   TerminalScreen callerScreen;
   TerminalScreen sysopScreen{TerminalScreen::Feed::kUtf8};
+  Arrivals arrivals;
   std::unique_ptr<Reader> callerReader, sysopReader;
 };
 
@@ -156,8 +164,9 @@ DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOpti
   // unless the test asks for one.
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/bin:/bin"}, {"MOKI_CONSOLE", "none"}, {"MOKI_MONITOR", "off"}};
-  const uint16_t port = FreeLoopbackPort();
-  if (!m.local) env["MOKI_COM1"] = "listen:127.0.0.1:" + std::to_string(port);
+  // The caller's line is a socket that already listens, handed to the door.
+  LoopbackListener listener;
+  if (!m.local) env["MOKI_COM1"] = listener.Setting();
   int& consoleSlave = m.consoleSlave;
   if (options.sysopConsole) {
     winsize size{25, 80, 0, 0};
@@ -166,7 +175,7 @@ DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOpti
       fcntl(consoleSlave, F_SETFD, FD_CLOEXEC);
       env["MOKI_CONSOLE"] = ttyname(consoleSlave);
       env["TERM"] = "xterm";
-      m.sysopReader = std::make_unique<Reader>(m.consoleMaster, m.sysopScreen, false);
+      m.sysopReader = std::make_unique<Reader>(m.consoleMaster, m.sysopScreen, m.arrivals, false);
     }
   }
   for (const auto& [k, v] : options.environment) env[k] = v;
@@ -175,13 +184,16 @@ DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOpti
                                        ? program
                                        : std::filesystem::absolute(program).string()};
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
-  const ExecImage image(argv, env);  // the sysop's screen reader may run already
+  ExecImage image(argv, env);  // the sysop's screen reader may run already
+  if (!m.local) image.Inherit(listener.Descriptor());
   m.pid = fork();
   if (m.pid == 0) ExecDoor(node.Path(), m.stderrPath, image);
   if (m.local || m.pid < 0) return;
-  const pid_t pid = m.pid;
-  m.caller = ConnectToLoopback(port, 20s, [pid] { return Ended(pid); });
-  if (m.caller >= 0) m.callerReader = std::make_unique<Reader>(m.caller, m.callerScreen, true);
+  // The connection waits in the backlog until the door takes it.
+  m.caller = listener.Connect();
+  listener.Close();
+  if (m.caller >= 0)
+    m.callerReader = std::make_unique<Reader>(m.caller, m.callerScreen, m.arrivals, true);
 }
 
 DoorRun::~DoorRun() {
@@ -214,16 +226,21 @@ void DoorRun::HangUp() {
 }
 
 bool DoorRun::WaitFor(std::string_view text, std::chrono::milliseconds deadline) {
-  return WaitUntil([&] { return impl_->callerScreen.Shows(text); }, deadline);
+  return impl_->arrivals.WaitUntil([&] { return impl_->callerScreen.Shows(text); }, deadline);
 }
 
 bool DoorRun::WaitForRow(int row, std::string_view text, std::chrono::milliseconds deadline) {
-  return WaitUntil([&] { return impl_->callerScreen.Row(row).find(text) != std::string::npos; },
-                   deadline);
+  return impl_->arrivals.WaitUntil(
+      [&] { return impl_->callerScreen.Row(row).find(text) != std::string::npos; }, deadline);
 }
 
 bool DoorRun::WaitForSysop(std::string_view text, std::chrono::milliseconds deadline) {
-  return WaitUntil([&] { return impl_->sysopScreen.Shows(text); }, deadline);
+  return impl_->arrivals.WaitUntil([&] { return impl_->sysopScreen.Shows(text); }, deadline);
+}
+
+bool DoorRun::WaitForSysopRow(int row, std::string_view text, std::chrono::milliseconds deadline) {
+  return impl_->arrivals.WaitUntil(
+      [&] { return impl_->sysopScreen.Row(row).find(text) != std::string::npos; }, deadline);
 }
 
 std::string DoorRun::Row(int row) const {
@@ -246,7 +263,7 @@ int DoorRun::Wait(std::chrono::milliseconds deadline) {
   Impl& m = *impl_;
   if (m.reaped || m.pid < 0) return m.exitCode;
   int status = 0;
-  const bool ended = WaitUntil([&] { return waitpid(m.pid, &status, WNOHANG) == m.pid; }, deadline);
+  const bool ended = testkit::WaitForChild(m.pid, deadline, &status);
   if (!ended) {
     kill(m.pid, SIGKILL);
     waitpid(m.pid, &status, 0);

@@ -153,8 +153,9 @@ class MOKI_API DoorRun {
   bool WaitFor(std::string_view text, std::chrono::milliseconds deadline = 20s);
   // Waits until row `row` (1 to 25) of the caller's screen holds `text`.
   bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds deadline = 20s);
-  // The same on the sysop's local screen.
+  // The same two on the sysop's local screen.
   bool WaitForSysop(std::string_view text, std::chrono::milliseconds deadline = 20s);
+  bool WaitForSysopRow(int row, std::string_view text, std::chrono::milliseconds deadline = 20s);
 
   // The caller's 80 by 25 screen: a row without trailing blanks, a cell.
   std::string Row(int row) const;

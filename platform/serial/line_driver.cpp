@@ -148,8 +148,12 @@ uint16_t LineDriver::Init(uint16_t port) {
 
 // A listen or connect line's connection is the driver's own: it outlives
 // one open, so a child program run mid-call finds the caller still there.
+// A descriptor handed over that listens is waited on as a listen line is.
 OpenedLine LineDriver::OpenFor(const LineSetting& wanted, bool& negotiate) {
-  const bool listen = wanted.kind == LineSetting::Kind::kListen;
+  const bool handedListener =
+      wanted.kind == LineSetting::Kind::kDescriptor &&
+      ((keptSocket_ >= 0 && keptSetting_ == wanted) || ListeningSocket(wanted.descriptor));
+  const bool listen = wanted.kind == LineSetting::Kind::kListen || handedListener;
   if (!listen && wanted.kind != LineSetting::Kind::kConnect) return OpenLine(wanted);
   if (keptSocket_ < 0 || keptSetting_ != wanted) {
     if (keptSocket_ >= 0) close(keptSocket_);
@@ -159,8 +163,9 @@ OpenedLine LineDriver::OpenFor(const LineSetting& wanted, bool& negotiate) {
     if (keptSocket_ < 0) return {nullptr, error, false, false};
     keptSetting_ = wanted;
     decoder_ = TelnetDecoder{};
-    // The BBS has already agreed the options with its caller.
-    negotiate = listen;
+    // The BBS has already agreed the options with its caller; a raw
+    // socket's caller speaks no telnet.
+    negotiate = listen && wanted.telnet;
   }
   return {
       std::make_unique<SocketLine>(keptSocket_, keptSocket_, false, SocketLine::Connection::kOwn),
@@ -168,6 +173,12 @@ OpenedLine LineDriver::OpenFor(const LineSetting& wanted, bool& negotiate) {
 }
 
 int LineDriver::AwaitCaller(const LineSetting& wanted, LineError& error) {
+  const std::string com = " for COM" + std::to_string(port_ + 1);
+  if (wanted.kind == LineSetting::Kind::kDescriptor) {
+    const std::string shown = "a telnet caller on the socket handed over (" +
+                              std::to_string(wanted.descriptor) + ")" + com;
+    return AcceptCallerOn(wanted.descriptor, signals_, error, callerWait_, shown);
+  }
   const std::string host = wanted.host.empty() ? "every address" : wanted.host;
   const std::string shown = "a telnet caller on " + host + " port " +
                             std::to_string(wanted.tcpPort) + " for COM" + std::to_string(port_ + 1);
@@ -370,7 +381,9 @@ LineHandOver LineDriver::HandOver(bool keptOpen) {
       fd = line_->ReadHandle();
       break;
     case LineSetting::Kind::kDescriptor:
-      fd = lastSetting_->descriptor;
+      // A listening socket's caller is the connection it took.
+      fd =
+          keptSocket_ >= 0 && keptSetting_ == lastSetting_ ? keptSocket_ : lastSetting_->descriptor;
       break;
     case LineSetting::Kind::kStdio:
       if (!SameFile(STDIN_FILENO, STDOUT_FILENO)) return {variable, "", {}};

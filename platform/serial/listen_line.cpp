@@ -65,6 +65,17 @@ int AcceptCaller(const std::string& host, uint16_t port, const EndSignals& signa
                  LineError& error, CallerWait* wait, std::string_view shown) {
   int listener = OpenListener(host, port, error);
   if (listener < 0) return -1;
+  return AcceptCallerOn(listener, signals, error, wait, shown);
+}
+
+bool ListeningSocket(int fd) {
+  int listening = 0;
+  socklen_t length = sizeof listening;
+  return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0;
+}
+
+int AcceptCallerOn(int listener, const EndSignals& signals, LineError& error, CallerWait* wait,
+                   std::string_view shown) {
   if (wait) wait->Waiting(shown);
   int fd = WaitForConnection(listener, signals, wait);
   close(listener);

@@ -163,7 +163,8 @@ void AvatarFilter::FillArea(uint8_t attr, uint8_t ch, int height, int width) {
 }
 
 // The caller gets the pattern itself, as many times as asked, and each copy
-// runs through the whole path again.
+// runs through the filter again, as text: a code in it is not read, or a
+// few bytes would repeat a wait or a code a thousandfold.
 void AvatarFilter::RepeatPattern(const PString& command) {
   const std::size_t length = At(command, 2);
   const PString pattern = command.substr(3, length);

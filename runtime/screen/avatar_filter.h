@@ -32,9 +32,9 @@ class AvatarFilter {
     std::string_view View() const { return {bytes, size}; }
   };
 
-  // Send hands bytes straight to the caller; Write puts a text through the
-  // whole output path again (a repeated pattern). SentAttr is the colour the
-  // caller is taken to have.
+  // Send hands bytes straight to the caller; Write puts a repeated pattern
+  // through the output path again, as text that is not read as codes.
+  // SentAttr is the colour the caller is taken to have.
   AvatarFilter(LocalConsole& console, uint8_t& sentAttr, TextSink send, TextSink write)
       : console_(console), sentAttr_(sentAttr), send_(std::move(send)), write_(std::move(write)) {}
 

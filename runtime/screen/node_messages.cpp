@@ -114,12 +114,18 @@ void NodeMessages::ShowLines(File& file) {
   }
 }
 
-// A sequence goes as one write, and only while the AVATAR filter holds
-// nothing: a command still gathering (a repeat, a pattern) would take its
-// ESC as a character of its own, and pass it on where no sieve looks.
+// A sequence goes as one write of text, and only while the AVATAR filter
+// holds nothing: a command still gathering (a repeat, a pattern) would take
+// its ESC as a character of its own, and pass it on where no sieve looks.
+// The translator never sees it, or a code open before it (a grave accent,
+// ^K) would take its ESC or its parameters as its own and give back a part.
 void NodeMessages::WriteSieved(std::string_view passed) {
-  if (passed.size() > 1 && avatar_.Holding()) return;
-  if (!passed.empty()) out_.Write(passed);
+  if (passed.empty()) return;
+  if (passed.size() == 1) {
+    out_.Write(passed);
+  } else if (!avatar_.Holding()) {
+    out_.WriteText(passed);
+  }
 }
 
 }  // namespace moki

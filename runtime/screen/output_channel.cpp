@@ -59,6 +59,14 @@ bool MayStartACode(const char* at) {
 }  // namespace
 
 void OutputChannel::Write(std::string_view text) {
+  WriteThrough(text, Codes::kRead);
+}
+
+void OutputChannel::WriteText(std::string_view text) {
+  WriteThrough(text, Codes::kNotRead);
+}
+
+void OutputChannel::WriteThrough(std::string_view text, Codes codes) {
   if (!bound_) {
     screen_.WriteText(text);
     return;
@@ -68,7 +76,7 @@ void OutputChannel::Write(std::string_view text) {
   do {
     std::string_view chunk = text.substr(0, kChunkSize);
     text.remove_prefix(chunk.size());
-    ChannelTransfer(chunk);
+    ChannelTransfer(chunk, codes);
   } while (!text.empty());
 }
 
@@ -78,8 +86,8 @@ void OutputChannel::WriteLine(std::string_view text) {
   Write(line);
 }
 
-void OutputChannel::ChannelTransfer(std::string_view chunk) {
-  WriteChunk(chunk);
+void OutputChannel::ChannelTransfer(std::string_view chunk, Codes codes) {
+  WriteChunk(chunk, codes);
   keys_.pollInput();
 }
 
@@ -116,7 +124,11 @@ void OutputChannel::CentreLine(std::string_view chunk) {
 }
 
 // What the filter let through: translated, sent, then drawn.
-void OutputChannel::PassOn(std::string_view filtered) {
+void OutputChannel::PassOn(std::string_view filtered, Codes codes) {
+  if (codes == Codes::kNotRead) {
+    Show(filtered);
+    return;
+  }
   PString shown;
   for (char c : filtered) shown += codes_.TranslateChar(c);
   Show(shown);
@@ -129,8 +141,8 @@ void OutputChannel::Show(std::string_view shown) {
 
 // How many bytes from the start of Bytes go to the caller and the screen as
 // they are: none while the filter holds a command or a code is open.
-std::size_t OutputChannel::PlainRun(std::string_view bytes) const {
-  if (avatar_.Holding() || !codes_.Idle()) return 0;
+std::size_t OutputChannel::PlainRun(std::string_view bytes, Codes codes) const {
+  if (avatar_.Holding() || (codes == Codes::kRead && !codes_.Idle())) return 0;
   std::size_t n = 0;
   while (n + kLaneCount <= bytes.size() && !MayStartACode(bytes.data() + n)) n += kLaneCount;
   while (n < bytes.size() && kPlain[static_cast<uint8_t>(bytes[n])]) ++n;
@@ -138,15 +150,15 @@ std::size_t OutputChannel::PlainRun(std::string_view bytes) const {
 }
 
 // One byte the filter or the translator has something to do with.
-void OutputChannel::PassOneByte(char b) {
+void OutputChannel::PassOneByte(char b, Codes codes) {
   const AvatarFilter::PassOn filtered = avatar_.FilterAvatar(static_cast<uint8_t>(b));
-  if (filtered.size != 0) PassOn(filtered.View());
+  if (filtered.size != 0) PassOn(filtered.View(), codes);
 }
 
 // Each chunk is a fresh copy, so text written while it is processed (hot
 // keys, prompts, a repeated pattern) runs through a nested call before this
 // one goes on. Write hands on at most kChunkSize bytes.
-void OutputChannel::WriteChunk(std::string_view chunk) {
+void OutputChannel::WriteChunk(std::string_view chunk, Codes codes) {
   std::array<char, kChunkSize> copy;
   const std::size_t size = std::min(chunk.size(), copy.size());
   std::copy_n(chunk.begin(), size, copy.begin());
@@ -156,19 +168,19 @@ void OutputChannel::WriteChunk(std::string_view chunk) {
     explicit Held(FossilPort& p) : port(p) { port.HoldSends(); }
     ~Held() { port.ReleaseSends(); }
   } held(port_);
-  if (StartsWithCentring(bytes)) CentreLine(bytes);
+  if (codes == Codes::kRead && StartsWithCentring(bytes)) CentreLine(bytes);
   // The byte a stop key came with still goes out.
   if (keys_.watchChunk() && !bytes.empty()) {
-    PassOneByte(bytes[0]);
+    PassOneByte(bytes[0], codes);
     return;
   }
   while (!bytes.empty() && !keys_.dropOutput()) {
     // Most bytes are plain text that neither the filter nor the translator
     // holds or changes: straight to the caller and the screen, a run at a
     // time.
-    const std::string_view run = bytes.substr(0, PlainRun(bytes));
+    const std::string_view run = bytes.substr(0, PlainRun(bytes, codes));
     if (run.empty()) {
-      PassOneByte(bytes[0]);
+      PassOneByte(bytes[0], codes);
       bytes.remove_prefix(1);
       continue;
     }

@@ -61,17 +61,23 @@ class OutputChannel {
   // One write statement.
   void Write(std::string_view text);
   void WriteLine(std::string_view text);
+  // Text that is only text (a code's own output, a repeated pattern): the
+  // same path, AVATAR filter included, but never read as codes, so it
+  // cannot turn into a wait, a command or a file shown.
+  void WriteText(std::string_view text);
   // One line typed at either end, echoed to both, without its line end.
   // Keys beyond the line's room are ignored.
   PString ReadLine();
 
  private:
-  void ChannelTransfer(std::string_view chunk);
-  void WriteChunk(std::string_view chunk);
+  enum class Codes : bool { kRead, kNotRead };
+  void WriteThrough(std::string_view text, Codes codes);
+  void ChannelTransfer(std::string_view chunk, Codes codes);
+  void WriteChunk(std::string_view chunk, Codes codes);
   void CentreLine(std::string_view chunk);
-  std::size_t PlainRun(std::string_view bytes) const;
-  void PassOneByte(char b);
-  void PassOn(std::string_view filtered);
+  std::size_t PlainRun(std::string_view bytes, Codes codes) const;
+  void PassOneByte(char b, Codes codes);
+  void PassOn(std::string_view filtered, Codes codes);
   void Show(std::string_view shown);
   // How many columns a centred chunk takes on the screen.
   std::size_t VisibleLength(std::string_view chunk) const;

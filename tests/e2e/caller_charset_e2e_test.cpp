@@ -68,10 +68,10 @@ TEST_F(CallerCharsetE2e, ListenLineCallerInCp437AndInUtf8) {
     SCOPED_TRACE(c.charset + "/" + c.iniCharset);
     std::filesystem::remove(node / "moki.ini");
     if (!c.iniCharset.empty()) node.WriteFile("moki.ini", c.iniCharset + "\n");
-    const uint16_t port = serial_tests::FreeTcpPort();
-    DoorProcess door(node.path(), {node / "dravik"},
-                     Environment("listen:127.0.0.1:" + std::to_string(port), c.charset));
-    const int caller = ConnectTo(port);
+    testkit::LoopbackListener line;
+    DoorProcess door(node.path(), {node / "dravik"}, Environment(line.Setting(), c.charset),
+                     {line.Descriptor()});
+    const int caller = CallerOf(line);
     ASSERT_GE(caller, 0);
     Collector received(caller);
     ASSERT_TRUE(received.WaitFor(c.shown)) << c.charset << ": " << received.Text();

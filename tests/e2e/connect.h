@@ -1,5 +1,6 @@
-// Connecting a test caller to a door's listen line on the loopback address,
-// trying again until the door listens; or only waiting until it does.
+// A test caller on the listening socket handed to a door; or connecting to a
+// door's own listen line on the loopback address, trying again until the
+// door listens, or only waiting until it does.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,15 @@
 #include "testkit/child_tools.h"
 
 namespace moki::e2e {
+
+// The caller on the listening socket a door was handed: connected at once
+// (the door takes it from the backlog), and the test's own copy of the
+// socket closed, so the door's is the only one. -1 when it cannot connect.
+inline int CallerOf(testkit::LoopbackListener& line) {
+  const int fd = line.Connect();
+  line.Close();
+  return fd;
+}
 
 // The connected socket, or -1 when the door never listened.
 inline int ConnectTo(uint16_t port) {

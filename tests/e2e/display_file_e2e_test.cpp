@@ -34,9 +34,10 @@ TEST_F(DisplayFileDoor, MorePromptIsAnsweredAndTheRestFollows) {
   std::string news;
   for (int i = 1; i <= 12; ++i) news += "news " + std::to_string(i) + "\r\n";
   node.WriteFile("NEWS.ANS", news);
-  const uint16_t port = serial_tests::FreeTcpPort();
-  DoorProcess door(node.path(), {node / "dravik"}, ListenLineEnvironment(port));
-  const int caller = ConnectTo(port);
+  testkit::LoopbackListener line;
+  DoorProcess door(node.path(), {node / "dravik"}, ListenLineEnvironment(line),
+                   {line.Descriptor()});
+  const int caller = CallerOf(line);
   ASSERT_GE(caller, 0);
   Collector received(caller);
   // Every fade step writes the line again, so the file is shown once per

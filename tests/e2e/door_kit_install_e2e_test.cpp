@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/scratch_dir.h"
 
@@ -88,14 +90,42 @@ TEST_F(InstalledKit, LibrariesHeadersPackageDocsAndExamplesUnderThePrefix) {
     EXPECT_TRUE(fs::exists(prefix + "/" + header)) << header;
 }
 
+// The package and the pkg-config files travel: they name the libraries they
+// need as modules and targets, never a path of the machine that built them,
+// and they set no language standard for the door.
+TEST_F(InstalledKit, PackageFilesNameNoBuildMachinePathAndNoStandard) {
+  ASSERT_TRUE(installed) << LogText();
+  std::vector<std::string> files = {"lib/pkgconfig/moki.pc", "lib/pkgconfig/moki-testing.pc"};
+  for (const auto& entry : fs::directory_iterator(prefix + "/lib/cmake/moki"))
+    files.push_back(fs::relative(entry.path(), prefix).string());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const std::string text = scratch->ReadFile("prefix/" + file);
+    for (const char* absolute : {"/usr/", "/lib/x86_64", ".so\"", ".so;", "-std=", "cxx_std_20"})
+      EXPECT_EQ(text.find(absolute), std::string::npos) << absolute << " in\n" << text;
+  }
+  const std::string pc = scratch->ReadFile("prefix/lib/pkgconfig/moki.pc");
+  EXPECT_NE(pc.find("Requires.private: ncursesw"), std::string::npos) << pc;
+}
+
 // The C++ hello and the C hello, each with find_package(moki 3.0) of the 3.1
-// package.
+// package, and the C++ hello on the static library as well.
 TEST_F(InstalledKit, ExamplesBuiltWithFindPackageRunWithACaller) {
   ASSERT_TRUE(installed) << LogText();
-  for (const std::string example : {"hello", "hello-c"}) {
-    SCOPED_TRACE(example);
-    const std::string dir = *scratch / ("with-cmake-" + example);
+  struct Case {
+    const char* example;
+    const char* target;
+  } cases[] = {{"hello", "moki::moki"}, {"hello-c", "moki::moki"}, {"hello", "moki::moki_static"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string example = c.example;
+    SCOPED_TRACE(example + " on " + c.target);
+    const std::string dir = *scratch / ("with-cmake-" + std::to_string(++n));
     fs::copy(prefix + "/share/doc/dravik/examples/" + example, dir, fs::copy_options::recursive);
+    // As a door author picks the static library: the one line changed.
+    ASSERT_EQ(Sh("sed -i 's/PRIVATE moki::moki)/PRIVATE " + std::string(c.target) + ")/' '" + dir +
+                 "/CMakeLists.txt'"),
+              0);
     ASSERT_EQ(Sh("'" CMAKE_COMMAND_PATH "' -S '" + dir + "' -B '" + dir +
                  "/build' -DCMAKE_PREFIX_PATH='" + prefix + "'"),
               0)

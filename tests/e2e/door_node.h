@@ -45,8 +45,14 @@ class DoorNodeTest : public ::testing::Test {
     EXPECT_TRUE(after == exitInfoBefore) << "EXITINFO.BBS changed beyond its write time";
   }
 
-  // The environment of a door whose caller comes to a listen line on
-  // loopback, with no sysop console.
+  // The environment of a door whose caller's line is the listening socket
+  // handed to it (DoorProcess's inherited descriptor), with no sysop console.
+  static std::map<std::string, std::string> ListenLineEnvironment(
+      const testkit::LoopbackListener& line) {
+    return {{"MOKI_CONSOLE", "none"}, {"MOKI_COM1", line.Setting()}, {"PATH", "/usr/bin:/bin"}};
+  }
+  // The same with a listen line of the door's own on loopback, for the
+  // tests of listen lines themselves.
   static std::map<std::string, std::string> ListenLineEnvironment(uint16_t port) {
     return {{"MOKI_CONSOLE", "none"},
             {"MOKI_COM1", "listen:127.0.0.1:" + std::to_string(port)},

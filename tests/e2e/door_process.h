@@ -25,15 +25,11 @@ namespace moki::e2e {
 // Waits for a child to end; kills it once the time limit has passed.
 // Answers its exit code, or -1 when it was killed or died of a signal.
 inline int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!testkit::WaitForChild(pid, limit, &status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -67,8 +63,14 @@ class DoorProcess {
   // the door's die pinned, see ExecWith).
   DoorProcess(const std::string& dir, const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env)
+      : DoorProcess(dir, argv, env, {}) {}
+  // The same, the descriptors named kept open in the door under their
+  // numbers (a listening socket handed over as its caller's line).
+  DoorProcess(const std::string& dir, const std::vector<std::string>& argv,
+              const std::map<std::string, std::string>& env, const std::vector<int>& inherited)
       : stderrPath_(dir + "/.stderr") {
-    const ExecImage image(argv, WithPinnedDie(env));
+    ExecImage image(argv, WithPinnedDie(env));
+    for (int fd : inherited) image.Inherit(fd);
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);

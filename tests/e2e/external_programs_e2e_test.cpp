@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "e2e/collector.h"
+#include "e2e/connect.h"
 #include "e2e/door_node.h"
 #include "e2e/file_wait.h"
 #include "platform/serial/line_fixture.h"
@@ -132,27 +133,13 @@ TEST_F(MacroDoor, CommandMacroRunsTheProgramAndTheDoorTakesItsChanges) {
   EXPECT_EQ(node.ReadFile("EXITINFO.BBS")[1293], 7);
 }
 
-int ConnectTo(uint16_t port) {
-  for (int i = 0; i < 1000; ++i) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-    close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
-}
-
 TEST_F(MacroDoor, SocketCallerTalksToTheProgramThroughTheHandedOverLine) {
   MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "20", "--hold", "1500"});
   WriteRelay();
-  const uint16_t port = serial_tests::FreeTcpPort();
-  DoorProcess door(node.path(), {node / "dravik"},
-                   Environment("listen:127.0.0.1:" + std::to_string(port)));
-  const int fd = ConnectTo(port);
+  testkit::LoopbackListener line;
+  DoorProcess door(node.path(), {node / "dravik"}, Environment(line.Setting()),
+                   {line.Descriptor()});
+  const int fd = CallerOf(line);
   ASSERT_GE(fd, 0);
   Collector caller(fd);
   ASSERT_TRUE(caller.WaitFor(firstLine)) << door.Stderr();

@@ -93,19 +93,22 @@ class MonitorDoor : public DoorNodeTest {
     record[kStatusPage] = 1;
     node.WriteFile("EXITINFO.BBS", record);
     exitInfoBefore = record;
-    const uint16_t port = serial_tests::FreeTcpPort();
-    auto env = ListenLineEnvironment(port);
+    testkit::LoopbackListener line;
+    auto env = ListenLineEnvironment(line);
     env["MOKI_MONITOR_DIR"] = Directory();
     if (!console.empty()) {
       env["MOKI_CONSOLE"] = console;
       env["TERM"] = "xterm";
     }
     for (const auto& [name, value] : more) env[name] = value;
-    door =
-        std::make_unique<DoorProcess>(node.path(), std::vector<std::string>{node / "dravik"}, env);
-    caller = ConnectTo(port);
+    door = std::make_unique<DoorProcess>(node.path(), std::vector<std::string>{node / "dravik"},
+                                         env, std::vector<int>{line.Descriptor()});
+    caller = CallerOf(line);
     ASSERT_GE(caller, 0);
     received = std::make_unique<Collector>(caller);
+    // The caller is connected before the door runs; its line's opening
+    // (telnet's will-echo) says the door has started, node socket and all.
+    ASSERT_TRUE(received->WaitFor("\xff\xfb\x01")) << door->Stderr();
   }
   // What moki-monitor with no argument prints.
   std::string List() {
@@ -495,11 +498,12 @@ TEST_F(MonitorDoor, AWatchersShellRunsAtItsTerminalAndTheOthersKeepTheDoorsScree
 TEST_F(MonitorDoor, AFullKeyQueueLeavesTheMonitorServed) {
   constexpr int kListAnswerMs = 5000;  // far less than the hold
   MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "10", "--hold", "30000"});
-  const uint16_t port = serial_tests::FreeTcpPort();
-  auto env = ListenLineEnvironment(port);
+  testkit::LoopbackListener line;
+  auto env = ListenLineEnvironment(line);
   env["MOKI_MONITOR_DIR"] = Directory();
-  door = std::make_unique<DoorProcess>(node.path(), std::vector<std::string>{node / "dravik"}, env);
-  caller = ConnectTo(port);
+  door = std::make_unique<DoorProcess>(node.path(), std::vector<std::string>{node / "dravik"}, env,
+                                       std::vector<int>{line.Descriptor()});
+  caller = CallerOf(line);
   ASSERT_GE(caller, 0);
   received = std::make_unique<Collector>(caller);
   ASSERT_TRUE(WaitForList("Demo Caller"));
@@ -643,11 +647,11 @@ TEST_F(MonitorDoor, AttachingAndDetachingLeavesTheCallersBytesAsTheyWere) {
   MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "5", "--hold", "1000", "--text",
             tools / "show.txt"});
   auto show = [&](bool watched) {
-    const uint16_t port = serial_tests::FreeTcpPort();
-    auto env = ListenLineEnvironment(port);
+    testkit::LoopbackListener line;
+    auto env = ListenLineEnvironment(line);
     env["MOKI_MONITOR_DIR"] = Directory();
-    DoorProcess run(node.path(), {node / "dravik"}, env);
-    const int fd = ConnectTo(port);
+    DoorProcess run(node.path(), {node / "dravik"}, env, {line.Descriptor()});
+    const int fd = CallerOf(line);
     EXPECT_GE(fd, 0);
     int cycles = 0;
     std::thread watchers([&] {

@@ -28,9 +28,10 @@ TEST_F(OutputPath, FaderLineWithAvatarAndAnsiReachesTheCallerAsWritten) {
   texts.WriteFile("show.txt", line + "\r\n");
   MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "10", "--hold", "20", "--text",
             texts.path() + "/show.txt"});
-  const uint16_t port = serial_tests::FreeTcpPort();
-  DoorProcess door(node.path(), {node / "dravik"}, ListenLineEnvironment(port));
-  const int caller = ConnectTo(port);
+  testkit::LoopbackListener callerLine;
+  DoorProcess door(node.path(), {node / "dravik"}, ListenLineEnvironment(callerLine),
+                   {callerLine.Descriptor()});
+  const int caller = CallerOf(callerLine);
   ASSERT_GE(caller, 0);
   Collector received(caller);
   EXPECT_EQ(door.Wait(), 0) << door.Stderr();
@@ -48,11 +49,11 @@ TEST_F(OutputPath, APinnedDieDecidesTheClosingCredit) {
   MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "1", "--hold", "1"});
   for (const char* roll : {"2", "0"}) {
     SCOPED_TRACE(roll);
-    const uint16_t port = serial_tests::FreeTcpPort();
-    auto env = ListenLineEnvironment(port);
+    testkit::LoopbackListener line;
+    auto env = ListenLineEnvironment(line);
     env["DRAVIK_TEST_DIE"] = roll;
-    DoorProcess door(node.path(), {node / "dravik"}, env);
-    const int caller = ConnectTo(port);
+    DoorProcess door(node.path(), {node / "dravik"}, env, {line.Descriptor()});
+    const int caller = CallerOf(line);
     ASSERT_GE(caller, 0);
     Collector received(caller);
     EXPECT_EQ(door.Wait(), 0) << door.Stderr();

@@ -43,15 +43,20 @@ TEST(StatusLineDoor, StartsOnItsPageF3ShowsPageThreeAltQEnds) {
   line2.replace(0, 30, "Security: 100   Time: 60 mins ");
   line2.replace(43, 6, "[ANSI]");
   line2.replace(69, 9, "[F9]=Help");
-  ASSERT_TRUE(door.WaitForSysop(Row(line1))) << door.SysopRow(24) << door.Stderr();
+  // Each row is waited for by name: the two are drawn one after the other.
+  ASSERT_TRUE(door.WaitForSysopRow(24, Row(line1))) << door.SysopRow(24) << door.Stderr();
+  EXPECT_TRUE(door.WaitForSysopRow(25, Row(line2))) << door.SysopRow(25);
   EXPECT_EQ(door.SysopRow(24), Row(line1));
   EXPECT_EQ(door.SysopRow(25), Row(line2));
 
   door.SysopTypes(F(3));
-  EXPECT_TRUE(door.WaitForSysop("Downloads: 0k, 0 files")) << door.SysopRow(24);
-  EXPECT_EQ(door.SysopRow(24),
-            std::string("UpLoads: 0k, 0 files").append(12, ' ') + "Downloads: 0k, 0 files");
-  EXPECT_EQ(door.SysopRow(25), "Flags: (A):--------  (B):--------  (C):--------  (D):--------");
+  const std::string page3 =
+      std::string("UpLoads: 0k, 0 files").append(12, ' ') + "Downloads: 0k, 0 files";
+  const std::string flags = "Flags: (A):--------  (B):--------  (C):--------  (D):--------";
+  EXPECT_TRUE(door.WaitForSysopRow(24, page3)) << door.SysopRow(24);
+  EXPECT_TRUE(door.WaitForSysopRow(25, flags)) << door.SysopRow(25);
+  EXPECT_EQ(door.SysopRow(24), page3);
+  EXPECT_EQ(door.SysopRow(25), flags);
 
   door.SysopTypes(Alt('q'));
   EXPECT_EQ(door.Wait(), 0) << door.Stderr();

@@ -28,8 +28,9 @@ TEST(ChatExample, SysopBreaksInBothTypeInTheirHalvesEscLeaves) {
   EXPECT_EQ(door.Row(13), "hello");
   EXPECT_EQ(door.CellAt(2, 1).foreground, 11);   // the sysop's half in yellow
   EXPECT_EQ(door.CellAt(13, 1).foreground, 14);  // the caller's in light cyan
-  // The sysop sees the same halves on the local screen.
-  EXPECT_TRUE(door.WaitForSysop("sysop"));
+  // The sysop sees the same halves on the local screen. Each wait names its
+  // row: "sysop" stands in the chat's own heading too.
+  EXPECT_TRUE(door.WaitForSysopRow(14, "sysop")) << door.SysopRow(14);
   EXPECT_EQ(door.SysopRow(2), "Hi there");
   EXPECT_EQ(door.SysopRow(13), "hello");
 

@@ -9,6 +9,12 @@ cmake="$2"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/no-pkgconfig"
+# pkg-config sees only the door's packages: ncursesw (libncurses-dev) and
+# what it requires, not libvterm.
+for module in ncursesw tinfo; do
+  pc="$(pkg-config --variable=pcfiledir "$module")/$module.pc"
+  ln -s "$pc" "$dir/no-pkgconfig/"
+done
 
 fail() {
   echo "FAIL: $*" >&2

@@ -157,5 +157,55 @@ TEST_F(ListenLine, EndSignalStopsTheWait) {
   EXPECT_EQ(driver.LastError(), LineError::kNoCaller);
 }
 
+// A listening socket handed over as fd:N (a test harness or a BBS that chose
+// the address) is waited on as a listen line: one caller taken, the opening
+// negotiation unless raw, the socket closed behind it, the connection kept
+// across deinit and init and passed on to a program.
+TEST(HandedListener, TakesOneCallerAndStopsListening) {
+  for (const bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw" : "telnet");
+    TestListener listener;
+    ASSERT_GT(listener.port, 0);
+    const int handed = listener.fd;
+    MapEnvironment env;
+    env.values["MOKI_COM1"] = "fd:" + std::to_string(handed) + (raw ? ":raw" : "");
+    SettableSignals signals;
+    StepTime time;
+    LineDriver driver{env, signals, time.Source()};
+    // Already listening: the connect is taken into the backlog at once.
+    const int callerFd =
+        testkit::ConnectToLoopback(listener.port, std::chrono::milliseconds(kGuardMs));
+    ASSERT_GE(callerFd, 0);
+    ASSERT_EQ(driver.Init(0), fossil::kInitAnswer) << LineErrorName(driver.LastError());
+    listener.fd = -1;  // the driver's now
+    EXPECT_EQ(fcntl(handed, F_GETFD), -1) << "the listening socket is closed";
+    if (!raw) {
+      EXPECT_EQ(ReadBytes(callerFd, kOpening.size()), kOpening);
+    }
+    driver.Deinit();
+    ASSERT_EQ(driver.Init(0), fossil::kInitAnswer) << "no second caller is waited for";
+    TransmitAll(driver, "yo");
+    driver.Flush();
+    EXPECT_EQ(ReadUntilQuiet(callerFd), "yo");
+    WriteAll(callerFd, "hi");
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    while (got.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+      time.Tick();
+      while (driver.Status() & fossil::kDataReady)
+        got.push_back(static_cast<char>(driver.Receive()));
+      pollfd p{driver.WaitHandle(), POLLIN, 0};
+      if (got.size() < 2) poll(&p, 1, 50);
+    }
+    EXPECT_EQ(got, "hi");
+    const LineHandOver handOver = driver.HandOver(false);
+    EXPECT_EQ(handOver.setting.rfind("fd:", 0), 0u) << handOver.setting;
+    EXPECT_NE(handOver.setting, "fd:" + std::to_string(handed) + (raw ? ":raw" : ""));
+    driver.TakeBack();
+    driver.Deinit();
+    close(callerFd);
+  }
+}
+
 }  // namespace
 }  // namespace moki::serial_tests

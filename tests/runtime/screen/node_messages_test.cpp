@@ -265,6 +265,41 @@ TEST_F(NodeMessagesTest, OnlyColourAndCursorMovesPassFromAMessage) {
   }
 }
 
+// A repeated AVATAR pattern is text at both ends: its copies are never read
+// as codes again, so a few bytes cannot multiply a wait or a code.
+TEST_F(NodeMessagesTest, AvatarPatternInAMessageIsRepeatedAsText) {
+  const std::string grave(1, CodeTranslator::kGrave);
+  std::string waits, bars;
+  // The line's own CR is the first pattern's count: 13 copies.
+  for (int i = 0; i < 13; ++i) waits += "\x17X";
+  for (int i = 0; i < 3; ++i) bars += grave + "D196,40:";
+  struct Case {
+    const char* name;
+    std::string file, sent;
+  } cases[] = {
+      {"a wait repeated", "\x16\x19\x02\x17X\n", waits + "\n"},
+      {"a grave repeat repeated", "\x16\x19\x09" + grave + "D196,40:\x03\r\n", bars + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    node.WriteFile("NODE3.RA", c.file);
+    const int64_t before = clock.msSinceMidnight;
+    rt->term.ClearScreen();
+    EXPECT_LT(clock.msSinceMidnight - before, 1000);
+    EXPECT_EQ(TakeSent(), kClear + c.sent + kClear);
+  }
+}
+
+// Only a whole allowed sequence reaches the caller. Here a ^K and a grave
+// accent are open when the sequence comes: neither takes its ESC or its
+// parameters (they gave back a lone ESC and made "[0m" a colour code); the
+// codes go on with the text after it.
+TEST_F(NodeMessagesTest, NoLoneEscapeReachesTheCaller) {
+  node.WriteFile("NODE3.RA", "A\x0b\x60\x1b\x1b[0mB\r\n");
+  rt->term.ClearScreen();
+  EXPECT_EQ(TakeSent(), kClear + "A\x1b[0m\x60" + "B\r" + kClear);
+}
+
 // The start of a session clears the screen; a message there that clears it
 // again lets the door run on and end as usual, with the message gone.
 using NodeMessagesSession = NodeFixture;

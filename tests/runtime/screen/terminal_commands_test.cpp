@@ -199,6 +199,20 @@ TEST_F(Terminal, PatternInsideAPatternActsAtNeitherEnd) {
   EXPECT_EQ(console.keys.size() + rt->input.localKeys.size(), 1u);  // Enter not taken
 }
 
+// A repeated pattern is text at both ends, in the door's own output too:
+// a grave code or a wait in it is shown as it is, never acted on, while an
+// AVATAR colour in it still colours.
+TEST_F(Terminal, PatternIsRepeatedAsTextNotAsCodes) {
+  Connect(Emulation::kAvatar);
+  Place(1, 1);
+  const int64_t before = clock.msSinceMidnight;
+  rt->out.Write("\x16\x19\x07\x60H:\x17\x16\x01\x0e\x02z");
+  EXPECT_LT(clock.msSinceMidnight - before, 1000);
+  EXPECT_EQ(TakeSent(), "\x60H:\x17\x16\x01\x0e\x60H:\x17\x16\x01\x0ez");
+  EXPECT_EQ(Row(1).substr(0, 9), "\x60H:\x17\x60H:\x17z");
+  EXPECT_EQ(rt->localScreen.currentAttr, 0x0e);
+}
+
 TEST_F(Terminal, InactiveCommandsActLocallyOnly) {
   Connect(Emulation::kAnsi);
   rt->port.remoteMuted = true;
