@@ -115,8 +115,15 @@ class TimedConsole final : public SysopConsole {
   bool KeyWaiting() override { return inner_->KeyWaiting(); }
   uint8_t ReadKey() override { return inner_->ReadKey(); }
   int WaitHandle() const override { return inner_->WaitHandle(); }
+  int64_t KeyDueInMs() const override { return inner_->KeyDueInMs(); }
   void Release() override { inner_->Release(); }
   void Resume() override { inner_->Resume(); }
+  int TerminalHandle() const override { return inner_->TerminalHandle(); }
+  void Describe(const monitor::NodeFacts& facts) override { inner_->Describe(facts); }
+  std::string ProgramRefusal() const override { return inner_->ProgramRefusal(); }
+  int ProgramTerminal() const override { return inner_->ProgramTerminal(); }
+  int ProgramRelayHandle() const override { return inner_->ProgramRelayHandle(); }
+  void RelayProgram() override { inner_->RelayProgram(); }
   int mirrors = 0;
   double seconds = 0;
 

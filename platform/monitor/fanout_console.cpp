@@ -100,6 +100,13 @@ int FanOutConsole::WaitHandle() const {
   return hub_ ? hub_->WaitHandle() : real_->WaitHandle();
 }
 
+// Keys the real console has decoded, or an Esc it holds, are due as it
+// says; a watcher's keys that came in one read are due at once.
+int64_t FanOutConsole::KeyDueInMs() const {
+  if (scanFrom_ != Source::kNone || (hub_ && hub_->KeyWaiting())) return 0;
+  return real_->KeyDueInMs();
+}
+
 // A program started by a watcher's key, with no console of the door's own
 // to run on, gets a pty relayed to that watcher.
 bool FanOutConsole::ForAWatcher() const {

@@ -29,6 +29,7 @@ class FanOutConsole final : public SysopConsole {
   bool KeyWaiting() override;
   uint8_t ReadKey() override;
   int WaitHandle() const override;
+  int64_t KeyDueInMs() const override;
   void Release() override;
   void Resume() override;
   int TerminalHandle() const override { return real_->TerminalHandle(); }

@@ -51,7 +51,12 @@ class FakeConsole final : public SysopConsole {
   int WaitHandle() const override { return -1; }
   void Release() override {}
   void Resume() override {}
+  int TerminalHandle() const override { return -1; }
+  void Describe(const monitor::NodeFacts&) override {}
   std::string ProgramRefusal() const override { return programRefusal; }
+  int ProgramTerminal() const override { return -1; }
+  int ProgramRelayHandle() const override { return -1; }
+  void RelayProgram() override {}
 };
 
 class RecordingNotices final : public NoticeSink {
