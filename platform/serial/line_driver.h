@@ -46,6 +46,9 @@ class LineDriver final : public FossilDriver {
   using Microseconds = std::function<int64_t()>;
 
   static constexpr size_t kTransmitCapacity = 4096;
+  // How far a full buffer may grow until the runtime's next poll waits for
+  // room: far more than a door writes between two polls.
+  static constexpr size_t kTransmitLimit = 64 * 1024;
   static constexpr size_t kReceiveCapacity = 4096;
   static constexpr int64_t kRefreshIntervalUs = 1000;
   // How long one wait in poll() lasts before carrier and signals are looked at again.
@@ -65,6 +68,7 @@ class LineDriver final : public FossilDriver {
   void Break(bool on) override;
   void Flush() override;
   int WaitHandle() const override;
+  int RoomHandle() const override;
   bool HangUpWakesWait() const override;
   LineHandOver HandOver(bool keptOpen) override;
   void TakeBack() override;
@@ -102,6 +106,7 @@ class LineDriver final : public FossilDriver {
   void WriteOut();
   void TransmitUtf8Run(std::span<const uint8_t> text);
   void TransmitEncoded(std::span<const uint8_t> encoded);
+  size_t Room() const;
   bool MakeRoom(size_t needed);
   void MarkHungUp();
 
@@ -129,7 +134,7 @@ class LineDriver final : public FossilDriver {
 
   // Telnet answers may go beyond the data's capacity by this much.
   static constexpr size_t kReplyReserve = 256;
-  ByteQueue tx_{kTransmitCapacity + kReplyReserve};
+  ByteQueue tx_{kTransmitLimit + kReplyReserve};
   ByteQueue rx_{kReceiveCapacity};
   TelnetDecoder decoder_;
   std::string replies_;

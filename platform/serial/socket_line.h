@@ -16,6 +16,10 @@ class SocketLine final : public FdLine {
   IoResult Write(std::span<const uint8_t> data) override;
   size_t QueuedOutput() override;
   bool LowerDtr() override;
+
+ private:
+  int Unsent();
+  bool PushHeldSegment();
 };
 
 }  // namespace moki

@@ -156,6 +156,16 @@ int FossilPort::WaitHandle() const {
   return comPort_ == kNoPort ? -1 : driver_.WaitHandle();
 }
 
+int FossilPort::RoomHandle() const {
+  return comPort_ == kNoPort || flags_.localMode ? -1 : driver_.RoomHandle();
+}
+
+bool FossilPort::Backlogged() {
+  if (flags_.localMode) return false;
+  const uint16_t carrierAndRoom = fossil::kCarrier | fossil::kOutputRoom;
+  return (FossilStatus() & carrierAndRoom) == fossil::kCarrier;
+}
+
 int64_t FossilPort::HeldInputDueInMs() const {
   return comPort_ == kNoPort ? -1 : driver_.HeldInputDueInMs();
 }
