@@ -3,9 +3,12 @@
 //
 // Like a FOSSIL driver it keeps its own transmit buffer: Transmit appends,
 // and the buffer goes to the line in one write when it is full and at every
-// Flush (the runtime flushes at each input poll). A full buffer waits for
-// room in poll() only while carrier holds, taking in what the caller sends
-// meanwhile, so neither side can block the other.
+// Flush (the runtime flushes at each input poll). A full buffer that the
+// line does not take grows past its capacity instead of waiting inside a
+// send; the status word then shows no room, and the runtime's next poll
+// waits for room while it serves everything else. Only a buffer at its
+// limit waits here, in poll(), while carrier holds, taking in what the
+// caller sends meanwhile, so neither side can block the other.
 //
 // Status is asked once per character sent, so it costs no system call: the
 // line is looked at (poll, modem lines, output queue, one read) at most once

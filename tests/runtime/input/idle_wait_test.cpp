@@ -192,3 +192,62 @@ INSTANTIATE_TEST_SUITE_P(Waits, IdleWait,
 
 }  // namespace
 }  // namespace moki::testing
+
+namespace moki::testing {
+namespace {
+
+// What a wait does about output still on its way.
+class OutputWaits : public NodeFixture {
+ protected:
+  void Start() {
+    rt->flags.runtimeStarted = true;
+    rt->flags.localMode = false;
+    rt->port.SetComPort(0);
+    line.Init(0);
+    rt->exitInfo.record.SetTimeLeft(60);
+    rt->out.BindChannel();
+  }
+  // Waits of the clock over ten idle seconds.
+  int WaitsOfADelay() {
+    const int before = clock.waits;
+    rt->input.DoorDelay(10'000);
+    return clock.waits - before;
+  }
+};
+
+// Output the system holds (a caller who has stopped reading) goes out by
+// itself: nobody wakes for it.
+TEST_F(OutputWaits, AnIdleWaitSleepsThroughOutputTheSystemHolds) {
+  Start();
+  line.outputEmpty = false;
+  EXPECT_LT(WaitsOfADelay(), 10);
+}
+
+// Output the driver holds goes out when the line takes more.
+TEST_F(OutputWaits, AnIdleWaitWakesForRoomForTheDriversOutput) {
+  Start();
+  line.outputEmpty = false;
+  line.roomHandle = 7;
+  EXPECT_LT(WaitsOfADelay(), 10);
+  EXPECT_EQ(clock.roomWatched, 7);
+}
+
+// A display whose output took long to leave leaves the looks far apart;
+// the next display's end looks soon again from its start.
+TEST_F(OutputWaits, EachDisplayEndLooksSoonFromItsStart) {
+  Start();
+  node.WriteFile("END.ASC", "The end.\r\n");
+  line.sendsFillTheBuffer = true;
+  int looksLeft = 10;  // the output leaves at the tenth look
+  clock.onWait = [&] {
+    if (--looksLeft == 0) line.outputEmpty = true;
+  };
+  EXPECT_EQ(rt->display.ShowDisplayFile("END.ASC", "", false), 0);
+  looksLeft = 2;
+  const int64_t before = clock.msSinceMidnight;
+  EXPECT_EQ(rt->display.ShowDisplayFile("END.ASC", "", false), 0);
+  EXPECT_LT(clock.msSinceMidnight - before, 20);
+}
+
+}  // namespace
+}  // namespace moki::testing
