@@ -1,8 +1,9 @@
-// The built door showing a large display to a TCP caller that never reads
-// (small buffers at both ends, so its window closes at once): the door's
-// output waits for room on the line, and meanwhile an end signal and the
-// sysop's Alt-H still end the call with the session written back, and
-// moki-monitor's list still gets an answer.
+// The built door showing a large display to a caller that never reads, over
+// TCP (small buffers at both ends, so its window closes at once) and over a
+// Unix socket (whose small buffer never grows): the door's output waits for
+// room on the line, and meanwhile an end signal and the sysop's Alt-H still
+// end the call with the session written back, and moki-monitor's list still
+// gets an answer.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -25,10 +26,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A loopback TCP connection whose caller's end never reads.
-struct StalledTcp {
-  StalledTcp() {
+enum class Kind { kTcp, kUnix };
+void PrintTo(Kind kind, std::ostream* os) {
+  *os << (kind == Kind::kTcp ? "TCP" : "Unix socket");
+}
+
+// A connection whose caller's end never reads.
+struct StalledLine {
+  explicit StalledLine(Kind kind) {
     const int small = 4096;
+    if (kind == Kind::kUnix) {
+      int ends[2];
+      EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+      caller = ends[0];
+      door = ends[1];  // inherited by the door
+      setsockopt(door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+      return;
+    }
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -45,15 +59,16 @@ struct StalledTcp {
     setsockopt(door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     close(listener);
   }
-  ~StalledTcp() {
+  ~StalledLine() {
     close(caller);
     close(door);
   }
   // The window has closed in the middle of the display: most of what the
-  // caller takes has come (and is left unread).
+  // caller takes has come (and is left unread). A Unix socket's buffer is
+  // full as soon as anything came.
   bool WindowClosed() const {
     const int most = 4096;
-    setsockopt(caller, SOL_SOCKET, SO_RCVLOWAT, &most, sizeof most);
+    setsockopt(caller, SOL_SOCKET, SO_RCVLOWAT, &most, sizeof most);  // TCP only
     pollfd in{caller, POLLIN, 0};
     return poll(&in, 1, 20'000) == 1;
   }
@@ -61,7 +76,7 @@ struct StalledTcp {
   int door = -1;
 };
 
-class StalledCallerDoor : public DoorNodeTest {
+class StalledCallerDoor : public DoorNodeTest, public ::testing::WithParamInterface<Kind> {
  protected:
   std::string Directory() const { return node / "monitor"; }
 
@@ -72,14 +87,14 @@ class StalledCallerDoor : public DoorNodeTest {
     node.WriteFile("BIG.ANS", std::string(1 << 20, 'x'));
     std::map<std::string, std::string> env = {
         {"MOKI_CONSOLE", console},
-        {"MOKI_COM1", "fd:" + std::to_string(tcp.door) + ":raw"},
+        {"MOKI_COM1", "fd:" + std::to_string(line.door) + ":raw"},
         {"MOKI_MONITOR_DIR", Directory()},
         {"DRAVIK_DIR", node.path()},
         {"TERM", "xterm"},
         {"PATH", "/usr/bin:/bin"}};
     door =
         std::make_unique<DoorProcess>(node.path(), std::vector<std::string>{node / "dravik"}, env);
-    ASSERT_TRUE(tcp.WindowClosed()) << door->Stderr();
+    ASSERT_TRUE(line.WindowClosed()) << door->Stderr();
   }
   // Ends within Limit with the session written back; prints how long it took.
   void EndsAndWritesBack(std::chrono::seconds limit) {
@@ -93,20 +108,20 @@ class StalledCallerDoor : public DoorNodeTest {
     ExpectWrittenBack();
   }
 
-  StalledTcp tcp;
+  StalledLine line{GetParam()};
   platform_tests::ScratchDir tools;
   std::unique_ptr<DoorProcess> door;
 };
 
 // The end still drains what is queued first, for as long as the exit
 // handler allows.
-TEST_F(StalledCallerDoor, AnEndSignalEndsTheCall) {
+TEST_P(StalledCallerDoor, AnEndSignalEndsTheCall) {
   StartDoor();
   door->Signal(SIGTERM);
   EndsAndWritesBack(45s);
 }
 
-TEST_F(StalledCallerDoor, AltHAtTheConsoleEndsTheCall) {
+TEST_P(StalledCallerDoor, AltHAtTheConsoleEndsTheCall) {
   serial_tests::PtyPair console;
   winsize size{25, 80, 0, 0};
   ASSERT_EQ(ioctl(console.master, TIOCSWINSZ, &size), 0);
@@ -116,7 +131,7 @@ TEST_F(StalledCallerDoor, AltHAtTheConsoleEndsTheCall) {
   EndsAndWritesBack(20s);
 }
 
-TEST_F(StalledCallerDoor, MokiMonitorStillGetsItsAnswer) {
+TEST_P(StalledCallerDoor, MokiMonitorStillGetsItsAnswer) {
   StartDoor();
   DoorProcess lister(tools.path(),
                      {"/bin/sh", "-c", "exec \"$0\" > \"$1\"", MOKI_MONITOR_BINARY, tools / "list"},
@@ -126,6 +141,11 @@ TEST_F(StalledCallerDoor, MokiMonitorStillGetsItsAnswer) {
   EXPECT_NE(list.find("Demo Caller"), std::string::npos) << list;
   EXPECT_EQ(list.find("no answer"), std::string::npos) << list;
 }
+
+INSTANTIATE_TEST_SUITE_P(OverEither, StalledCallerDoor, ::testing::Values(Kind::kTcp, Kind::kUnix),
+                         [](const auto& info) {
+                           return std::string(info.param == Kind::kTcp ? "Tcp" : "UnixSocket");
+                         });
 
 }  // namespace
 }  // namespace moki::e2e
