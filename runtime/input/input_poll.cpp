@@ -109,9 +109,11 @@ void InputPoll::WaitForRoom() {
       idleMark = 0;
     }
     WatchInactivity();
-    actions_.mirrorWhenDue();
     parts_.port.Flush();
     if (!parts_.port.Backlogged()) return;
+    // As before every sleep: what the screen and its watchers should see
+    // (a watcher that has just said hello gets it now, not a minute on).
+    actions_.mirrorConsole();
     Sleep(kNoTickLimit, OutputWait::kRoom);
   }
 }

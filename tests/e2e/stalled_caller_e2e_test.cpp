@@ -3,7 +3,7 @@
 // Unix socket (whose small buffer never grows): the door's output waits for
 // room on the line, and meanwhile an end signal and the sysop's Alt-H still
 // end the call with the session written back, and moki-monitor's list still
-// gets an answer.
+// gets an answer and a watcher the screen.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -84,7 +84,9 @@ class StalledCallerDoor : public DoorNodeTest, public ::testing::WithParamInterf
     tools.WriteFile("show.txt", "\x0b!BIG|\r\n");
     MakeNode({"--baud", "38400", "--com", "1", "--ansi", "--step", "1", "--hold", "1", "--lines",
               "0", "--text", tools / "show.txt"});
-    node.WriteFile("BIG.ANS", std::string(1 << 20, 'x'));
+    std::string big;
+    while (big.size() < (1u << 20)) big += "A display that never ends\r\n";
+    node.WriteFile("BIG.ANS", big);
     std::map<std::string, std::string> env = {
         {"MOKI_CONSOLE", console},
         {"MOKI_COM1", "fd:" + std::to_string(line.door) + ":raw"},
@@ -140,6 +142,20 @@ TEST_P(StalledCallerDoor, MokiMonitorStillGetsItsAnswer) {
   const std::string list = tools.ReadFile("list");
   EXPECT_NE(list.find("Demo Caller"), std::string::npos) << list;
   EXPECT_EQ(list.find("no answer"), std::string::npos) << list;
+}
+
+TEST_P(StalledCallerDoor, AWatcherStillSeesTheScreen) {
+  StartDoor();
+  serial_tests::PtyPair terminal;
+  winsize size{25, 80, 0, 0};
+  ASSERT_EQ(ioctl(terminal.master, TIOCSWINSZ, &size), 0);
+  Collector shown(terminal.master);
+  DoorProcess watcher(
+      tools.path(),
+      {"/bin/sh", "-c", "exec \"$0\" --read-only 1 < \"$1\" > \"$1\"", MOKI_MONITOR_BINARY,
+       terminal.path},
+      {{"MOKI_MONITOR_DIR", Directory()}, {"TERM", "xterm"}, {"PATH", "/usr/bin:/bin"}});
+  EXPECT_TRUE(shown.WaitFor("A display that never ends")) << watcher.Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(OverEither, StalledCallerDoor, ::testing::Values(Kind::kTcp, Kind::kUnix),
