@@ -116,8 +116,15 @@ class TimedConsole final : public SysopConsole {
   uint8_t ReadKey() override { return inner_->ReadKey(); }
   int WaitHandle() const override { return inner_->WaitHandle(); }
   int ServiceHandle() const override { return inner_->ServiceHandle(); }
+  int64_t KeyDueInMs() const override { return inner_->KeyDueInMs(); }
   void Release() override { inner_->Release(); }
   void Resume() override { inner_->Resume(); }
+  int TerminalHandle() const override { return inner_->TerminalHandle(); }
+  void Describe(const monitor::NodeFacts& facts) override { inner_->Describe(facts); }
+  std::string ProgramRefusal() const override { return inner_->ProgramRefusal(); }
+  int ProgramTerminal() const override { return inner_->ProgramTerminal(); }
+  int ProgramRelayHandle() const override { return inner_->ProgramRelayHandle(); }
+  void RelayProgram() override { inner_->RelayProgram(); }
   ProgramAsker ProgramAskedBy() const override { return inner_->ProgramAskedBy(); }
   int mirrors = 0;
   double seconds = 0;

@@ -25,6 +25,8 @@ class Clock {
   // Blocks until one of the handles (descriptors; negative ones are ignored)
   // is readable or the time has passed. Never spins.
   virtual void WaitForInput(std::span<const int> handles, int timeoutMs) = 0;
+  // The same, and ends too once RoomHandle (when not negative) is writable.
+  virtual void WaitForInputOrRoom(std::span<const int> handles, int roomHandle, int timeoutMs) = 0;
 };
 
 }  // namespace moki

@@ -17,6 +17,8 @@ namespace moki {
 // monitor directory's group let in.
 enum class ProgramAsker : uint8_t { kConsole, kOwner, kGroup };
 
+// Every method is pure: a console that wraps another (the monitor's) must
+// pass each one on, or say why not, and cannot lose one by omission.
 class SysopConsole {
  public:
   virtual ~SysopConsole() = default;
@@ -37,23 +39,23 @@ class SysopConsole {
   // read (several came in one), the milliseconds until an Esc held back
   // for the rest of a sequence becomes a key, -1 when only the descriptor
   // can tell. A wait sleeps no longer than this.
-  virtual int64_t KeyDueInMs() const { return -1; }
+  virtual int64_t KeyDueInMs() const = 0;
   // Hands the terminal back in its normal mode (program end, external program).
   virtual void Release() = 0;
   // Takes it back after Release.
   virtual void Resume() = 0;
   // The terminal itself, for a program the sysop runs on it; -1 when none.
-  virtual int TerminalHandle() const { return -1; }
+  virtual int TerminalHandle() const = 0;
   // The node's facts for whoever watches it, once the session knows them.
-  virtual void Describe(const monitor::NodeFacts&) {}
+  virtual void Describe(const monitor::NodeFacts& facts) = 0;
   // Why a program cannot be given a terminal now; empty when it can.
-  virtual std::string ProgramRefusal() const { return {}; }
+  virtual std::string ProgramRefusal() const = 0;
   // After Release: the terminal a program the sysop runs gets (the console's
   // own, or a pty relayed to a watcher), -1 for none; a descriptor readable
   // while that relay has work, -1 for none, and the relay's turn.
-  virtual int ProgramTerminal() const { return Present() ? TerminalHandle() : -1; }
-  virtual int ProgramRelayHandle() const { return -1; }
-  virtual void RelayProgram() {}
+  virtual int ProgramTerminal() const = 0;
+  virtual int ProgramRelayHandle() const = 0;
+  virtual void RelayProgram() = 0;
   // Whose key a program started now would answer.
   virtual ProgramAsker ProgramAskedBy() const = 0;
 };
@@ -73,8 +75,15 @@ class NoConsole final : public SysopConsole {
   uint8_t ReadKey() override { return 0; }
   int WaitHandle() const override { return -1; }
   int ServiceHandle() const override { return -1; }
+  int64_t KeyDueInMs() const override { return -1; }
   void Release() override {}
   void Resume() override {}
+  int TerminalHandle() const override { return -1; }
+  void Describe(const monitor::NodeFacts&) override {}
+  std::string ProgramRefusal() const override { return {}; }
+  int ProgramTerminal() const override { return -1; }
+  int ProgramRelayHandle() const override { return -1; }
+  void RelayProgram() override {}
   ProgramAsker ProgramAskedBy() const override { return ProgramAsker::kConsole; }
 };
 

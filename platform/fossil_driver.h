@@ -18,6 +18,7 @@ namespace fossil {
 inline constexpr uint16_t kInitAnswer = 0x1954;
 inline constexpr uint16_t kCarrier = 0x0080;
 inline constexpr uint16_t kDataReady = 0x0100;
+inline constexpr uint16_t kOutputRoom = 0x2000;  // the output buffer has room
 inline constexpr uint16_t kOutputEmpty = 0x4000;
 }  // namespace fossil
 
@@ -107,6 +108,10 @@ class FossilDriver {
   virtual void Flush() {}
   // Descriptor to wait on for received data, -1 when none.
   virtual int WaitHandle() const { return -1; }
+  // Descriptor that turns writable when the line takes more of what the
+  // driver's own buffer holds; -1 when it holds nothing (what the system
+  // still has to send needs nobody to wake up for it).
+  virtual int RoomHandle() const { return -1; }
   // False where losing the carrier does not wake a wait on WaitHandle (a
   // modem's DCD): then a waiting runtime looks at the carrier every second.
   virtual bool HangUpWakesWait() const { return true; }

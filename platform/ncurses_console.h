@@ -73,6 +73,13 @@ class NcursesConsole final : public SysopConsole {
   void Resume() override;
   int TerminalHandle() const override { return lost_ ? -1 : outFd_; }
   ProgramAsker ProgramAskedBy() const override { return ProgramAsker::kConsole; }
+  // Nobody watches through this console alone, and a program runs on its
+  // own terminal.
+  void Describe(const monitor::NodeFacts&) override {}
+  std::string ProgramRefusal() const override { return {}; }
+  int ProgramTerminal() const override { return TerminalHandle(); }
+  int ProgramRelayHandle() const override { return -1; }
+  void RelayProgram() override {}
 
  private:
   NcursesConsole() = default;

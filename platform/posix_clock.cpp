@@ -83,14 +83,21 @@ void PosixClock::Sleep(uint32_t milliseconds) {
 }
 
 void PosixClock::WaitForInput(std::span<const int> handles, int timeoutMs) {
-  pollfd fds[kMostHandles];
+  WaitForInputOrRoom(handles, -1, timeoutMs);
+}
+
+void PosixClock::WaitForInputOrRoom(std::span<const int> handles, int roomHandle, int timeoutMs) {
+  pollfd fds[kMostHandles + 1];
   nfds_t count = 0;
   for (int fd : handles) {
     if (fd < 0 || count == kMostHandles) continue;
     fds[count++] = pollfd{fd, POLLIN, 0};
   }
+  const nfds_t inputs = count;
+  if (roomHandle >= 0) fds[count++] = pollfd{roomHandle, POLLOUT, 0};
   // A signal cuts the wait short, which is what the end flags want.
   const int found = poll(fds, count, timeoutMs);
+  count = inputs;
   ++waits_;
   watchedCount_ = static_cast<int>(count);
   for (nfds_t i = 0; i < count; ++i) {

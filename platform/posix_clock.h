@@ -18,6 +18,7 @@ class PosixClock final : public Clock, public WaitReadiness {
   int MillisecondsToNextTick() override;
   void Sleep(uint32_t milliseconds) override;
   void WaitForInput(std::span<const int> handles, int timeoutMs) override;
+  void WaitForInputOrRoom(std::span<const int> handles, int roomHandle, int timeoutMs) override;
   bool ReadySince(int fd, uint64_t& since) const override;
 
  private:

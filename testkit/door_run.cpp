@@ -160,10 +160,11 @@ DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOpti
   Impl& m = *impl_;
   m.stderrPath = node.PathOf(".stderr");
   m.local = !node.Options().remoteCaller;
-  // Tests run side by side on the same node numbers: no monitor socket,
-  // unless the test asks for one.
-  std::map<std::string, std::string> env = {
-      {"PATH", "/usr/bin:/bin"}, {"MOKI_CONSOLE", "none"}, {"MOKI_MONITOR", "off"}};
+  // The monitor is on, as a sysop starts the door. Tests run side by side
+  // on the same node numbers, so each node has its monitor directory.
+  std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"},
+                                            {"MOKI_CONSOLE", "none"},
+                                            {"MOKI_MONITOR_DIR", node.PathOf(".monitor")}};
   // The caller's line is a socket that already listens, handed to the door.
   LoopbackListener listener;
   if (!m.local) env["MOKI_COM1"] = listener.Setting();

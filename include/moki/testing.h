@@ -133,7 +133,8 @@ struct RunOptions {
 };
 
 // The door program started in the node, its caller connected on a socket
-// (MOKI_COM1=listen:...), the sysop's console on a pty when asked.
+// (MOKI_COM1=listen:...), the sysop's console on a pty when asked, and the
+// monitor on as a sysop runs it (its socket in the node's .monitor).
 class MOKI_API DoorRun {
  public:
   DoorRun(const TestNode& node, const std::string& program, const RunOptions& options = {});

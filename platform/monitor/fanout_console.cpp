@@ -103,6 +103,13 @@ int FanOutConsole::WaitHandle() const {
   return hub_ ? hub_->WaitHandle() : real_->WaitHandle();
 }
 
+// Keys the real console has decoded, or an Esc it holds, are due as it
+// says; a watcher's keys that came in one read are due at once.
+int64_t FanOutConsole::KeyDueInMs() const {
+  if (scanFrom_ != Source::kNone || (hub_ && hub_->KeyWaiting())) return 0;
+  return real_->KeyDueInMs();
+}
+
 int FanOutConsole::ServiceHandle() const {
   return hub_ ? hub_->ServiceHandle() : real_->ServiceHandle();
 }

@@ -31,6 +31,7 @@ class FanOutConsole final : public SysopConsole {
   uint8_t ReadKey() override;
   int WaitHandle() const override;
   int ServiceHandle() const override;
+  int64_t KeyDueInMs() const override;
   void Release() override;
   void Resume() override;
   int TerminalHandle() const override { return real_->TerminalHandle(); }

@@ -16,6 +16,7 @@ class FdLine : public Line {
   ~FdLine() override;
 
   int ReadHandle() const override { return readFd_; }
+  int WriteHandle() const override { return writeFd_; }
   IoResult Read(std::span<uint8_t> into) override;
   IoResult Write(std::span<const uint8_t> data) override;
   Readiness Poll(bool wantRead, bool wantWrite, int timeoutMs) override;

@@ -50,6 +50,8 @@ class Line {
  public:
   virtual ~Line() = default;
   virtual int ReadHandle() const = 0;
+  // The descriptor that turns writable when the line takes more.
+  virtual int WriteHandle() const = 0;
   // Never blocks. A read of nothing is kWouldBlock; end of file is kHungUp.
   virtual IoResult Read(std::span<uint8_t> into) = 0;
   // Never blocks; writes what the line takes now.
@@ -61,7 +63,8 @@ class Line {
   // lines have carrier while they are connected.
   virtual bool HasModemLines() const { return false; }
   virtual bool ModemCarrier() { return true; }
-  // Bytes the operating system still holds for sending.
+  // Bytes the operating system still holds that have not gone onto the
+  // line yet.
   virtual size_t QueuedOutput() { return 0; }
   virtual void PurgeOutput() {}
   virtual void SetBreak(bool) {}

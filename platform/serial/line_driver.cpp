@@ -19,7 +19,6 @@ namespace {
 // Status bits a FOSSIL driver also sets that the runtime does not test:
 // bit 3 is always set, bit 13 means there is room in the output buffer.
 constexpr uint16_t kAlwaysSet = 0x0008;
-constexpr uint16_t kOutputRoom = 0x2000;
 
 constexpr uint32_t kHighestStdioPort = 256;
 constexpr size_t kQueueUnknown = SIZE_MAX;
@@ -209,7 +208,7 @@ uint16_t LineDriver::Status() {
   uint16_t word = kAlwaysSet;
   if (Carrier()) word |= fossil::kCarrier;
   if (!rx_.Empty()) word |= fossil::kDataReady;
-  if (tx_.Size() < kTransmitCapacity) word |= kOutputRoom;
+  if (tx_.Size() < kTransmitCapacity) word |= fossil::kOutputRoom;
   if (tx_.Empty() && osQueued_ == 0) word |= fossil::kOutputEmpty;
   return word;
 }
@@ -243,8 +242,7 @@ void LineDriver::TransmitRun(std::span<const uint8_t> text) {
       text = text.subspan(1);
       continue;
     }
-    size_t piece =
-        std::min(text.size(), kTransmitCapacity - std::min(tx_.Size(), kTransmitCapacity));
+    size_t piece = std::min(text.size(), Room());
     if (telnet_) {
       const void* iac = std::memchr(text.data(), telnet::kIac, piece);
       if (iac != nullptr) piece = static_cast<const uint8_t*>(iac) - text.data();
@@ -269,8 +267,7 @@ void LineDriver::TransmitUtf8Run(std::span<const uint8_t> text) {
       text = text.subspan(1);
       continue;
     }
-    const size_t room = kTransmitCapacity - std::min(tx_.Size(), kTransmitCapacity);
-    const size_t piece = std::min({text.size(), room / kUtf8PerCp437, kUtf8Piece});
+    const size_t piece = std::min({text.size(), Room() / kUtf8PerCp437, kUtf8Piece});
     if (piece == 0) {
       Transmit(text[0]);
       text = text.subspan(1);
@@ -339,6 +336,10 @@ void LineDriver::Flush() {
 
 int LineDriver::WaitHandle() const {
   return line_ && !hungUp_ ? line_->ReadHandle() : -1;
+}
+
+int LineDriver::RoomHandle() const {
+  return line_ && !hungUp_ && !tx_.Empty() ? line_->WriteHandle() : -1;
 }
 
 // A pty or socket reports its end on the descriptor; DCD only to a look.
@@ -548,10 +549,21 @@ void LineDriver::WriteOut() {
   if (result.bytes > 0) osQueued_ = kQueueUnknown;
 }
 
+// Room for a piece of a run without a write: up to the capacity, and once
+// that is reached (MakeRoom has let the buffer go past it), up to the limit.
+size_t LineDriver::Room() const {
+  const size_t bound = tx_.Size() < kTransmitCapacity ? kTransmitCapacity : kTransmitLimit;
+  return bound - std::min(tx_.Size(), bound);
+}
+
+// A full buffer grows past its capacity rather than wait here, where
+// nothing else is looked after: the runtime waits for room at its next
+// poll, serving the clock, the keys and the end signals meanwhile. Only a
+// door that writes the whole limit without polling waits in this loop.
 bool LineDriver::MakeRoom(size_t needed) {
   for (;;) {
     WriteOut();
-    if (tx_.Size() + needed <= kTransmitCapacity) return true;
+    if (tx_.Size() + needed <= kTransmitLimit) return true;
     if (!Carrier()) {
       tx_.Clear();
       return false;

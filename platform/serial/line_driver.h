@@ -3,9 +3,12 @@
 //
 // Like a FOSSIL driver it keeps its own transmit buffer: Transmit appends,
 // and the buffer goes to the line in one write when it is full and at every
-// Flush (the runtime flushes at each input poll). A full buffer waits for
-// room in poll() only while carrier holds, taking in what the caller sends
-// meanwhile, so neither side can block the other.
+// Flush (the runtime flushes at each input poll). A full buffer that the
+// line does not take grows past its capacity instead of waiting inside a
+// send; the status word then shows no room, and the runtime's next poll
+// waits for room while it serves everything else. Only a buffer at its
+// limit waits here, in poll(), while carrier holds, taking in what the
+// caller sends meanwhile, so neither side can block the other.
 //
 // Status is asked once per character sent, so it costs no system call: the
 // line is looked at (poll, modem lines, output queue, one read) at most once
@@ -47,6 +50,9 @@ class LineDriver final : public FossilDriver {
   using Microseconds = std::function<int64_t()>;
 
   static constexpr size_t kTransmitCapacity = 4096;
+  // How far a full buffer may grow until the runtime's next poll waits for
+  // room: far more than a door writes between two polls.
+  static constexpr size_t kTransmitLimit = 64 * 1024;
   static constexpr size_t kReceiveCapacity = 4096;
   static constexpr int64_t kRefreshIntervalUs = 1000;
   // How long one wait in poll() lasts before carrier and signals are looked at again.
@@ -66,6 +72,7 @@ class LineDriver final : public FossilDriver {
   void Break(bool on) override;
   void Flush() override;
   int WaitHandle() const override;
+  int RoomHandle() const override;
   bool HangUpWakesWait() const override;
   LineHandOver HandOver(bool keptOpen) override;
   void TakeBack() override;
@@ -111,6 +118,7 @@ class LineDriver final : public FossilDriver {
   void WriteOut();
   void TransmitUtf8Run(std::span<const uint8_t> text);
   void TransmitEncoded(std::span<const uint8_t> encoded);
+  size_t Room() const;
   bool MakeRoom(size_t needed);
   void MarkHungUp();
 
@@ -139,7 +147,7 @@ class LineDriver final : public FossilDriver {
 
   // Telnet answers may go beyond the data's capacity by this much.
   static constexpr size_t kReplyReserve = 256;
-  ByteQueue tx_{kTransmitCapacity + kReplyReserve};
+  ByteQueue tx_{kTransmitLimit + kReplyReserve};
   ByteQueue rx_{kReceiveCapacity};
   TelnetDecoder decoder_;
   std::string replies_;

@@ -24,6 +24,8 @@ class SocketLine final : public FdLine {
 
  private:
   Connection connection_;
+  int Unsent();
+  bool PushHeldSegment();
 };
 
 }  // namespace moki

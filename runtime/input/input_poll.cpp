@@ -72,6 +72,7 @@ bool InputPoll::PollInput() {
   if (parts_.signals.EndRequested()) Halt(0);
   // What was written reaches the caller and the sysop's screen within a tick.
   parts_.port.FlushWhenDue();
+  WaitForRoom();
   actions_.mirrorWhenDue();
   parts_.sessionClock.ClockStep();
   TakeLocalKey();
@@ -83,6 +84,38 @@ bool InputPoll::PollInput() {
   }
   WatchInactivity();
   return waiting;
+}
+
+// A caller whose line takes nothing (a window that stays closed) holds the
+// door's output here, at a poll, not inside a send: meanwhile the clock
+// and the time limit, the carrier, both keyboards and their hot keys, the
+// end signals and the sysop's screen with its watchers go on. What a hot
+// key or a hook writes meanwhile joins the driver's queue without another
+// wait of its own.
+void InputPoll::WaitForRoom() {
+  if (roomWaits_ > 0 || !parts_.port.Backlogged()) return;
+  struct Depth {
+    int& waits;
+    explicit Depth(int& w) : waits(w) { ++waits; }
+    ~Depth() { --waits; }
+  } depth(roomWaits_);
+  for (;;) {
+    if (parts_.signals.EndRequested()) Halt(0);
+    parts_.sessionClock.ClockStep();
+    TakeLocalKey();
+    TakeRemoteKey();
+    if (!localKeys.empty() || !remoteKeys.empty()) {
+      parts_.sessionClock.idleTicks = 0;
+      idleMark = 0;
+    }
+    WatchInactivity();
+    parts_.port.Flush();
+    if (!parts_.port.Backlogged()) return;
+    // As before every sleep: what the screen and its watchers should see
+    // (a watcher that has just said hello gets it now, not a minute on).
+    actions_.mirrorConsole();
+    Sleep(kNoTickLimit, OutputWait::kRoom);
+  }
 }
 
 void InputPoll::RunHotKey(uint8_t scan) {
@@ -297,23 +330,36 @@ InputPoll::LineLook InputPoll::LookAtLine() {
           .outputOnItsWay = (status & fossil::kOutputEmpty) == 0};
 }
 
+// Output the driver holds is pushed when the line takes more; output only
+// the system holds goes out by itself, and is looked at again soon only
+// for a wait that waits for it to leave.
+InputPoll::OutputWait InputPoll::ForOutput(bool outputOnItsWay, bool looks) const {
+  if (!outputOnItsWay) return OutputWait::kNone;
+  if (parts_.port.RoomHandle() >= 0) return OutputWait::kRoom;
+  return looks ? OutputWait::kLooks : OutputWait::kNone;
+}
+
 void InputPoll::ReleaseTimeSlice(uint32_t ticksAtMost) {
   parts_.port.Flush();
   actions_.mirrorConsole();
   const LineLook line = LookAtLine();
-  if (!line.endsWait) Sleep(ticksAtMost, line.outputOnItsWay);
+  if (!line.endsWait) Sleep(ticksAtMost, ForOutput(line.outputOnItsWay, false));
 }
 
 bool InputPoll::ReleaseWhileSending() {
   parts_.port.Flush();
   actions_.mirrorConsole();
   const LineLook line = LookAtLine();
-  if (!line.outputOnItsWay) return false;
-  if (!line.endsWait) Sleep(kNoTickLimit, true);
+  if (!line.outputOnItsWay) {
+    // The next wait for output to leave looks soon again from its start.
+    outputLookMs_ = kFirstOutputLookMs;
+    return false;
+  }
+  if (!line.endsWait) Sleep(kNoTickLimit, ForOutput(true, true));
   return true;
 }
 
-void InputPoll::Sleep(uint32_t ticksAtMost, bool outputOnItsWay) {
+void InputPoll::Sleep(uint32_t ticksAtMost, OutputWait output) {
   Clock& clock = parts_.clock;
   SysopConsole& keyboard = parts_.keyboard;
   // Only sources with room in their queue can wake us; a full queue's
@@ -326,13 +372,14 @@ void InputPoll::Sleep(uint32_t ticksAtMost, bool outputOnItsWay) {
   handles[0] = localRoom ? keyboard.WaitHandle() : keyboard.ServiceHandle();
   if (remoteKeys.size() < kQueueLimit && remote) handles[1] = parts_.port.WaitHandle();
 
-  // Output still on its way is pushed again at the next tick, as before.
-  const uint32_t ticks = outputOnItsWay ? 1 : std::min(ticksAtMost, TicksUntilDue());
+  // Output the system still holds is looked at again at the next tick.
+  const bool looks = output == OutputWait::kLooks;
+  const uint32_t ticks = looks ? 1 : std::min(ticksAtMost, TicksUntilDue());
   int64_t ms = clock.MillisecondsToNextTick();
   if (ms <= 0) ms = 1;
   // A later tick begins no sooner than this many whole milliseconds on.
   ms += (int64_t{ticks} - 1) * 65536000 / 1193180 + (ticks > 1 ? 1 : 0);
-  ms = std::min<int64_t>(ms, NextOutputLook(outputOnItsWay));
+  ms = std::min<int64_t>(ms, NextOutputLook(looks));
   // A drop of DCD wakes nobody; it is looked at every second.
   if (remote && !parts_.port.HangUpWakesWait()) ms = std::min<int64_t>(ms, kCarrierLookMs);
   // Nor does the end of the watch for a late cursor report that holds a key.
@@ -348,7 +395,13 @@ void InputPoll::Sleep(uint32_t ticksAtMost, bool outputOnItsWay) {
     if (due == 0) return;
     if (due > 0) ms = std::min(ms, due);
   }
-  clock.WaitForInput(handles, static_cast<int>(std::min<int64_t>(ms, kLongestWaitMs)));
+  const int timeout = static_cast<int>(std::min<int64_t>(ms, kLongestWaitMs));
+  const int room = output == OutputWait::kRoom ? parts_.port.RoomHandle() : -1;
+  if (room >= 0) {
+    clock.WaitForInputOrRoom(handles, room, timeout);
+  } else {
+    clock.WaitForInput(handles, timeout);
+  }
 }
 
 }  // namespace moki

@@ -74,6 +74,7 @@ class InputPoll {
   bool ReleaseWhileSending();
 
  private:
+  void WaitForRoom();
   void TakeLocalKey();
   void TakeRemoteKey();
   void RunHotKey(uint8_t scan);
@@ -86,11 +87,17 @@ class InputPoll {
     bool outputOnItsWay = false;
   };
   LineLook LookAtLine();
-  void Sleep(uint32_t ticksAtMost, bool outputOnItsWay);
+  // What a wait does about output on its way: nothing (the system sends
+  // it by itself), look again soon (someone waits for it to leave), or
+  // wake when the line takes more of what the driver holds.
+  enum class OutputWait : uint8_t { kNone, kLooks, kRoom };
+  OutputWait ForOutput(bool outputOnItsWay, bool looks) const;
+  void Sleep(uint32_t ticksAtMost, OutputWait output);
   int64_t NextOutputLook(bool outputOnItsWay);
   PollParts parts_;
   PollActions actions_;
   int64_t outputLookMs_ = 1;
+  int roomWaits_ = 0;
 };
 
 }  // namespace moki

@@ -163,6 +163,16 @@ bool FossilPort::SocketOrTelnetLine() const {
   return comPort_ != kNoPort && driver_.SocketOrTelnetLine();
 }
 
+int FossilPort::RoomHandle() const {
+  return comPort_ == kNoPort || flags_.localMode ? -1 : driver_.RoomHandle();
+}
+
+bool FossilPort::Backlogged() {
+  if (flags_.localMode) return false;
+  const uint16_t carrierAndRoom = fossil::kCarrier | fossil::kOutputRoom;
+  return (FossilStatus() & carrierAndRoom) == fossil::kCarrier;
+}
+
 int64_t FossilPort::HeldInputDueInMs() const {
   return comPort_ == kNoPort ? -1 : driver_.HeldInputDueInMs();
 }

@@ -88,6 +88,12 @@ class FossilPort {
     }
   }
   int WaitHandle() const;
+  // The line's descriptor to wait on for room while the driver holds
+  // output of its own, else -1.
+  int RoomHandle() const;
+  // The line has carrier and its buffer has no room: the caller takes
+  // nothing for now.
+  bool Backlogged();
   int64_t HeldInputDueInMs() const;
   // The line for a program run in the middle of the call, and back after it;
   // nothing to hand over without a port or in local mode.

@@ -21,6 +21,7 @@ class NoWaitClock final : public Clock {
   int MillisecondsToNextTick() override { return clock_.MillisecondsToNextTick(); }
   void Sleep(uint32_t) override {}
   void WaitForInput(std::span<const int>, int) override {}
+  void WaitForInputOrRoom(std::span<const int>, int, int) override {}
 
  private:
   Clock& clock_;

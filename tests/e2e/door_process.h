@@ -41,11 +41,19 @@ using testkit::ExecImage;
 inline constexpr const char* kPinnedDie = "0";
 
 // `env` with the door's die pinned, unless it names one. Tests run side by
-// side on the same node numbers: a test that watches a door names its own
-// monitor directory, the others publish nothing.
-inline std::map<std::string, std::string> WithPinnedDie(std::map<std::string, std::string> env) {
+// side on the same node numbers: a door with a directory of its own (Dir)
+// publishes there, as a sysop's door does, unless the test names one; the
+// others publish nothing.
+inline std::map<std::string, std::string> WithPinnedDie(std::map<std::string, std::string> env,
+                                                        const std::string& dir = {}) {
   env.emplace("DRAVIK_TEST_DIE", kPinnedDie);
-  if (!env.contains("MOKI_MONITOR_DIR")) env.emplace("MOKI_MONITOR", "off");
+  if (!env.contains("MOKI_MONITOR_DIR") && !env.contains("MOKI_MONITOR")) {
+    if (dir.empty()) {
+      env.emplace("MOKI_MONITOR", "off");
+    } else {
+      env.emplace("MOKI_MONITOR_DIR", dir + "/.monitor");
+    }
+  }
   return env;
 }
 
@@ -69,7 +77,7 @@ class DoorProcess {
   DoorProcess(const std::string& dir, const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env, const std::vector<int>& inherited)
       : stderrPath_(dir + "/.stderr") {
-    ExecImage image(argv, WithPinnedDie(env));
+    ExecImage image(argv, WithPinnedDie(env, dir));
     for (int fd : inherited) image.Inherit(fd);
     pid_ = fork();
     if (pid_ == 0) {
@@ -90,7 +98,7 @@ class DoorProcess {
   DoorProcess(OnPty, const std::string& dir, const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env)
       : stderrPath_(dir + "/.stderr") {
-    const ExecImage image(argv, WithPinnedDie(env));
+    const ExecImage image(argv, WithPinnedDie(env, dir));
     pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);

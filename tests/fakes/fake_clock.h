@@ -54,6 +54,12 @@ class FakeClock final : public Clock {
     Advance(timeoutMs > 0 ? timeoutMs : 1);
     if (onWait) onWait();
   }
+  // What the wait for room last watched, -1 for nothing.
+  int roomWatched = -1;
+  void WaitForInputOrRoom(std::span<const int> handles, int roomHandle, int timeoutMs) override {
+    roomWatched = roomHandle;
+    WaitForInput(handles, timeoutMs);
+  }
 };
 
 }  // namespace moki::testing

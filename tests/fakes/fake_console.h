@@ -54,8 +54,13 @@ class FakeConsole final : public SysopConsole {
   int ServiceHandle() const override { return serviceHandle; }
   void Release() override {}
   void Resume() override {}
+  int TerminalHandle() const override { return -1; }
+  void Describe(const monitor::NodeFacts&) override {}
   std::string ProgramRefusal() const override { return programRefusal; }
   ProgramAsker ProgramAskedBy() const override { return asker; }
+  int ProgramTerminal() const override { return -1; }
+  int ProgramRelayHandle() const override { return -1; }
+  void RelayProgram() override {}
 };
 
 class RecordingNotices final : public NoticeSink {

@@ -18,6 +18,8 @@ class FakeFossilDriver final : public FossilDriver {
   uint16_t initAnswer = fossil::kInitAnswer;
   bool carrier = true;
   bool outputEmpty = true;
+  // Cleared, the buffer has no room: a caller who takes nothing.
+  bool outputRoom = true;
   // When >= 0, the output buffer reports empty after this many more status requests.
   int drainsAfterStatuses = -1;
   // When set, a byte sent leaves the output buffer not empty.
@@ -49,6 +51,7 @@ class FakeFossilDriver final : public FossilDriver {
     if (carrier) word |= fossil::kCarrier;
     if (!received.empty()) word |= fossil::kDataReady;
     if (outputEmpty) word |= fossil::kOutputEmpty;
+    if (outputRoom) word |= fossil::kOutputRoom;
     return word;
   }
   void Transmit(uint8_t ch) override {
@@ -74,6 +77,8 @@ class FakeFossilDriver final : public FossilDriver {
     if (flushDrains) outputEmpty = true;
   }
   int WaitHandle() const override { return waitHandle; }
+  int RoomHandle() const override { return roomHandle; }
+  int roomHandle = -1;
   int64_t HeldInputDueInMs() const override { return heldDueInMs; }
   int64_t heldDueInMs = -1;
   void SetCallerWait(CallerWait* wait) override { callerWait = wait; }

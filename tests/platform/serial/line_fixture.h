@@ -201,6 +201,7 @@ struct SleepingClock final : Clock {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
   void WaitForInput(std::span<const int>, int timeoutMs) override { Sleep(timeoutMs); }
+  void WaitForInputOrRoom(std::span<const int>, int, int timeoutMs) override { Sleep(timeoutMs); }
 };
 
 }  // namespace moki::serial_tests

@@ -105,6 +105,29 @@ TEST_F(SocketLine, SequenceSplitAcrossReadsStillDecodes) {
   EXPECT_EQ(ReadBytes(sockets.theirs, 3), Bytes({kIac, kWill, kOptionEcho}));
 }
 
+// What went into the caller's queue has been handed over, read or not: a
+// display's end must not wait for the caller to read it.
+TEST_F(SocketLine, OutputInTheCallersQueueIsSent) {
+  Open(":raw");
+  TransmitAll(driver, "the end of a display");
+  driver.Flush();
+  EXPECT_TRUE(FreshStatus() & fossil::kOutputEmpty);
+  EXPECT_EQ(ReadBytes(sockets.theirs, 20), "the end of a display");
+}
+
+// Over TCP, what the caller has not acknowledged yet has left too, and a
+// last short segment is not held back for that acknowledgement.
+TEST_F(SocketLine, TcpOutputOnItsWayIsSent) {
+  TcpPair tcp;
+  env.values["MOKI_COM2"] = "fd:" + std::to_string(tcp.ours) + ":raw";
+  ASSERT_EQ(driver.Init(1), fossil::kInitAnswer);
+  for (int round = 0; round < 20; ++round) {
+    TransmitAll(driver, std::string(3000, 'x'));
+    driver.Flush();
+    EXPECT_TRUE(FreshStatus() & fossil::kOutputEmpty) << "round " << round;
+  }
+}
+
 TEST_F(SocketLine, RawInputIsNotInterpreted) {
   Open(":raw");
   std::string input = Bytes({kIac, kDo, 1, '\r', '\n'});

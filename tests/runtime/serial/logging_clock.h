@@ -24,6 +24,7 @@ class LoggingClock final : public Clock {
     log_.push_back("Sleep " + std::to_string(ms));
   }
   void WaitForInput(std::span<const int>, int) override {}
+  void WaitForInputOrRoom(std::span<const int>, int, int) override {}
 
  private:
   std::vector<std::string>& log_;
