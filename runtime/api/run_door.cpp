@@ -68,7 +68,7 @@ std::string EnterNodeDirectory(FileSystem& files, const std::string& dropFile) {
   const PString directory = DirectoryOf(dropFile);
   if (directory.empty()) return dropFile;
   const bool whole = IsPathSeparator(dropFile[0]) || (dropFile.size() >= 2 && dropFile[1] == ':');
-  const std::string path = whole ? dropFile : files.CurrentDirectory() + dropFile;
+  std::string path = whole ? dropFile : files.CurrentDirectory() + dropFile;
   // A directory that is not there leaves the door where it is; the drop
   // file is then told missing.
   files.ChangeDirectory(std::string(DirectoryOf(path)));
