@@ -19,6 +19,8 @@ SONAME = "libmoki.so.3"
 class LibraryError(ImportError):
     """libmoki.so.3 is missing, or older than this package needs."""
 
+    __module__ = "moki"  # raised at `import moki`, and named so
+
 
 def _parse_version(text):
     parts = text.split(".")
