@@ -18,6 +18,8 @@ MOKI_OK, MOKI_ENDED, MOKI_BAD_ARGUMENT, MOKI_BAD_SIZE, MOKI_TOO_SMALL = 0, 1, 2,
 MOKI_NOT_FOUND, MOKI_FILE_ERROR, MOKI_REFUSED, MOKI_FULL = 5, 6, 7, 8
 
 _lib, LIBRARY_PATH, LIBRARY_VERSION = c.load()
+# The calls a door makes most, looked up once.
+_write, _write_line = _lib.moki_write, _lib.moki_write_line
 
 TEXT_SIZE = 256
 LINE_SIZE = 127
@@ -64,6 +66,9 @@ def encode(text, what="text"):
     """A text as the C interface takes it: str in code page 437 (a
     character it lacks becomes "?"), bytes as they stand."""
     if isinstance(text, str):
+        # ASCII is CP437's lower half, and its encoder is a copy.
+        if text.isascii():
+            return text.encode("ascii")
         return text.encode("cp437", "replace")
     if isinstance(text, (bytes, bytearray, memoryview)):
         return bytes(text)
@@ -320,12 +325,16 @@ class Door:
         """Writes to the caller and the local screen; embedded codes act. Each
         write polls input once, so a door that only writes stays alive."""
         data = encode(text)
-        self._do("moki_write", data, len(data))
+        status = _write(self._h(), data, len(data))
+        if status != MOKI_OK:
+            self._check("moki_write", status)
 
     def write_line(self, text=""):
         """The same with CR LF after it."""
         data = encode(text)
-        self._do("moki_write_line", data, len(data))
+        status = _write_line(self._h(), data, len(data))
+        if status != MOKI_OK:
+            self._check("moki_write_line", status)
 
     def read_line(self):
         """One line typed at either end, echoed to both, without its line end;
