@@ -37,3 +37,4 @@ configure_file(cmake/python_paths.py.in ${CMAKE_CURRENT_BINARY_DIR}/python/_path
 install(DIRECTORY python/moki DESTINATION ${MOKI_PYTHON_DIR}
         PATTERN _paths.py EXCLUDE PATTERN __pycache__ EXCLUDE)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/python/_paths.py DESTINATION ${MOKI_PYTHON_DIR}/moki)
+install(FILES docs/python-doors.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

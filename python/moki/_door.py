@@ -553,7 +553,7 @@ class Door:
     def _set_hook(self, kind, setter, proc, *first):
         handle = self._h()
         if proc is None:
-            self._check(setter, getattr(_lib, setter)(handle, *first, None, None, None))
+            self._check(setter, getattr(_lib, setter)(handle, *first, c.HOOK(), None, c.RELEASE()))
             return
         if not callable(proc):
             raise TypeError(f"a hook must be callable, not {type(proc).__name__}")

@@ -277,8 +277,31 @@ class DoorRun:
         if self._caller is not None:
             self._readers.append(_Reader(self._caller.fileno(), self._caller_screen,
                                          self._changed))
+        self._console_reader = None
         if self._console is not None:
-            self._readers.append(_Reader(self._console, self._sysop_screen, self._changed))
+            self._console_reader = _Reader(self._console, self._sysop_screen, self._changed)
+            self._readers.append(self._console_reader)
+        self._door_ended = False
+        # Opened before anything can reap the door.
+        pidfd = os.pidfd_open(self._process.pid)
+        threading.Thread(target=self._watch_end, args=(pidfd,), daemon=True).start()
+
+    def _watch_end(self, pidfd):
+        # The process's descriptor becomes readable when it ends (it is left
+        # to wait() to reap): a wait for text gives up then.
+        try:
+            select.select([pidfd], [], [])
+        finally:
+            os.close(pidfd)
+        with self._changed:
+            self._door_ended = True
+            self._changed.notify_all()
+
+    def _nothing_more_comes(self):
+        # The console's pty is held open here, so only the door's end and the
+        # caller's line closing say that the screens are final.
+        return self._door_ended and all(r.ended for r in self._readers
+                                        if r is not self._console_reader)
 
     # --- Life --------------------------------------------------------------
 
@@ -341,7 +364,7 @@ class DoorRun:
         with self._changed:
             while not done():
                 left = end - time.monotonic()
-                if left <= 0 or all(r.ended for r in self._readers):
+                if left <= 0 or self._nothing_more_comes():
                     return done()
                 self._changed.wait(left)
             return True

@@ -76,6 +76,7 @@ def test_hooks_run_python_on_the_doors_thread_and_an_exception_in_one_ends_the_d
         text = door.received().decode("cp437")
         assert "time hook got [5]; inactivity 1 False, 3 True" in text, text
         assert "Alt-C slot held" in text
+        assert "held 4, then 3" in text, text
         door.sysop_types(alt("c"))
         assert door.wait_for("Alt-C pressed 1"), door.received()
         door.sysop_types(alt("c"))
@@ -96,3 +97,12 @@ def test_help_version_and_check_are_the_runtimes(probe_py):
         check = run("--check", cwd=node.path)
         assert check.returncode == 0, check.stdout + check.stderr
         assert check.stdout
+
+
+def test_help_documents_every_method_of_the_door():
+    import inspect
+
+    import moki
+    undocumented = [name for name, member in inspect.getmembers(moki.Door, callable)
+                    if not name.startswith("_") and not (member.__doc__ or "").strip()]
+    assert undocumented == []

@@ -104,6 +104,12 @@ def body(door):
         door.set_inactivity_hook(lambda idle: idle > 2)
         hook = door.inactivity_hook()
         tell(door, f"time hook got {minutes}; inactivity 1 {hook(1)}, 3 {hook(3)}")
+        del hook
+        # The runtime lets go of what it no longer holds, and the package then.
+        held = len(moki._door._held)
+        door.set_inactivity_hook(None)
+        door.set_time_hook(lambda left: None)
+        tell(door, f"held {held}, then {len(moki._door._held)}")
         default = door.hot_key(moki.SCAN_ALT_C)
         tell(door, "Alt-C slot " + ("held" if default else "empty"))
         door.write_line("hooks ready")
