@@ -33,9 +33,11 @@ from ._door import (
     Door,
     DoorClosed,
     DoorInfo,
+    KitOptions,
     MokiError,
     SessionEnded,
     SessionFacts,
+    TextFile,
     TimeOfDay,
     WrongThread,
     run_door,
@@ -44,6 +46,6 @@ from ._door import (
 __all__ = [
     "DISPLAY_ANSWERED_NO", "DISPLAY_NOT_FOUND", "DISPLAY_SENT_TO_END", "LIBRARY_PATH",
     "LIBRARY_VERSION", "NEEDED_VERSION", "SCAN_ALT_C", "SCAN_ALT_D", "SCAN_ALT_E", "SCAN_ALT_K",
-    "SCAN_ALT_T", "SCAN_ALT_U", "Door", "DoorClosed", "DoorInfo", "LibraryError", "MokiError",
-    "SessionEnded", "SessionFacts", "TimeOfDay", "WrongThread", "run_door",
+    "SCAN_ALT_T", "SCAN_ALT_U", "Door", "DoorClosed", "DoorInfo", "KitOptions", "LibraryError", "MokiError",
+    "SessionEnded", "SessionFacts", "TextFile", "TimeOfDay", "WrongThread", "run_door",
 ]

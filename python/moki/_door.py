@@ -11,6 +11,7 @@ import os
 import sys
 import threading
 import traceback
+import weakref
 
 from . import _library as c
 
@@ -182,6 +183,32 @@ def _run_hook(handle, args, user):
 _hook_thunk = c.HOOK(_run_hook)
 
 
+def _run_guarded(handle, user, call):
+    entry = _held.get(user or 0)
+    if entry is None:
+        return MOKI_OK
+    try:
+        call(entry)
+        return MOKI_OK
+    except SessionEnded:
+        return MOKI_ENDED
+    except BaseException as error:  # noqa: B036 - the door ends on any of them
+        _fail(handle, error)
+        return MOKI_ENDED
+
+
+@c.DETECT
+def _detect_thunk(handle, detected, user):
+    def detect(entry):
+        detected[0] = 1 if entry.call[0]() else 0
+    return _run_guarded(handle, user, detect)
+
+
+@c.WRITE_BACK
+def _write_back_thunk(handle, user):
+    return _run_guarded(handle, user, lambda entry: entry.call[1]())
+
+
 # --- The door ----------------------------------------------------------------
 
 
@@ -228,6 +255,7 @@ class Door:
     def __init__(self, handle):
         self._handle = handle
         self._thread = threading.get_ident()
+        self._files = weakref.WeakSet()  # closed at the body's end
 
     # Every call goes through here: the handle still open, the right thread.
     def _h(self):
@@ -506,6 +534,28 @@ class Door:
         exact match is there, as the BBS's files are found)."""
         return self._flag("moki_file_exists", encode(path, "path"))
 
+    def open_text_file(self, path, module=0, line=0):
+        """Opens a text file of the door's own, as a TextFile; one that cannot
+        be opened ends the session as a run-time error (2 when it is not
+        there) at MMMM:LLLL from module and line."""
+        at = c.ErrorAddress(_number(module, 0, 65535, "module"), _number(line, 0, 65535, "line"))
+        handle = ctypes.c_void_p(None)
+        status = _lib.moki_open_text_file(self._h(), encode(path, "path"), at,
+                                          ctypes.byref(handle))
+        self._check("moki_open_text_file", status)
+        return TextFile(self, handle.value)
+
+    def try_open_text_file(self, path):
+        """The same for a file that may be missing: (TextFile, 0), or (None,
+        the DOS error number) when it cannot be opened (2: not there)."""
+        handle = ctypes.c_void_p(None)
+        error = ctypes.c_int(0)
+        status = _lib.moki_try_open_text_file(self._h(), encode(path, "path"),
+                                              ctypes.byref(handle), ctypes.byref(error))
+        if not self._check("moki_try_open_text_file", status):
+            return None, error.value or 2
+        return TextFile(self, handle.value), 0
+
     def now(self):
         """The local time, as TimeOfDay."""
         t = c.TimeOfDayStruct()
@@ -615,6 +665,26 @@ class Door:
 
     # --- BBS types ---------------------------------------------------------
 
+    def add_bbs_type(self, detect, write_back, name, language_files=True):
+        """Adds a kind of BBS after those there (at most 20), before
+        start_session: detect() answers True when its BBS started the door,
+        write_back() hands the call back at the end. language_files False:
+        its BBS keeps no Language.Ra. Answers its number, or -1 when full."""
+        if not callable(detect) or not callable(write_back):
+            raise TypeError("detect and write_back must be callable")
+        data = encode(name, "name")
+        if not 0 < len(data) <= 16:
+            raise ValueError("name must be 1 to 16 characters")
+        key = _hold(_HookEntry(self, (detect, write_back), "bbs_type"))
+        entry = c.BbsTypeStruct(ctypes.sizeof(c.BbsTypeStruct), _detect_thunk, _write_back_thunk,
+                                key, _release, data, 1 if language_files else 0)
+        index = ctypes.c_int(-1)
+        status = _lib.moki_add_bbs_type(self._h(), ctypes.byref(entry), ctypes.byref(index))
+        if status == MOKI_FULL:
+            return -1
+        self._check("moki_add_bbs_type", status)
+        return index.value
+
     def bbs_type_index(self):
         """The BBS type detected: 0 RemoteAccess."""
         index = ctypes.c_int(0)
@@ -624,6 +694,102 @@ class Door:
     def bbs_type_name(self):
         """The name of the BBS type detected."""
         return self._text("moki_bbs_type_name") or ""
+
+
+    # --- Kit options -------------------------------------------------------
+
+    def options(self):
+        """The kit options, as KitOptions."""
+        o = c.KitOptionsStruct()
+        o.size = ctypes.sizeof(o)
+        self._check("moki_options", _lib.moki_options(self._h(), ctypes.byref(o)))
+        return KitOptions(**{name: (decode(getattr(o, name)) if name in KitOptions._TEXTS
+                                    else bool(getattr(o, name))) for name in KitOptions.__slots__})
+
+    def set_options(self, options):
+        """Sets the kit options from a KitOptions (change the one options()
+        answered)."""
+        if not isinstance(options, KitOptions):
+            raise TypeError(f"options must be a moki.KitOptions, not {type(options).__name__}")
+        o = c.KitOptionsStruct()
+        o.size = ctypes.sizeof(o)
+        for name in KitOptions.__slots__:
+            value = getattr(options, name)
+            if name in KitOptions._TEXTS:
+                data = encode(value, name)
+                if len(data) > 255:
+                    raise ValueError(f"{name} must be at most 255 characters")
+                setattr(o, name, data)
+            else:
+                setattr(o, name, 1 if value else 0)
+        self._do("moki_set_options", ctypes.byref(o))
+
+
+class KitOptions:
+    """The kit options: settings with defaults that a door may change."""
+
+    __slots__ = ("show_language_warnings", "use_prompt_colours", "default_prompt_file",
+                 "display_stop_keys_default", "display_paging_default", "force_clear",
+                 "grave_codes_enabled", "control_codes_enabled", "remote_muted",
+                 "status_line_frozen", "idle_watch_on", "pause_keys")
+    _TEXTS = ("default_prompt_file", "display_stop_keys_default", "pause_keys")
+
+    def __init__(self, **fields):
+        for name in self.__slots__:
+            setattr(self, name, fields[name])
+
+    def __repr__(self):
+        inner = ", ".join(f"{n}={getattr(self, n)!r}" for n in self.__slots__)
+        return f"KitOptions({inner})"
+
+
+class TextFile:
+    """A text file of the door's own, read line by line (CR LF, LF or CR; a
+    Ctrl-Z ends it; lines cut to 255 characters). Iterating gives the lines;
+    close it, or use it in a with block."""
+
+    def __init__(self, door, handle):
+        self._door = door
+        self._file = handle
+        door._files.add(self)
+
+    def read_line(self, module=0, line=0):
+        """The next line without its line end, or None at the end. A read
+        error ends the session as a run-time error at module and line."""
+        self._door._h()
+        if not self._file:
+            return None
+        at = c.ErrorAddress(_number(module, 0, 65535, "module"), _number(line, 0, 65535, "line"))
+        buffer = ctypes.create_string_buffer(TEXT_SIZE)
+        length = ctypes.c_size_t(0)
+        at_end = ctypes.c_int(1)
+        status = _lib.moki_text_file_read_line(self._file, buffer, TEXT_SIZE, ctypes.byref(length),
+                                               ctypes.byref(at_end), at)
+        if not self._door._check("moki_text_file_read_line", status) or at_end.value:
+            return None
+        return decode(buffer.raw[:length.value])
+
+    def __iter__(self):
+        while True:
+            text = self.read_line()
+            if text is None:
+                return
+            yield text
+
+    def close(self):
+        """Closes the file (also when it is garbage)."""
+        if self._file:
+            _lib.moki_text_file_close(self._file)
+            self._file = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        self.close()
 
 
 class _Proc:
@@ -708,6 +874,10 @@ def run_door(info, body, argv=None):
             pass
         except BaseException as error:  # noqa: B036 - every one ends the door
             _fail(handle, error)
+        finally:
+            # A file still open would outlive the runtime it reads through.
+            for file in list(door._files):
+                file.close()
         return 0
 
     def door_files(handle, path_list, _user):

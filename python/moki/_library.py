@@ -153,6 +153,40 @@ class DoorInfoStruct(ctypes.Structure):
     ]
 
 
+class KitOptionsStruct(ctypes.Structure):
+    _fields_ = [
+        ("size", ctypes.c_size_t),
+        ("show_language_warnings", ctypes.c_uint8),
+        ("use_prompt_colours", ctypes.c_uint8),
+        ("default_prompt_file", ctypes.c_char * 256),
+        ("display_stop_keys_default", ctypes.c_char * 256),
+        ("display_paging_default", ctypes.c_uint8),
+        ("force_clear", ctypes.c_uint8),
+        ("grave_codes_enabled", ctypes.c_uint8),
+        ("control_codes_enabled", ctypes.c_uint8),
+        ("remote_muted", ctypes.c_uint8),
+        ("status_line_frozen", ctypes.c_uint8),
+        ("idle_watch_on", ctypes.c_uint8),
+        ("pause_keys", ctypes.c_char * 256),
+    ]
+
+
+DETECT = ctypes.CFUNCTYPE(ctypes.c_int, door_p, ctypes.POINTER(ctypes.c_int), ctypes.c_void_p)
+WRITE_BACK = ctypes.CFUNCTYPE(ctypes.c_int, door_p, ctypes.c_void_p)
+
+
+class BbsTypeStruct(ctypes.Structure):
+    _fields_ = [
+        ("size", ctypes.c_size_t),
+        ("detect", DETECT),
+        ("write_back", WRITE_BACK),
+        ("user", ctypes.c_void_p),
+        ("release", RELEASE),
+        ("name", ctypes.c_char_p),
+        ("language_files", ctypes.c_int),
+    ]
+
+
 proc_pp = ctypes.POINTER(ctypes.c_void_p)
 text_out = [buffer_p, size_t, size_p]  # buffer, its size, the length answered
 
@@ -205,6 +239,10 @@ PROTOTYPES = {
     "moki_start_directory": (status, [door_p] + text_out),
     "moki_environment": (status, [door_p, char_p] + text_out),
     "moki_file_exists": (status, [door_p, char_p, int_p]),
+    "moki_open_text_file": (status, [door_p, char_p, ErrorAddress, proc_pp]),
+    "moki_try_open_text_file": (status, [door_p, char_p, proc_pp, int_p]),
+    "moki_text_file_read_line": (status, [ctypes.c_void_p] + text_out + [int_p, ErrorAddress]),
+    "moki_text_file_close": (None, [ctypes.c_void_p]),
     "moki_now": (status, [door_p, ctypes.POINTER(TimeOfDayStruct)]),
     "moki_bios_ticks": (status, [door_p, ctypes.POINTER(ctypes.c_uint32)]),
     "moki_verbatim": (status, [char_p, size_t] + text_out),
@@ -221,8 +259,11 @@ PROTOTYPES = {
     "moki_set_inactivity_hook": (status, [door_p, HOOK, ctypes.c_void_p, RELEASE]),
     "moki_set_external_run_hook": (status, [door_p, HOOK, ctypes.c_void_p, RELEASE]),
     "moki_set_char_sent_hook": (status, [door_p, HOOK, ctypes.c_void_p, RELEASE]),
+    "moki_add_bbs_type": (status, [door_p, ctypes.POINTER(BbsTypeStruct), int_p]),
     "moki_bbs_type_index": (status, [door_p, int_p]),
     "moki_bbs_type_name": (status, [door_p] + text_out),
+    "moki_options": (status, [door_p, ctypes.POINTER(KitOptionsStruct)]),
+    "moki_set_options": (status, [door_p, ctypes.POINTER(KitOptionsStruct)]),
 }
 
 

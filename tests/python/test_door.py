@@ -106,3 +106,28 @@ def test_help_documents_every_method_of_the_door():
     undocumented = [name for name, member in inspect.getmembers(moki.Door, callable)
                     if not name.startswith("_") and not (member.__doc__ or "").strip()]
     assert undocumented == []
+
+
+def test_the_doors_own_files_and_the_kit_options(probe_py):
+    node, door = run_probe(probe_py, "files")
+    with node, door:
+        node.write_file("probe.txt", "first\r\nsecond\nthird\x1alost")
+        assert door.wait_for("files done"), door.stderr()
+        text = door.received().decode("cp437")
+        assert "lines first | second | third" in text
+        assert "missing None 2" in text
+        assert "grave codes True, stop keys sS" in text
+        assert "now False 'p'" in text
+        door.type(" ")
+        assert door.wait() == 0, door.stderr()
+        # Closed with the body: it outlives no runtime.
+        assert "file: DoorClosed: the door has ended" in door.stderr()
+
+
+def test_a_bbs_type_of_the_doors_own_detects_and_writes_back(probe_py):
+    node = TestNode(bbs="door32")  # no RemoteAccess to find first
+    door = DoorRun(node, probe_py, environment={"PROBE": "bbs"})
+    with node, door:
+        assert door.wait() == 0, door.stderr()
+        assert node.read_file("probe-result") == b"bbs type 1 asked ['detect'] detected Probe BBS"
+        assert node.read_file("written-back") == b"by the probe"

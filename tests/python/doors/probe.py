@@ -62,8 +62,38 @@ def errors(door):
          repr(door.environment("NOT_SET_ANYWHERE")))
 
 
+def files_and_options(door):
+    with door.open_text_file("probe.txt") as lines:
+        tell(door, "lines " + " | ".join(lines))
+    missing, error = door.try_open_text_file("no-such.txt")
+    tell(door, f"missing {missing} {error}")
+    options = door.options()
+    tell(door, f"grave codes {options.grave_codes_enabled}, stop keys "
+               f"{options.display_stop_keys_default}")
+    options.grave_codes_enabled = False
+    options.pause_keys = "p"
+    door.set_options(options)
+    again = door.options()
+    tell(door, f"now {again.grave_codes_enabled} {again.pause_keys!r}")
+    kept_file = door.open_text_file("probe.txt")
+    kept.append(kept_file)  # still open when the body returns
+
+
 def body(door):
     mode = os.environ.get("PROBE", "")
+    if mode == "bbs":
+        asked = []
+        def write_back():
+            with open("written-back", "w") as out:
+                out.write("by the probe")
+
+        index = door.add_bbs_type(lambda: asked.append("detect") or True, write_back,
+                                  "Probe BBS", language_files=False)
+        door.start_session()
+        # Its call is a local one (the entry fills no session record).
+        with open("probe-result", "w") as out:
+            out.write(f"bbs type {index} asked {asked} detected {door.bbs_type_name()}")
+        return
     door.start_session()
     kept.append(door)
     door.set_user_does("Probing")
@@ -115,6 +145,10 @@ def body(door):
         door.write_line("hooks ready")
         while True:
             door.get_key()
+    elif mode == "files":
+        files_and_options(door)
+        door.write_line("files done")
+        door.get_key()
     elif mode == "closed":
         door.write_line("returning")
         door.get_key()
@@ -122,6 +156,12 @@ def body(door):
 
 def main():
     code = moki.run_door(moki.DoorInfo("probe", "2.5", "probe: a door for tests\n"), body)
+    if len(kept) > 1:
+        try:
+            kept[1].read_line()
+            sys.stderr.write("file: no error\n")
+        except moki.DoorClosed as error:
+            sys.stderr.write(f"file: DoorClosed: {error}\n")
     if kept:
         try:
             kept[0].write("after the end")
