@@ -229,7 +229,7 @@ class DoorRun:
         self._sysop_screen = TerminalScreen(utf8=True)
         self._stderr_path = node.path_of(".stderr")
         self._process = None
-        self._caller = self._console = None
+        self._caller = self._console = self._console_slave = None
         self._readers = []
         self._exit_code = None
 
@@ -240,7 +240,8 @@ class DoorRun:
             # The door runs on this interpreter, with this package and library.
             argv = [sys.executable, program]
             package_root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-            env["PYTHONPATH"] = package_root
+            env["PYTHONPATH"] = os.pathsep.join(
+                p for p in (package_root, os.environ.get("PYTHONPATH")) if p)
             for name in ("MOKI_LIBRARY", "PYTHONDONTWRITEBYTECODE"):
                 if name in os.environ:
                     env[name] = os.environ[name]
@@ -261,19 +262,22 @@ class DoorRun:
             env["TERM"] = "xterm"
         env.update(environment)
 
+        self._console_slave = console_slave
         stderr = open(self._stderr_path, "wb")
         try:
             self._process = subprocess.Popen(
                 argv, cwd=node.path, env=env, stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=stderr, start_new_session=True,
                 pass_fds=passed)
+        except BaseException:
+            self.close()
+            raise
         finally:
             stderr.close()
             if door_side is not None:
                 door_side.close()
         # The console slave stays open here while the door runs: a pty whose
         # other side no one holds reads as hung up.
-        self._console_slave = console_slave
         if self._caller is not None:
             self._readers.append(_Reader(self._caller.fileno(), self._caller_screen,
                                          self._changed))
@@ -309,20 +313,22 @@ class DoorRun:
         if self._process is not None and self._process.poll() is None:
             self._process.kill()
             self._process.wait()
+        # Each reader sees its end: the caller's line shut, the console's
+        # pty without its other side. The descriptors go after the readers.
         if self._caller is not None:
             try:
                 self._caller.shutdown(socket.SHUT_RDWR)
             except OSError:
                 pass
-        for fd in (self._console, self._console_slave):
-            if fd is not None:
-                try:
-                    os.close(fd)
-                except OSError:
-                    pass
-        self._console = self._console_slave = None
+        if self._console_slave is not None:
+            os.close(self._console_slave)
+            self._console_slave = None
         for reader in self._readers:
             reader.join(5)
+        self._readers = []
+        if self._console is not None:
+            os.close(self._console)
+            self._console = None
         if self._caller is not None:
             self._caller.close()
             self._caller = None
