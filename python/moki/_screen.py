@@ -50,7 +50,7 @@ class TerminalScreen:
     """What the caller sees. Not thread-safe: the kit holds a lock around it."""
 
     def __init__(self, utf8=False):
-        self._utf8 = utf8
+        self.utf8 = self._utf8 = utf8
         self._decoder = codecs.getincrementaldecoder("utf-8")("replace")
         self._telnet = 0
         self._state = "ground"

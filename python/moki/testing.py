@@ -346,13 +346,16 @@ class DoorRun:
     # --- Keys --------------------------------------------------------------
 
     def type(self, keys):
-        """Keys of the caller: str as UTF-8 (what a UTF-8 terminal sends;
-        ASCII for a CP437 one), bytes as they stand."""
-        if self._caller is not None:
-            self._caller.sendall(_bytes(keys))
+        """Keys of the caller: str as the caller's terminal sends it (CP437,
+        or UTF-8 with MOKI_CHARSET=utf8), bytes as they stand."""
+        if self._caller is None:
+            return
+        if isinstance(keys, str):
+            keys = keys.encode("utf-8" if self._caller_screen.utf8 else "cp437", "replace")
+        self._caller.sendall(bytes(keys))
 
     def sysop_types(self, keys):
-        """Keys at the sysop's console."""
+        """Keys at the sysop's console (a UTF-8 terminal)."""
         if self._console is not None:
             data = _bytes(keys)
             while data:

@@ -45,6 +45,16 @@ def test_takes_the_call_from_a_door32_sys(hello):
         assert door.wait() == 0, door.stderr()
 
 
+def test_a_cp437_caller_types_in_its_code_page(hello):
+    with TestNode() as node, DoorRun(node, hello) as door:
+        assert door.wait_for("What is your favourite colour?"), door.received()
+        door.type("grün\r")
+        assert door.wait_for("grün it is."), door.received()
+        door.type(" ")
+        assert door.wait() == 0, door.stderr()
+        assert "favourite colour grün" in node.log()
+
+
 def test_a_utf8_caller_sees_and_types_the_box_characters(hello):
     with TestNode() as node:
         node.write_file("HELLO.ASC", b"\xc9\xcd\xbb box\r\n")
