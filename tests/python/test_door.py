@@ -95,8 +95,11 @@ def test_help_version_and_check_are_the_runtimes(probe_py):
     assert run("--version").stdout == "probe 2.5 (MOKI v3.00)\n"
     with TestNode() as node:
         check = run("--check", cwd=node.path)
+        assert check.returncode == 1, check.stdout + check.stderr
+        assert "probe.cfg" in check.stdout, check.stdout  # the door's own file, missing
+        node.write_file("probe.cfg", "")
+        check = run("--check", cwd=node.path)
         assert check.returncode == 0, check.stdout + check.stderr
-        assert check.stdout
 
 
 def test_help_documents_every_method_of_the_door():
@@ -130,4 +133,4 @@ def test_a_bbs_type_of_the_doors_own_detects_and_writes_back(probe_py):
     with node, door:
         assert door.wait() == 0, door.stderr()
         assert node.read_file("probe-result") == b"bbs type 1 asked ['detect'] detected Probe BBS"
-        assert node.read_file("written-back") == b"by the probe"
+        assert node.read_file("written-back") == b"by the probe\n"  # once

@@ -84,8 +84,8 @@ def body(door):
     if mode == "bbs":
         asked = []
         def write_back():
-            with open("written-back", "w") as out:
-                out.write("by the probe")
+            with open("written-back", "a") as out:
+                out.write("by the probe\n")
 
         index = door.add_bbs_type(lambda: asked.append("detect") or True, write_back,
                                   "Probe BBS", language_files=False)
@@ -155,7 +155,9 @@ def body(door):
 
 
 def main():
-    code = moki.run_door(moki.DoorInfo("probe", "2.5", "probe: a door for tests\n"), body)
+    info = moki.DoorInfo("probe", "2.5", "probe: a door for tests\n",
+                         door_files=lambda door: [door.start_directory() + "probe.cfg"])
+    code = moki.run_door(info, body)
     if len(kept) > 1:
         try:
             kept[1].read_line()
