@@ -339,6 +339,13 @@ class DoorRun:
     def __exit__(self, *exc):
         self.close()
 
+    def __del__(self):
+        # A run left open is not left running.
+        process = getattr(self, "_process", None)
+        if process is not None and process.poll() is None:
+            process.kill()
+            process.wait()
+
     def connected(self):
         """True when the caller is on line (or the node has a local caller)."""
         return self._caller is not None or not self.node.remote_caller
