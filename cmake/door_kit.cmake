@@ -131,3 +131,7 @@ if(NOT MOKI_FUZZ)
     add_subdirectory(examples/${example})
   endforeach()
 endif()
+# The Python package over libmoki, and its install.
+if(NOT MOKI_FUZZ)
+  include(cmake/python_package.cmake)
+endif()

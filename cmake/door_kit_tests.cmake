@@ -15,3 +15,23 @@ add_test(NAME scripts.abi_keeps_to_its_baseline
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/abi_check.sh $<TARGET_FILE:moki>
                  ${CMAKE_CURRENT_SOURCE_DIR}/abi/libmoki.so.3.abi)
 set_tests_properties(scripts.abi_keeps_to_its_baseline PROPERTIES SKIP_RETURN_CODE 77)
+# The Python package's tests (tests/python/) with pytest, on the build
+# tree's library: a missing pytest fails, and so does a run of no tests
+# (pytest's exit 5). Not in the sanitizer build: a library built with ASan
+# cannot be loaded into a python3 built without it.
+if(NOT MOKI_SANITIZE)
+  enable_language(C)
+  add_library(moki_old_for_python_tests SHARED tests/python/old_libmoki.c)
+  execute_process(COMMAND ${MOKI_PYTHON3} -c "import pytest" RESULT_VARIABLE moki_no_pytest
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(MOKI_PYTHON3 AND moki_no_pytest EQUAL 0)
+    add_test(NAME python.package
+             COMMAND ${MOKI_PYTHON3} -m pytest -q -p no:cacheprovider
+                     ${CMAKE_CURRENT_SOURCE_DIR}/tests/python)
+  else()
+    add_test(NAME python.package
+             COMMAND sh -c "echo 'python3 with pytest is needed: scripts/install-deps --tests' >&2; exit 1")
+  endif()
+  set_tests_properties(python.package PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "MOKI_LIBRARY=$<TARGET_FILE:moki>;MOKI_MAKE_DEMO_NODE=$<TARGET_FILE:make-demo-node>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR}/python;PYTHONDONTWRITEBYTECODE=1;MOKI_TEST_HELLO_BINARY=$<TARGET_FILE:hello>;MOKI_TEST_OLD_LIBRARY=$<TARGET_FILE:moki_old_for_python_tests>;MOKI_TEST_CMAKE=${CMAKE_COMMAND};MOKI_TEST_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endif()
