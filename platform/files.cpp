@@ -255,6 +255,16 @@ int File::UnlockRange(uint64_t offset, uint64_t length) {
   return DosErrorFromErrno(err);
 }
 
+int File::Sync() {
+  if (fd_ < 0) return dos::kFileNotOpen;
+  if (int fault = InjectedFault("sync")) return Failure(DosErrorFromErrno(fault), fault);
+  while (fsync(fd_) < 0) {
+    if (Interrupted(seams_.get())) continue;
+    return Failure(DosErrorFromErrno(errno), errno);
+  }
+  return dos::kOk;
+}
+
 int File::Close() {
   if (fd_ < 0) return dos::kFileNotOpen;
   int fd = fd_;
@@ -556,6 +566,47 @@ int FileSystem::Delete(std::string_view path) {
   if (int fault = InjectedFault("delete", *host)) return PathFailure(fault, *host);
   while (unlink(host->c_str()) < 0) {
     if (!Interrupted(seams_.get())) return PathFailure(errno, *host);
+  }
+  return dos::kOk;
+}
+
+int FileSystem::ReplaceContent(std::string_view path, std::string_view bytes) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) return dos::kPathNotFound;
+  const std::size_t slash = host->find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : host->substr(0, slash + 1);
+  struct stat old {};
+  const bool existed = stat(host->c_str(), &old) == 0;
+  if (existed && !S_ISREG(old.st_mode)) return dos::kAccessDenied;
+  std::string temp = *host + ".XXXXXX";
+  if (int fault = InjectedFault("open", temp)) return PathFailure(fault, *host);
+  int fd;
+  do {
+    fd = mkostemp(temp.data(), O_CLOEXEC);
+  } while (fd < 0 && Interrupted(seams_.get()));
+  if (fd < 0) return PathFailure(errno, *host);
+  File file(fd, temp, seams_);
+  int err = dos::kOk;
+  if (existed && fchmod(fd, old.st_mode & 07777) < 0) {
+    err = DosErrorFromErrno(errno);
+  } else if (!existed) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) < 0) err = DosErrorFromErrno(errno);
+  }
+  if (err == dos::kOk) err = file.Write(bytes.data(), bytes.size());
+  if (err == dos::kOk) err = file.Sync();
+  if (const int closed = file.Close(); err == dos::kOk) err = closed;
+  if (err == dos::kOk && rename(temp.c_str(), host->c_str()) < 0) err = DosErrorFromErrno(errno);
+  if (err != dos::kOk) {
+    unlink(temp.c_str());
+    seams_->lastFailure = DosFormOfPath(*host) + ": could not be replaced";
+    return err;
+  }
+  // The rename itself is on the disk once the directory is.
+  if (int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
   }
   return dos::kOk;
 }
