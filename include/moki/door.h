@@ -321,8 +321,7 @@ std::string FormatText(const T& value) {
 // Numbers stand right in a field, text left, unless the field says.
 template <typename T>
 constexpr char DefaultAlign() {
-  return std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool> ? '>'
-                                                                                     : '<';
+  return std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool> ? '>' : '<';
 }
 
 }  // namespace detail
@@ -927,8 +926,7 @@ class Door {
   // screens when the window goes (or at Close).
   class Window {
    public:
-    Window(Window&& other) noexcept
-        : d_(other.d_), w_(std::exchange(other.w_, nullptr)) {}
+    Window(Window&& other) noexcept : d_(other.d_), w_(std::exchange(other.w_, nullptr)) {}
     Window& operator=(Window&& other) noexcept {
       std::swap(d_, other.d_);
       std::swap(w_, other.w_);
@@ -962,8 +960,8 @@ class Door {
   uint8_t WritePaged(std::string_view text, std::string_view stopKeys = "sS") {
     moki_display_outcome outcome = MOKI_DISPLAY_SENT_TO_END;
     char key = 0;
-    const moki_status status = moki_write_paged(d_, text.data(), text.size(),
-                                                detail::Z(stopKeys).c_str(), &outcome, &key);
+    const moki_status status =
+        moki_write_paged(d_, text.data(), text.size(), detail::Z(stopKeys).c_str(), &outcome, &key);
     detail::Check(status);
     if (status != MOKI_OK) return kDisplaySentToEnd;
     return outcome == MOKI_DISPLAY_STOPPED ? static_cast<uint8_t>(key)
@@ -1045,7 +1043,6 @@ class Door {
   void SetFlags(const std::array<uint8_t, 4>& flags) {
     detail::Check(moki_set_flags(d_, flags.data()));
   }
-
 
  private:
   // A procedure taken out of a slot, released with its last copy.

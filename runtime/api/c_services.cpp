@@ -123,7 +123,8 @@ void DrawBox(moki::DoorHandle& door, const moki_box& box) {
   door.MoveCursor(box.column, static_cast<uint8_t>(box.row + box.height - 1));
   // The last cell of the screen is left alone: writing it scrolls a terminal.
   std::string bottom = ch.bl + std::string(static_cast<std::size_t>(inner), ch.h) + ch.br;
-  if (box.row + box.height - 1 == kRows && box.column + box.width - 1 == kColumns) bottom.pop_back();
+  if (box.row + box.height - 1 == kRows && box.column + box.width - 1 == kColumns)
+    bottom.pop_back();
   door.Write(bottom);
 }
 
@@ -341,8 +342,8 @@ moki_status moki_update_file(moki_door* d, const char* path, moki_update_fn upda
   return Reading(d, [&](Runtime& rt) {
     moki::SharedFiles shared(rt.platform.files, rt.platform.clock);
     int answer = MOKI_OK;
-    const int err = shared.Update(
-        path, [&](const std::string& content, bool existed, std::string* next) {
+    const int err =
+        shared.Update(path, [&](const std::string& content, bool existed, std::string* next) {
           moki_content made;
           answer = update(content.c_str(), content.size(), existed ? 1 : 0, &made, user);
           if (answer != MOKI_OK || !made.set) return false;
@@ -382,7 +383,8 @@ moki_status moki_places(moki_door* d, moki_bbs_places* places) {
     if (remoteAccess) {
       const moki::PString language = rt.language.record.TextPath();
       const moki::PString text = rt.config.configRecord.TextPath();
-      Field(out.language_text_directory, language.empty() ? language : moki::AddBackslash(language));
+      Field(out.language_text_directory,
+            language.empty() ? language : moki::AddBackslash(language));
       Field(out.text_directory, text.empty() ? text : moki::AddBackslash(text));
     }
     Field(out.drop_file, rt.drop.dropFilePath);

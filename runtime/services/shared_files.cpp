@@ -51,8 +51,7 @@ int SharedFiles::ReadAll(std::string_view path, std::string* content, bool* exis
 int SharedFiles::Append(std::string_view path, std::string_view bytes) {
   File lock;
   if (int err = Lock(path, true, &lock)) return err;
-  OpenResult opened =
-      files_.Open(path, Access::kWrite, Sharing::kDenyNone, Disposition::kAppend);
+  OpenResult opened = files_.Open(path, Access::kWrite, Sharing::kDenyNone, Disposition::kAppend);
   if (opened.error != dos::kOk) return opened.error;
   if (int err = opened.file.Write(bytes.data(), bytes.size())) return err;
   return opened.file.Close();
