@@ -26,7 +26,7 @@ class SharedFiles {
  public:
   // How long a lock is waited for by default, and between two tries.
   static constexpr uint32_t kDefaultWaitMs = 2000;
-  static constexpr uint32_t kRetryMs = 10;
+  static constexpr uint32_t kRetryMs = 2;
 
   SharedFiles(FileSystem& files, Clock& clock) : files_(files), clock_(clock) {}
 
