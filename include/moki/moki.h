@@ -393,8 +393,10 @@ typedef struct moki_box {
   const char* title;
   uint8_t colour; /* foreground + 16 * background */
 } moki_box;
-/* MOKI_BAD_ARGUMENT for a box that does not fit on 80 by 25; nothing is
- * drawn then. */
+/* MOKI_BAD_ARGUMENT for a box that does not fit on 80 by 25 (rows 24 and
+ * 25 are the status line's while it shows), MOKI_REFUSED for a caller
+ * whose terminal is plain (no ANSI, no AVATAR: no cursor to place);
+ * nothing is drawn then. */
 MOKI_API moki_status moki_draw_box(moki_door* door, const moki_box* box);
 
 /* A window: the region under a box saved, the box drawn; closing puts the

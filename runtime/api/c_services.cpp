@@ -80,6 +80,16 @@ bool BoxFits(const moki_box* box) {
   return box->column + box->width - 1 <= kColumns && box->row + box->height - 1 <= kRows;
 }
 
+// Whether the box can be drawn where it is for this caller: a plain
+// terminal has no cursor to place, and rows 24 and 25 belong to the status
+// line while it shows.
+moki_status Placeable(Runtime& rt, const moki_box& box) {
+  if (!rt.flags.runtimeStarted) return MOKI_OK;
+  if (!rt.flags.ansiCaller && !rt.flags.avatarCaller) return MOKI_REFUSED;
+  const int lastRow = rt.exitInfo.record.StatusPage() < 10 ? 23 : kRows;
+  return box.row + box.height - 1 <= lastRow ? MOKI_OK : MOKI_BAD_ARGUMENT;
+}
+
 // An attribute as the terminal commands take it: blink as foreground + 16.
 void SetAttribute(moki::DoorHandle& door, uint8_t attr) {
   door.SetForeground(static_cast<uint8_t>((attr & 0x0F) + ((attr & 0x80) ? 16 : 0)));
@@ -243,7 +253,8 @@ moki_status moki_draw_box(moki_door* d, const moki_box* box) {
   if (box != nullptr && (box->size < sizeof(moki_box) || box->size > sizeof(moki_box)))
     return MOKI_BAD_SIZE;
   if (!BoxFits(box)) return MOKI_BAD_ARGUMENT;
-  return Acting(d, [&](Runtime&) {
+  return Acting(d, [&](Runtime& rt) {
+    if (const moki_status placed = Placeable(rt, *box); placed != MOKI_OK) return placed;
     DrawBox(d->door, *box);
     return MOKI_OK;
   });
@@ -255,6 +266,7 @@ moki_status moki_window_open(moki_door* d, const moki_box* box, moki_window** wi
     return MOKI_BAD_SIZE;
   if (!BoxFits(box)) return MOKI_BAD_ARGUMENT;
   return Acting(d, [&](Runtime& rt) {
+    if (const moki_status placed = Placeable(rt, *box); placed != MOKI_OK) return placed;
     auto made = std::make_unique<moki_window>();
     made->saved = rt.snapshots.SaveWindow(box->column, box->row, box->width, box->height);
     // Handed out before the box is drawn: an end while drawing still
