@@ -149,6 +149,29 @@ TEST_F(CServices, NoBoxForAPlainTerminalNorOverTheStatusLine) {
   });
 }
 
+// Page 1 shows the level and the minutes: both follow at once.
+TEST_F(CServices, TheStatusLineFollowsTheRecord) {
+  WriteNode(Config(), ExitInfo().U8(675, 0x08).U8(2263, 1));
+  Run([&](moki_door* d) {
+    ASSERT_EQ(moki_start_session(d), MOKI_OK);
+    ASSERT_NE(Row(25).find("Security: 0 "), std::string::npos) << Row(25);
+    EXPECT_EQ(moki_load_limits(d, 200), MOKI_OK);
+    EXPECT_NE(Row(25).find("Security: 200 "), std::string::npos) << Row(25);
+    EXPECT_EQ(moki_adjust_time(d, 7), MOKI_OK);
+    EXPECT_NE(Row(25).find("Time: 37 mins"), std::string::npos) << Row(25);
+    EXPECT_EQ(moki_adjust_time(d, -3), MOKI_OK);
+    EXPECT_NE(Row(25).find("Time: 34 mins"), std::string::npos) << Row(25);
+    const uint8_t flags[4] = {0x01, 0x00, 0x80, 0xFF};
+    EXPECT_EQ(moki_set_flags(d, flags), MOKI_OK);
+    uint8_t back[4] = {};
+    EXPECT_EQ(moki_flags(d, back), MOKI_OK);
+    EXPECT_EQ(std::memcmp(back, flags, 4), 0);
+  });
+  const std::string record = node.ReadFile("EXITINFO.BBS");
+  EXPECT_EQ(record.substr(677, 4), std::string("\x01\x00\x80\xFF", 4));
+  EXPECT_EQ(static_cast<uint8_t>(record[691]) + 256 * static_cast<uint8_t>(record[692]), 200);
+}
+
 TEST_F(CServices, CallsOfTheSessionAreRefusedBeforeIt) {
   Run([&](moki_door* d) {
     moki_display_outcome outcome{};
