@@ -950,7 +950,6 @@ class Door {
     moki_box b = CBox(box);
     moki_window* w = nullptr;
     const moki_status status = moki_window_open(d_, &b, &w);
-    if (status == MOKI_ENDED && w != nullptr) moki_window_close(d_, w);
     detail::Check(status);
     if (status != MOKI_OK) return std::nullopt;
     return Window(d_, w);

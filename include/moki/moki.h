@@ -443,8 +443,8 @@ MOKI_API moki_status moki_content_set(moki_content* next, const void* bytes, siz
  * (nothing set: the file stays); any other answer leaves the file and is
  * moki_update_file's answer. It runs under the lock: it must not wait for
  * the caller (no keys, no delays). */
-typedef int (*moki_update_fn)(const char* content, size_t length, int existed,
-                              moki_content* next, void* user);
+typedef int (*moki_update_fn)(const char* content, size_t length, int existed, moki_content* next,
+                              void* user);
 /* A read-modify-write under the exclusive lock. */
 MOKI_API moki_status moki_update_file(moki_door* door, const char* path, moki_update_fn update,
                                       void* user);

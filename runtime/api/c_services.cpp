@@ -269,10 +269,8 @@ moki_status moki_window_open(moki_door* d, const moki_box* box, moki_window** wi
     if (const moki_status placed = Placeable(rt, *box); placed != MOKI_OK) return placed;
     auto made = std::make_unique<moki_window>();
     made->saved = rt.snapshots.SaveWindow(box->column, box->row, box->width, box->height);
-    // Handed out before the box is drawn: an end while drawing still
-    // leaves the door a window to close.
-    *window = made.release();
     DrawBox(d->door, *box);
+    *window = made.release();
     return MOKI_OK;
   });
 }

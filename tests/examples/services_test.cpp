@@ -100,6 +100,28 @@ TEST(ServicesExample, AddsToTheSharedFileAndReadsItBack) {
   EXPECT_EQ(s.door.Wait(), 0) << s.door.Stderr();
 }
 
+TEST(ServicesExample, AHangUpAfterAnAddLosesNothing) {
+  Services s;
+  ASSERT_TRUE(s.Ready()) << s.door.Stderr();
+  s.door.Type("a");
+  ASSERT_TRUE(s.door.WaitFor("Added.")) << s.door.Received();
+  s.door.HangUp();
+  EXPECT_EQ(s.door.Wait(), 0) << s.door.Stderr();
+  EXPECT_EQ(s.node.ReadFile("WALL.DAT"), "Demo Caller|node 1\r\n");
+  EXPECT_NE(s.node.Log().find("Carrier lost"), std::string::npos) << s.node.Log();
+}
+
+// The window's caller goes while it is open: the end unwinds through it.
+TEST(ServicesExample, AHangUpInsideAWindowEndsTheCall) {
+  Services s;
+  ASSERT_TRUE(s.Ready()) << s.door.Stderr();
+  s.door.Type("w");
+  ASSERT_TRUE(s.door.WaitForRow(7, "Press a key to close.")) << s.door.Received();
+  s.door.HangUp();
+  EXPECT_EQ(s.door.Wait(), 0) << s.door.Stderr();
+  EXPECT_EQ(s.node.Record().timeLeft, 60);
+}
+
 TEST(ServicesExample, TellsTheBbsPlacesForEachKindOfBbs) {
   for (Bbs bbs : {Bbs::kRemoteAccess, Bbs::kDoor32Sys}) {
     NodeOptions options;
