@@ -578,22 +578,22 @@ int FileSystem::ReplaceContent(std::string_view path, std::string_view bytes) {
   struct stat old {};
   const bool existed = stat(host->c_str(), &old) == 0;
   if (existed && !S_ISREG(old.st_mode)) return dos::kAccessDenied;
-  std::string temp = *host + ".XXXXXX";
-  if (int fault = InjectedFault("open", temp)) return PathFailure(fault, *host);
-  int fd;
-  do {
-    fd = mkostemp(temp.data(), O_CLOEXEC);
-  } while (fd < 0 && Interrupted(seams_.get()));
-  if (fd < 0) return PathFailure(errno, *host);
+  // A name no other process uses (its pid), made with O_EXCL so the umask
+  // gives a new file its bits as for any file the door makes.
+  std::string temp;
+  int fd = -1;
+  for (unsigned n = 0; fd < 0 && n < 100; ++n) {
+    temp = *host + ".$" + std::to_string(getpid()) + "." + std::to_string(n);
+    if (int fault = InjectedFault("open", temp)) return PathFailure(fault, *host);
+    do {
+      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    } while (fd < 0 && Interrupted(seams_.get()));
+    if (fd < 0 && errno != EEXIST) return PathFailure(errno, *host);
+  }
+  if (fd < 0) return dos::kAccessDenied;
   File file(fd, temp, seams_);
   int err = dos::kOk;
-  if (existed && fchmod(fd, old.st_mode & 07777) < 0) {
-    err = DosErrorFromErrno(errno);
-  } else if (!existed) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) < 0) err = DosErrorFromErrno(errno);
-  }
+  if (existed && fchmod(fd, old.st_mode & 07777) < 0) err = DosErrorFromErrno(errno);
   if (err == dos::kOk) err = file.Write(bytes.data(), bytes.size());
   if (err == dos::kOk) err = file.Sync();
   if (const int closed = file.Close(); err == dos::kOk) err = closed;

@@ -211,6 +211,14 @@ TEST_F(SharedFilesOnOneNode, ADosPathReachesTheFileThroughItsDrive) {
   EXPECT_EQ(shared.Append("D:\\WALL.DAT", "x"), dos::kPathNotFound);  // no such drive
 }
 
+TEST_F(SharedFilesOnOneNode, AReplaceKeepsTheFilesPermissions) {
+  dir.WriteFile("WALL.DAT", "old");
+  std::filesystem::permissions(dir / "WALL.DAT", std::filesystem::perms(0640));
+  EXPECT_EQ(shared.Replace(dir / "WALL.DAT", "new"), dos::kOk);
+  EXPECT_EQ(dir.ReadFile("WALL.DAT"), "new");
+  EXPECT_EQ(std::filesystem::status(dir / "WALL.DAT").permissions(), std::filesystem::perms(0640));
+}
+
 TEST_F(SharedFilesOnOneNode, AFailedWriteOfAReplaceLeavesTheOldContent) {
   dir.WriteFile("WALL.DAT", "kept\r\n");
   files.SetFaultHook([](std::string_view op, std::string_view) { return op == "write" ? 28 : 0; });
