@@ -915,7 +915,9 @@ class Door {
     detail::Check(moki_set_colours(d_, static_cast<moki_colour>(foreground),
                                    static_cast<moki_colour>(background)));
   }
-  // False, with nothing drawn, for a box that does not fit on 80 by 25.
+  // False, with nothing drawn, for a box that does not fit on 80 by 25
+  // (rows 24 and 25 are the status line's while it shows), or for a caller
+  // with a plain terminal, which has no cursor to place.
   bool DrawBox(const Box& box) {
     moki_box b = CBox(box);
     const moki_status status = moki_draw_box(d_, &b);
@@ -945,7 +947,7 @@ class Door {
     moki_door* d_;
     moki_window* w_;
   };
-  // Empty, with nothing drawn, for a box that does not fit on 80 by 25.
+  // Empty, with nothing drawn, where DrawBox would answer false.
   std::optional<Window> OpenWindow(const Box& box) {
     moki_box b = CBox(box);
     moki_window* w = nullptr;
@@ -955,7 +957,8 @@ class Door {
     return Window(d_, w);
   }
   // The door's own text paged as a display file is, with the More prompt.
-  // Answers kDisplaySentToEnd, kDisplayAnsweredNo or the stop key.
+  // Answers kDisplaySentToEnd, kDisplayAnsweredNo or the stop key; shows
+  // nothing before StartSession.
   uint8_t WritePaged(std::string_view text, std::string_view stopKeys = "sS") {
     moki_display_outcome outcome = MOKI_DISPLAY_SENT_TO_END;
     char key = 0;

@@ -83,11 +83,14 @@ bool BoxFits(const moki_box* box) {
 // Whether the box can be drawn where it is for this caller: a plain
 // terminal has no cursor to place, and rows 24 and 25 belong to the status
 // line while it shows.
+int LastRow(Runtime& rt) {
+  return rt.flags.runtimeStarted && rt.exitInfo.record.StatusPage() < 10 ? 23 : kRows;
+}
+
 moki_status Placeable(Runtime& rt, const moki_box& box) {
   if (!rt.flags.runtimeStarted) return MOKI_OK;
   if (!rt.flags.ansiCaller && !rt.flags.avatarCaller) return MOKI_REFUSED;
-  const int lastRow = rt.exitInfo.record.StatusPage() < 10 ? 23 : kRows;
-  return box.row + box.height - 1 <= lastRow ? MOKI_OK : MOKI_BAD_ARGUMENT;
+  return box.row + box.height - 1 <= LastRow(rt) ? MOKI_OK : MOKI_BAD_ARGUMENT;
 }
 
 // An attribute as the terminal commands take it: blink as foreground + 16.
@@ -154,7 +157,9 @@ void AppendCell(std::string& run, char c) {
 // The caller's side of a window put back: the saved cells sent row by row,
 // a run of one colour at a time; then the local screen restored exactly.
 void PutBack(Runtime& rt, moki::DoorHandle& door, const moki::WindowSnapshot& s) {
-  for (int k = 0; k < s.height; ++k) {
+  // Rows the status line took meanwhile are not the caller's to redraw.
+  const int lastRow = LastRow(rt);
+  for (int k = 0; k < s.height && s.row + k <= lastRow; ++k) {
     door.MoveCursor(s.column, static_cast<uint8_t>(s.row + k));
     int c = 0;
     while (c < s.width) {
