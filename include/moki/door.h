@@ -313,6 +313,9 @@ std::string FormatText(const T& value) {
     return value ? "true" : "false";
   } else if constexpr (std::is_integral_v<T>) {
     return std::to_string(value);
+  } else if constexpr (std::is_convertible_v<const T&, const char*>) {
+    const char* text = value;
+    return text != nullptr ? std::string(text) : std::string();
   } else {
     return std::string(std::string_view(value));
   }

@@ -206,6 +206,8 @@ TEST(Format, FieldsAndErrors) {
       {Format("{}{}", 'x', -7), "x-7"},
       {Format("{{}} {}", std::string("s")), "{} s"},
       {Format("none"), "none"},
+      {Format("[{}]", static_cast<const char*>(nullptr)), "[]"},
+      {Format("{} {}", true, std::string_view("sv")), "true sv"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
   for (std::string_view bad : {"{", "}", "{x}", "{:}", "{:a}", "{} {}", "{:1234}"})
