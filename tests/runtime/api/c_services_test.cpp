@@ -274,6 +274,7 @@ TEST_F(CServices, ADropFileBbsPlaces) {
   for (const bool ra : {false, true}) {
     SCOPED_TRACE(ra);
     if (ra) env.values["RA"] = "/srv/ra";
+    door.reset();
     rt = std::make_unique<Runtime>(platform);
     Run([&](moki_door* d) {
       ASSERT_EQ(moki_add_drop_file_types(d, (node / "node2/DOOR32.SYS").c_str()), MOKI_OK);
