@@ -5,8 +5,9 @@ target_compile_definitions(moki_tests PRIVATE
   HELLO_BINARY="$<TARGET_FILE:hello>"
   HELLO_C_BINARY="$<TARGET_FILE:hello-c>"
   MENU_BINARY="$<TARGET_FILE:menu>"
-  CHAT_BINARY="$<TARGET_FILE:chat>")
-add_dependencies(moki_tests hello hello-c menu chat)
+  CHAT_BINARY="$<TARGET_FILE:chat>"
+  SERVICES_BINARY="$<TARGET_FILE:services>")
+add_dependencies(moki_tests hello hello-c menu chat services)
 add_test(NAME scripts.doors_include_only_the_api
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/door_includes_test.sh
                  ${CMAKE_CURRENT_SOURCE_DIR})

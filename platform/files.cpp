@@ -255,6 +255,16 @@ int File::UnlockRange(uint64_t offset, uint64_t length) {
   return DosErrorFromErrno(err);
 }
 
+int File::Sync() {
+  if (fd_ < 0) return dos::kFileNotOpen;
+  if (int fault = InjectedFault("sync")) return Failure(DosErrorFromErrno(fault), fault);
+  while (fsync(fd_) < 0) {
+    if (Interrupted(seams_.get())) continue;
+    return Failure(DosErrorFromErrno(errno), errno);
+  }
+  return dos::kOk;
+}
+
 int File::Close() {
   if (fd_ < 0) return dos::kFileNotOpen;
   int fd = fd_;
@@ -556,6 +566,47 @@ int FileSystem::Delete(std::string_view path) {
   if (int fault = InjectedFault("delete", *host)) return PathFailure(fault, *host);
   while (unlink(host->c_str()) < 0) {
     if (!Interrupted(seams_.get())) return PathFailure(errno, *host);
+  }
+  return dos::kOk;
+}
+
+int FileSystem::ReplaceContent(std::string_view path, std::string_view bytes) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) return dos::kPathNotFound;
+  const std::size_t slash = host->find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : host->substr(0, slash + 1);
+  struct stat old {};
+  const bool existed = stat(host->c_str(), &old) == 0;
+  if (existed && !S_ISREG(old.st_mode)) return dos::kAccessDenied;
+  // A name no other process uses (its pid), made with O_EXCL so the umask
+  // gives a new file its bits as for any file the door makes.
+  std::string temp;
+  int fd = -1;
+  for (unsigned n = 0; fd < 0 && n < 100; ++n) {
+    temp = *host + ".$" + std::to_string(getpid()) + "." + std::to_string(n);
+    if (int fault = InjectedFault("open", temp)) return PathFailure(fault, *host);
+    do {
+      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    } while (fd < 0 && Interrupted(seams_.get()));
+    if (fd < 0 && errno != EEXIST) return PathFailure(errno, *host);
+  }
+  if (fd < 0) return dos::kAccessDenied;
+  File file(fd, temp, seams_);
+  int err = dos::kOk;
+  if (existed && fchmod(fd, old.st_mode & 07777) < 0) err = DosErrorFromErrno(errno);
+  if (err == dos::kOk) err = file.Write(bytes.data(), bytes.size());
+  if (err == dos::kOk) err = file.Sync();
+  if (const int closed = file.Close(); err == dos::kOk) err = closed;
+  if (err == dos::kOk && rename(temp.c_str(), host->c_str()) < 0) err = DosErrorFromErrno(errno);
+  if (err != dos::kOk) {
+    unlink(temp.c_str());
+    seams_->lastFailure = DosFormOfPath(*host) + ": could not be replaced";
+    return err;
+  }
+  // The rename itself is on the disk once the directory is.
+  if (int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
   }
   return dos::kOk;
 }

@@ -112,6 +112,8 @@ class File {
   // unless the file is open for reading only, which can hold a shared one.
   int LockRange(uint64_t offset, uint64_t length);
   int UnlockRange(uint64_t offset, uint64_t length);
+  // Waits until what was written is on the disk (fsync).
+  int Sync();
   int Close();
 
  private:
@@ -151,6 +153,12 @@ class FileSystem {
   // True when a directory entry of any kind (file, directory, ...) is there.
   bool EntryExists(std::string_view path) const;
   int Delete(std::string_view path);
+  // Puts `bytes` in the file's place whole or not at all: written to a new
+  // file beside it, synced, renamed over it, and the directory synced, so a
+  // reader sees the old content or the new, never a part, and a crash
+  // leaves one of the two. The file's permission bits stay (0666 less the
+  // umask for a new one).
+  int ReplaceContent(std::string_view path, std::string_view bytes);
   // The current directory as a host path ending in "/", its names in CP437.
   std::string CurrentDirectory() const;
   int ChangeDirectory(std::string_view path);

@@ -77,6 +77,9 @@ struct ExitInfoRecord : RecordBytes<2363> {
   uint8_t Attributes1() const { return U8(kAttributes1); }
   uint8_t Attributes2() const { return U8(kAttributes2); }
   uint16_t Security() const { return U16(kSecurity); }
+  // Flag sets A to D are 0 to 3.
+  uint8_t Flags(std::size_t set) const { return U8(kFlags + set); }
+  void SetFlags(std::size_t set, uint8_t v) { SetU8(kFlags + set, v); }
   int16_t TimeUsedToday() const { return S16(kTimeUsedToday); }
   void SetTimeUsedToday(int16_t v) { SetS16(kTimeUsedToday, v); }
   uint8_t Language() const { return U8(kLanguage); }

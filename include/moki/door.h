@@ -80,14 +80,17 @@
 //     to the caller, writes, keys and waits do nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -270,6 +273,150 @@ class TextFile {
 namespace scan {
 inline constexpr uint8_t kAltC = 46, kAltD = 32, kAltE = 18, kAltK = 37, kAltT = 20, kAltU = 22;
 }
+
+// --- Door services: formatting, colours, boxes, shared files, places ------
+
+// The sixteen PC colours; the first eight also as backgrounds.
+enum class Colour : uint8_t {
+  kBlack = MOKI_BLACK,
+  kBlue = MOKI_BLUE,
+  kGreen = MOKI_GREEN,
+  kCyan = MOKI_CYAN,
+  kRed = MOKI_RED,
+  kMagenta = MOKI_MAGENTA,
+  kBrown = MOKI_BROWN,
+  kLightGrey = MOKI_LIGHT_GREY,
+  kDarkGrey = MOKI_DARK_GREY,
+  kLightBlue = MOKI_LIGHT_BLUE,
+  kLightGreen = MOKI_LIGHT_GREEN,
+  kLightCyan = MOKI_LIGHT_CYAN,
+  kLightRed = MOKI_LIGHT_RED,
+  kLightMagenta = MOKI_LIGHT_MAGENTA,
+  kYellow = MOKI_YELLOW,
+  kWhite = MOKI_WHITE,
+};
+
+namespace detail {
+
+inline void FormatOne(std::string& out, std::string_view text, char align, std::size_t width) {
+  const std::size_t pad = text.size() < width ? width - text.size() : 0;
+  if (align == '>') out.append(pad, ' ');
+  out.append(text);
+  if (align != '>') out.append(pad, ' ');
+}
+
+template <typename T>
+std::string FormatText(const T& value) {
+  if constexpr (std::is_same_v<T, char>) {
+    return std::string(1, value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return value ? "true" : "false";
+  } else if constexpr (std::is_integral_v<T>) {
+    return std::to_string(value);
+  } else if constexpr (std::is_convertible_v<const T&, const char*>) {
+    const char* text = value;
+    return text != nullptr ? std::string(text) : std::string();
+  } else {
+    return std::string(std::string_view(value));
+  }
+}
+
+// Numbers stand right in a field, text left, unless the field says.
+template <typename T>
+constexpr char DefaultAlign() {
+  return std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool> ? '>' : '<';
+}
+
+}  // namespace detail
+
+// What Format makes of a bad format text: a brace without its pair, a
+// field of an unknown form, more fields than arguments.
+struct FormatError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+// A small std::format for door text (this kit builds on compilers whose
+// library has no <format>): "{}" the next argument, "{:N}" in a field of N
+// (numbers right, text left), "{:<N}" left, "{:>N}" right; "{{" and "}}"
+// are braces. Arguments: integers, char, bool, anything a string_view takes.
+//   moki::Format("{:<20}{:>5}", name, score)
+template <typename... Args>
+std::string Format(std::string_view format, const Args&... args) {
+  std::string texts[sizeof...(Args) + 1] = {detail::FormatText(args)...};
+  const char aligns[sizeof...(Args) + 1] = {detail::DefaultAlign<Args>()...};
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c == '}') {
+      if (i + 1 < format.size() && format[i + 1] == '}') {
+        out += '}';
+        ++i;
+        continue;
+      }
+      throw FormatError("moki::Format: a lone '}'");
+    }
+    if (c != '{') {
+      out += c;
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '{') {
+      out += '{';
+      ++i;
+      continue;
+    }
+    const std::size_t close = format.find('}', i);
+    if (close == std::string_view::npos) throw FormatError("moki::Format: a '{' without '}'");
+    std::string_view spec = format.substr(i + 1, close - i - 1);
+    i = close;
+    char align = 0;
+    std::size_t width = 0;
+    if (!spec.empty()) {
+      if (spec[0] != ':') throw FormatError("moki::Format: a field other than {}, {:N}, {:<N}");
+      spec.remove_prefix(1);
+      if (!spec.empty() && (spec[0] == '<' || spec[0] == '>')) {
+        align = spec[0];
+        spec.remove_prefix(1);
+      }
+      if (spec.empty() || spec.size() > 3) throw FormatError("moki::Format: a field without width");
+      for (char d : spec) {
+        if (d < '0' || d > '9') throw FormatError("moki::Format: a width that is no number");
+        width = width * 10 + static_cast<std::size_t>(d - '0');
+      }
+    }
+    if (next >= sizeof...(Args)) throw FormatError("moki::Format: more fields than arguments");
+    detail::FormatOne(out, texts[next], align ? align : aligns[next], width);
+    ++next;
+  }
+  return out;
+}
+
+// A box on the 80 by 25 screen: its top left corner (1-based), its size
+// (at least 2 by 2), single or double lines of CP437, a title centred in
+// the top line (shown as it is), and its colour (foreground + 16 *
+// background). The inside is cleared.
+struct Box {
+  uint8_t column = 1, row = 1, width = 2, height = 2;
+  bool doubleLines = false;
+  std::string title;
+  uint8_t colour = 7;
+};
+
+// What a shared-file call answers.
+enum class FileResult : int {
+  kOk = MOKI_OK,
+  kBadArgument = MOKI_BAD_ARGUMENT,
+  kNotFound = MOKI_NOT_FOUND,  // reading a file that is not there
+  kError = MOKI_FILE_ERROR,    // it could not be opened or written
+  kBusy = MOKI_BUSY,           // another node held its lock past the wait
+};
+
+// Where the call's BBS keeps things (see moki_places in <moki/moki.h>).
+struct BbsPlaces {
+  std::string systemDirectory, nodeDirectory, programDirectory;
+  std::string languageTextDirectory, textDirectory;
+  std::string dropFile;  // the drop file read; empty on RemoteAccess
+};
 
 class Door {
  public:
@@ -759,6 +906,149 @@ class Door {
     detail::Check(moki_set_options(d_, &o));
   }
 
+  // --- Door services: formatting, colours, boxes and windows, paged text,
+  // shared data files, the BBS's places, the caller's record ---------------
+
+  // Format (above) written as Write writes.
+  template <typename... Args>
+  void Print(std::string_view format, const Args&... args) {
+    Write(Format(format, args...));
+  }
+  void SetColours(Colour foreground, Colour background) {
+    detail::Check(moki_set_colours(d_, static_cast<moki_colour>(foreground),
+                                   static_cast<moki_colour>(background)));
+  }
+  // False, with nothing drawn, for a box that does not fit on 80 by 25
+  // (rows 24 and 25 are the status line's while it shows), or for a caller
+  // with a plain terminal, which has no cursor to place.
+  bool DrawBox(const Box& box) {
+    moki_box b = CBox(box);
+    const moki_status status = moki_draw_box(d_, &b);
+    detail::Check(status);
+    return status == MOKI_OK;
+  }
+  // A region of the screen with a box drawn over it, put back on both
+  // screens when the window goes (or at Close).
+  class Window {
+   public:
+    Window(Window&& other) noexcept : d_(other.d_), w_(std::exchange(other.w_, nullptr)) {}
+    Window& operator=(Window&& other) noexcept {
+      std::swap(d_, other.d_);
+      std::swap(w_, other.w_);
+      return *this;
+    }
+    ~Window() {
+      if (w_ != nullptr) moki_window_close(d_, w_);
+    }
+    void Close() {
+      if (w_ != nullptr) detail::Check(moki_window_close(d_, std::exchange(w_, nullptr)));
+    }
+
+   private:
+    friend class Door;
+    Window(moki_door* d, moki_window* w) : d_(d), w_(w) {}
+    moki_door* d_;
+    moki_window* w_;
+  };
+  // Empty, with nothing drawn, where DrawBox would answer false.
+  std::optional<Window> OpenWindow(const Box& box) {
+    moki_box b = CBox(box);
+    moki_window* w = nullptr;
+    const moki_status status = moki_window_open(d_, &b, &w);
+    detail::Check(status);
+    if (status != MOKI_OK) return std::nullopt;
+    return Window(d_, w);
+  }
+  // The door's own text paged as a display file is, with the More prompt.
+  // Answers kDisplaySentToEnd, kDisplayAnsweredNo or the stop key; shows
+  // nothing before StartSession.
+  uint8_t WritePaged(std::string_view text, std::string_view stopKeys = "sS") {
+    moki_display_outcome outcome = MOKI_DISPLAY_SENT_TO_END;
+    char key = 0;
+    const moki_status status =
+        moki_write_paged(d_, text.data(), text.size(), detail::Z(stopKeys).c_str(), &outcome, &key);
+    detail::Check(status);
+    if (status != MOKI_OK) return kDisplaySentToEnd;
+    return outcome == MOKI_DISPLAY_STOPPED ? static_cast<uint8_t>(key)
+                                           : static_cast<uint8_t>(outcome);
+  }
+
+  // Shared data files (see <moki/moki.h>): safe between nodes, each under a
+  // lock it lets go before it returns. They answer also after the end.
+  FileResult AppendLine(std::string_view path, std::string_view line) {
+    return FileResult(moki_append_line(d_, detail::Z(path).c_str(), detail::Z(line).c_str()));
+  }
+  FileResult AppendRecord(std::string_view path, std::string_view bytes) {
+    return FileResult(moki_append_record(d_, detail::Z(path).c_str(), bytes.data(), bytes.size()));
+  }
+  // The content, or empty when it cannot be read (*result says why).
+  std::optional<std::string> ReadFile(std::string_view path, FileResult* result = nullptr) {
+    const std::string p(path);
+    std::string content(256, '\0');
+    size_t length = 0;
+    moki_status status;
+    while ((status = moki_read_file(d_, p.c_str(), content.data(), content.size(), &length)) ==
+           MOKI_TOO_SMALL)
+      content.resize(length + 1);
+    if (result != nullptr) *result = FileResult(status);
+    if (status != MOKI_OK) return std::nullopt;
+    content.resize(length);
+    return content;
+  }
+  FileResult ReplaceFile(std::string_view path, std::string_view bytes) {
+    return FileResult(moki_replace_file(d_, detail::Z(path).c_str(), bytes.data(), bytes.size()));
+  }
+  // A read-modify-write: `change` gets the content (empty and false for a
+  // missing file) and answers the new one, or nothing to leave it. It runs
+  // under the lock: no keys, no waits in it. What it throws comes out here.
+  using FileChange =
+      std::function<std::optional<std::string>(const std::string& content, bool existed)>;
+  FileResult UpdateFile(std::string_view path, const FileChange& change) {
+    struct Call {
+      const FileChange& change;
+      std::exception_ptr thrown;
+    } call{change, nullptr};
+    const moki_status status = moki_update_file(
+        d_, detail::Z(path).c_str(),
+        [](const char* content, size_t length, int existed, moki_content* next, void* user) {
+          auto& c = *static_cast<Call*>(user);
+          try {
+            std::optional<std::string> made = c.change(std::string(content, length), existed != 0);
+            if (made) moki_content_set(next, made->data(), made->size());
+            return static_cast<int>(MOKI_OK);
+          } catch (...) {
+            c.thrown = std::current_exception();
+            return static_cast<int>(MOKI_REFUSED);
+          }
+        },
+        &call);
+    if (call.thrown) std::rethrow_exception(call.thrown);
+    detail::Check(status);
+    return FileResult(status);
+  }
+
+  BbsPlaces Places() const {
+    moki_bbs_places p{};
+    p.size = sizeof p;
+    if (moki_places(d_, &p) != MOKI_OK) return {};
+    return {p.system_directory,        p.node_directory, p.program_directory,
+            p.language_text_directory, p.text_directory, p.drop_file};
+  }
+
+  // The caller's record (written back at the end; the status line follows).
+  // Minutes added, or taken when negative (-1440 to 1440), as the sysop's
+  // keys do. The security level with its limits: LoadLimits.
+  void AdjustTime(int minutes) { detail::Check(moki_adjust_time(d_, minutes)); }
+  // Flag sets A to D, a bit a flag.
+  std::array<uint8_t, 4> Flags() const {
+    std::array<uint8_t, 4> flags{};
+    moki_flags(d_, flags.data());
+    return flags;
+  }
+  void SetFlags(const std::array<uint8_t, 4>& flags) {
+    detail::Check(moki_set_flags(d_, flags.data()));
+  }
+
  private:
   // A procedure taken out of a slot, released with its last copy.
   mutable moki_proc* taken_ = nullptr;
@@ -775,6 +1065,18 @@ class Door {
     moki_hook_args args{};
     args.size = sizeof args;
     return args;
+  }
+  static moki_box CBox(const Box& box) {
+    moki_box b{};
+    b.size = sizeof b;
+    b.column = box.column;
+    b.row = box.row;
+    b.width = box.width;
+    b.height = box.height;
+    b.lines = box.doubleLines ? MOKI_BOX_DOUBLE : MOKI_BOX_SINGLE;
+    b.title = box.title.c_str();
+    b.colour = box.colour;
+    return b;
   }
   template <size_t N>
   static void Copy(char (&field)[N], const std::string& text) {

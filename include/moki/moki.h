@@ -43,6 +43,7 @@
 #ifndef MOKI_MOKI_H
 #define MOKI_MOKI_H
 
+#include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -65,7 +66,8 @@ typedef enum moki_status {
   MOKI_NOT_FOUND = 5,    /* no such file, variable or entry */
   MOKI_FILE_ERROR = 6,   /* a file could not be opened; the DOS number is given */
   MOKI_REFUSED = 7,      /* not now: before the session, or inside a hook */
-  MOKI_FULL = 8          /* the table has no room left */
+  MOKI_FULL = 8,         /* the table has no room left */
+  MOKI_BUSY = 9          /* another node held the file's lock past the wait */
 } moki_status;
 
 /* A short English text for a status ("the session has ended", ...). */
@@ -341,6 +343,142 @@ typedef struct moki_kit_options {
 } moki_kit_options;
 MOKI_API moki_status moki_options(moki_door* door, moki_kit_options* options);
 MOKI_API moki_status moki_set_options(moki_door* door, const moki_kit_options* options);
+
+/* --- Door services: formatted output, colours, boxes and windows, paged
+ * text, shared data files, the BBS's places, the caller's record ------- */
+
+/* The sixteen PC colours; 0-7 also as backgrounds. */
+typedef enum moki_colour {
+  MOKI_BLACK = 0,
+  MOKI_BLUE = 1,
+  MOKI_GREEN = 2,
+  MOKI_CYAN = 3,
+  MOKI_RED = 4,
+  MOKI_MAGENTA = 5,
+  MOKI_BROWN = 6,
+  MOKI_LIGHT_GREY = 7,
+  MOKI_DARK_GREY = 8,
+  MOKI_LIGHT_BLUE = 9,
+  MOKI_LIGHT_GREEN = 10,
+  MOKI_LIGHT_CYAN = 11,
+  MOKI_LIGHT_RED = 12,
+  MOKI_LIGHT_MAGENTA = 13,
+  MOKI_YELLOW = 14,
+  MOKI_WHITE = 15
+} moki_colour;
+/* Foreground and background at once; MOKI_BAD_ARGUMENT for a foreground
+ * above 15 or a background above 7. */
+MOKI_API moki_status moki_set_colours(moki_door* door, moki_colour foreground,
+                                      moki_colour background);
+
+/* printf to the caller and the local screen, as moki_write: embedded codes
+ * act, so text a caller typed goes through moki_verbatim first.
+ * MOKI_BAD_ARGUMENT for a NULL format or one the C library refuses. */
+MOKI_API moki_status moki_printf(moki_door* door, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+MOKI_API moki_status moki_vprintf(moki_door* door, const char* format, va_list arguments);
+
+typedef enum moki_box_lines { MOKI_BOX_SINGLE = 0, MOKI_BOX_DOUBLE = 1 } moki_box_lines;
+/* A box on the 80 by 25 screen, its corners at (column, row), 1-based, and
+ * (column + width - 1, row + height - 1); at least 2 by 2. The inside is
+ * cleared to blanks. The title (NULL or empty: none) stands centred in the
+ * top line, shown as it is (no codes act), cut to width - 4. */
+typedef struct moki_box {
+  size_t size; /* sizeof(moki_box) */
+  uint8_t column, row, width, height;
+  moki_box_lines lines;
+  const char* title;
+  uint8_t colour; /* foreground + 16 * background */
+} moki_box;
+/* MOKI_BAD_ARGUMENT for a box that does not fit on 80 by 25 (rows 24 and
+ * 25 are the status line's while it shows), MOKI_REFUSED for a caller
+ * whose terminal is plain (no ANSI, no AVATAR: no cursor to place);
+ * nothing is drawn then. */
+MOKI_API moki_status moki_draw_box(moki_door* door, const moki_box* box);
+
+/* A window: the region under a box saved, the box drawn; closing puts the
+ * region back on both screens (the caller's redrawn from the saved cells)
+ * with the cursor and colour as they were. Close each window once, the
+ * last opened first. */
+typedef struct moki_window moki_window;
+MOKI_API moki_status moki_window_open(moki_door* door, const moki_box* box, moki_window** window);
+/* Frees the window in any case; after the end nothing is drawn. */
+MOKI_API moki_status moki_window_close(moki_door* door, moki_window* window);
+
+/* The door's own text, paged as a display file is: the BBS's More prompt at
+ * each page end (its keys: yes, no, non-stop), a stop key ending it.
+ * stop_keys NULL: "sS"; stop_key may be NULL. Embedded codes act. */
+MOKI_API moki_status moki_write_paged(moki_door* door, const char* text, size_t length,
+                                      const char* stop_keys, moki_display_outcome* outcome,
+                                      char* stop_key);
+
+/* Shared data files, safe between the nodes of one machine. Paths are DOS
+ * (C:\RA\ONELINER.DAT, through MOKI_DRIVE_C) or host paths. Each call takes
+ * a lock on NAME.LCK beside the file (exclusive to change, shared to read),
+ * does its work and lets go before it answers; a lock another node holds
+ * is waited for up to two seconds, then MOKI_BUSY. MOKI_FILE_ERROR when the
+ * file cannot be opened or written. These still answer after the end, so a
+ * door can save its state on the way out. */
+/* One line with CR LF after it, in one write at the file's end (created
+ * when missing). MOKI_BAD_ARGUMENT for a text holding CR or LF. */
+MOKI_API moki_status moki_append_line(moki_door* door, const char* path, const char* text);
+/* A record of `length` bytes the same way. */
+MOKI_API moki_status moki_append_record(moki_door* door, const char* path, const void* bytes,
+                                        size_t length);
+/* The whole content, with a NUL after it when it fits; MOKI_TOO_SMALL with
+ * the length needed in *length; MOKI_NOT_FOUND when there is no file. */
+MOKI_API moki_status moki_read_file(moki_door* door, const char* path, char* buffer, size_t size,
+                                    size_t* length);
+/* The content replaced whole: a reader sees the old or the new, never part. */
+MOKI_API moki_status moki_replace_file(moki_door* door, const char* path, const void* bytes,
+                                       size_t length);
+/* The next content of an update, set from inside the update function. */
+typedef struct moki_content moki_content;
+MOKI_API moki_status moki_content_set(moki_content* next, const void* bytes, size_t length);
+/* Gets the content (length 0 and existed 0 for a missing file). Answers
+ * MOKI_OK to put what it set with moki_content_set in the file's place
+ * (nothing set: the file stays); any other answer leaves the file and is
+ * moki_update_file's answer. It runs under the lock: it must not wait for
+ * the caller (no keys, no delays). */
+typedef int (*moki_update_fn)(const char* content, size_t length, int existed, moki_content* next,
+                              void* user);
+/* A read-modify-write under the exclusive lock. */
+MOKI_API moki_status moki_update_file(moki_door* door, const char* path, moki_update_fn update,
+                                      void* user);
+
+/* Where the call's BBS keeps things, as the runtime found them; each a
+ * directory ending in a separator, or empty where this BBS has none.
+ * RemoteAccess: the system directory from Config.RA, the node directory the
+ * one the door was started in, the text directories of Config.RA and of the
+ * caller's language. A drop-file BBS: the node directory is the drop
+ * file's; the system directory is the RA variable's when it is set, else
+ * the directory the door was started in (where the runtime looks for the
+ * BBS's shared files on such a call); no text directories. */
+typedef struct moki_bbs_places {
+  size_t size; /* sizeof(moki_bbs_places) */
+  char system_directory[MOKI_TEXT_SIZE];
+  char node_directory[MOKI_TEXT_SIZE];
+  char program_directory[MOKI_TEXT_SIZE];
+  char language_text_directory[MOKI_TEXT_SIZE];
+  char text_directory[MOKI_TEXT_SIZE];
+  char drop_file[MOKI_TEXT_SIZE]; /* the drop file read; empty on RemoteAccess */
+} moki_bbs_places;
+MOKI_API moki_status moki_places(moki_door* door, moki_bbs_places* places);
+
+/* The caller's record, changed for the rest of the call and written back
+ * at its end (on RemoteAccess; drop-file BBSes read nothing back). The
+ * status line follows at once. The security level with its limits is
+ * moki_load_limits. */
+/* Minutes added to (or, negative, taken from) the time left, a minute at a
+ * time as the sysop's keys do; taking stops at 0 (the call then ends at
+ * the next minute). MOKI_BAD_ARGUMENT beyond -1440 to 1440. */
+MOKI_API moki_status moki_adjust_time(moki_door* door, int minutes);
+/* The four flag sets A to D, a bit a flag (bit 0 flag 1). */
+MOKI_API moki_status moki_flags(moki_door* door, uint8_t flags[4]);
+MOKI_API moki_status moki_set_flags(moki_door* door, const uint8_t flags[4]);
 
 #ifdef __cplusplus
 }

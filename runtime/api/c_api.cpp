@@ -194,6 +194,8 @@ const char* moki_status_text(moki_status status) {
       return "refused at this point of the session";
     case MOKI_FULL:
       return "the table is full";
+    case MOKI_BUSY:
+      return "another node held the file's lock too long";
   }
   return "an unknown status";
 }

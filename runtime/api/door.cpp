@@ -340,8 +340,14 @@ bool DoorHandle::PagingAllowed() {
   return SessionStarted() && impl_->Ending([&] { return impl_->rt.paging.PagingAllowed(); });
 }
 
+// The status line shows the new time left and level at once.
 void DoorHandle::LoadLimits(uint16_t security) {
-  if (SessionStarted()) impl_->Ending([&] { impl_->rt.limits.LoadLimits(security); });
+  if (!SessionStarted()) return;
+  impl_->Ending([&] {
+    Runtime& rt = impl_->rt;
+    rt.limits.LoadLimits(security);
+    rt.status.ShowStatusPage(static_cast<uint8_t>(rt.exitInfo.record.StatusPage() + 10));
+  });
 }
 
 std::string DoorHandle::FlagText(uint8_t flags) const {

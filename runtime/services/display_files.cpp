@@ -32,6 +32,15 @@ class DisplayFiles::Display {
  public:
   Display(DisplayFiles& owner, File file, bool paging)
       : owner_(owner), file_(std::move(file)), paging_(paging) {
+    Begin();
+  }
+  // A text of the door's own in place of a file: all of it read ahead.
+  Display(DisplayFiles& owner, std::string_view text, bool paging)
+      : owner_(owner), paging_(paging), read_(text.begin(), text.end()), fileEnded_(true) {
+    Begin();
+  }
+
+  void Begin() {
     more_ = CutTo(owner_.caller_.prompts.GetPrompt(kMorePrompt), kMorePromptMax);
     // An empty prompt has no key to answer with; a short one keeps the
     // keys it has (Enter always answers with the first).
@@ -60,6 +69,7 @@ class DisplayFiles::Display {
   }
 
   void Close() {
+    if (!file_.IsOpen()) return;
     if (int err = file_.Close()) RunError(err, MOKI_HERE);
   }
 
@@ -259,6 +269,19 @@ uint8_t DisplayFiles::ShowDisplayFile(const PString& name, const PString& stopKe
     return kNotFound;
   }
   Display display(*this, std::move(file), paging);
+  return Show(display, stopKeys, nested);
+}
+
+uint8_t DisplayFiles::ShowText(std::string_view text, const PString& stopKeys, bool paging) {
+  if (depth_ >= kNestingLimit) return kSentToEnd;
+  const bool nested = displayActive;
+  displayActive = true;
+  displayPaging = paging;
+  Display display(*this, text, paging);
+  return Show(display, stopKeys, nested);
+}
+
+uint8_t DisplayFiles::Show(Display& display, const PString& stopKeys, bool nested) {
   if (!nested) filters_.SetStopKeys(stopKeys);
   bool toTheEnd = false;
   {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/files.h"
 #include "runtime/input/input_poll.h"
@@ -64,6 +65,10 @@ class DisplayFiles {
   // 0 sent to its end, 1 no file found, 2 the More prompt's no answer, else
   // the stop key (or waiting key) that ended it.
   uint8_t ShowDisplayFile(const PString& name, const PString& stopKeys, bool paging);
+  // The door's own text shown the same way, paged with the More prompt; a
+  // top-level display unless one is already in progress. Answers as
+  // ShowDisplayFile, never 1.
+  uint8_t ShowText(std::string_view text, const PString& stopKeys, bool paging);
   // The file that a display of Name opens for this caller; empty when none.
   PString FindDisplayFile(const PString& name);
 
@@ -73,6 +78,7 @@ class DisplayFiles {
   void TryForms(const PString& base, File* file, PString* found);
   void TryLanguageForms(const PString& base, File* file, PString* found);
   File OpenDisplayFile(const PString& name, PString* found);
+  uint8_t Show(Display& display, const PString& stopKeys, bool nested);
   void WaitSent(const PString& stopKeys);
   void EndDisplay();
   FileSystem& files_;
