@@ -118,6 +118,7 @@ class TimedConsole final : public SysopConsole {
   int ServiceHandle() const override { return inner_->ServiceHandle(); }
   void Release() override { inner_->Release(); }
   void Resume() override { inner_->Resume(); }
+  void Bell() override { inner_->Bell(); }
   ProgramAsker ProgramAskedBy() const override { return inner_->ProgramAskedBy(); }
   int mirrors = 0;
   double seconds = 0;

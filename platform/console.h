@@ -42,6 +42,8 @@ class SysopConsole {
   virtual void Release() = 0;
   // Takes it back after Release.
   virtual void Resume() = 0;
+  // Sounds the terminal's bell (a caller paging the sysop).
+  virtual void Bell() = 0;
   // The terminal itself, for a program the sysop runs on it; -1 when none.
   virtual int TerminalHandle() const { return -1; }
   // The node's facts for whoever watches it, once the session knows them.
@@ -75,6 +77,7 @@ class NoConsole final : public SysopConsole {
   int ServiceHandle() const override { return -1; }
   void Release() override {}
   void Resume() override {}
+  void Bell() override {}
   ProgramAsker ProgramAskedBy() const override { return ProgramAsker::kConsole; }
 };
 
