@@ -81,7 +81,9 @@ std::optional<PageAnswer> SysopPage::Page(std::string_view reason, uint8_t rings
     answered = WaitOneRing(answered);
   }
   write_("\r\n");
-  if (onStatusRows) status.ShowStatusPage(static_cast<uint8_t>(pageOnShow + kStatusOff));
+  // The page the sysop chose meanwhile (F1 to F10), or off again.
+  const uint8_t back = pageOnShow == kStatusOff ? kStatusOff : record.StatusPage();
+  if (onStatusRows) status.ShowStatusPage(static_cast<uint8_t>(back + kStatusOff));
 
   if (!answered) return answer;  // the flag stays: the caller still wants a chat
   answer.outcome = PageAnswer::Outcome::kAnswered;

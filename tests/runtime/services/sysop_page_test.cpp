@@ -162,6 +162,18 @@ TEST_F(Page, TheStatusLineComesOnForAPageUnlessTheDoorFroze) {
   }
 }
 
+TEST_F(Page, ThePageTheSysopChoseMeanwhileStaysAfterIt) {
+  StartPaging(1);
+  bool pressed = false;
+  clock.onWait = [&] {
+    if (!pressed) TypeScan(61);  // F3
+    pressed = true;
+  };
+  rt->page.Page("why", 2);
+  EXPECT_EQ(rt->exitInfo.record.StatusPage(), 3);
+  EXPECT_EQ(RowText(23).find("Paging:"), std::string::npos) << RowText(23);
+}
+
 TEST_F(Page, NoSecondPageWhileAPageOrAChatIsOn) {
   StartPaging();
   std::optional<PageAnswer> inPage = PageAnswer{}, inChat = PageAnswer{};
