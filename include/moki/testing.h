@@ -70,8 +70,8 @@ struct NodeOptions {
   // RemoteAccess's paging hours, HH:MM, the same every weekday (Config.RA);
   // empty: never set, paging at any time.
   std::string pageStart = {}, pageEnd = {};
-  // PageStat.RA's paging mode: 1 by the hours, 2 off, 3 on; 0: no file
-  // (by the hours).
+  // A RemoteAccess node's PageStat.RA: 1 by the hours, 2 off, 3 on; 0: no
+  // file (by the hours).
   uint8_t pageStatus = 0;
 };
 
