@@ -125,6 +125,7 @@ class TimedConsole final : public SysopConsole {
   int ProgramTerminal() const override { return inner_->ProgramTerminal(); }
   int ProgramRelayHandle() const override { return inner_->ProgramRelayHandle(); }
   void RelayProgram() override { inner_->RelayProgram(); }
+  void Bell() override { inner_->Bell(); }
   ProgramAsker ProgramAskedBy() const override { return inner_->ProgramAskedBy(); }
   int mirrors = 0;
   double seconds = 0;

@@ -102,6 +102,15 @@ std::string FormatDoorList(const std::vector<ListedDoor>& doors) {
     text += Column(f.userName, 24) + "  " + Column(f.program, 9) + Number(f.minutesLeft, 6) +
             Number(f.idleMinutes, 6) + "  " + Column(f.emulation, 9) + "  " + Column(f.line, 6) +
             Number(f.watchers, 7) + "\n";
+    // A caller calling for the sysop gets a line of its own under the node.
+    if (f.sysopCall == monitor::SysopCall::kPaging) {
+      const std::string page = f.pageReason.empty() ? "paging the sysop" : "paging the sysop: ";
+      text += "      " + page +
+              Column(f.pageReason, std::min<std::size_t>(f.pageReason.size(), 74 - page.size())) +
+              "\n";
+    } else if (f.sysopCall == monitor::SysopCall::kChat) {
+      text += "      in a chat with the sysop\n";
+    }
   }
   return text;
 }

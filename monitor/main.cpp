@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "moki-monitor 1.0 (MOKI v3.00, monitor protocol 2)\n";
+constexpr const char* kVersion = "moki-monitor 1.0 (MOKI v3.00, monitor protocol 3)\n";
 
 constexpr const char* kHelp =
     "Usage: moki-monitor              list the running doors\n"

@@ -44,6 +44,8 @@ class SysopConsole {
   virtual void Release() = 0;
   // Takes it back after Release.
   virtual void Resume() = 0;
+  // Sounds the terminal's bell (a caller paging the sysop).
+  virtual void Bell() = 0;
   // The terminal itself, for a program the sysop runs on it; -1 when none.
   virtual int TerminalHandle() const = 0;
   // The node's facts for whoever watches it, once the session knows them.
@@ -84,6 +86,7 @@ class NoConsole final : public SysopConsole {
   int ProgramTerminal() const override { return -1; }
   int ProgramRelayHandle() const override { return -1; }
   void RelayProgram() override {}
+  void Bell() override {}
   ProgramAsker ProgramAskedBy() const override { return ProgramAsker::kConsole; }
 };
 

@@ -478,4 +478,11 @@ void NcursesConsole::Resume() {
   redrawAll_ = true;
 }
 
+// Not while a program has the terminal: its screen is not ours to ring in.
+void NcursesConsole::Bell() {
+  if (!active_) return;
+  set_term(screen_);
+  beep();
+}
+
 }  // namespace moki

@@ -71,6 +71,7 @@ class NcursesConsole final : public SysopConsole {
   int64_t KeyDueInMs() const override;
   void Release() override;
   void Resume() override;
+  void Bell() override;
   int TerminalHandle() const override { return lost_ ? -1 : outFd_; }
   ProgramAsker ProgramAskedBy() const override { return ProgramAsker::kConsole; }
   // Nobody watches through this console alone, and a program runs on its

@@ -165,7 +165,12 @@ Runtime::Runtime(Platform& p)
                    localScreen.WriteText(text);
                    MirrorConsole();
                  }),
-      callerCharset(port, p.clock, notices, ToLog()) {
+      callerCharset(port, p.clock, notices, ToLog()),
+      chat({term, input, kit.chatEnterText, kit.chatLeaveText, sysopCall}, ToOutput(),
+           [this](std::string_view text) { out.WriteLine(text); }),
+      page({paging, status, localScreen, input, hooks, exitInfo.record, p.console, p.clock, chat,
+            sysopCall},
+           ToOutput()) {
   platform.fossil.SetCallerWait(&callerWait);
 }
 
@@ -271,7 +276,7 @@ void Runtime::MirrorConsole() {
   // The node is known once the channel is bound.
   if (flags.runtimeStarted && out.Bound()) {
     platform.console.Describe(
-        GatherNodeFacts({flags, port, exitInfo.record, drop.nodeNumber, sessionClock}));
+        GatherNodeFacts({flags, port, exitInfo.record, drop.nodeNumber, sessionClock, sysopCall}));
   }
   platform.console.Mirror(localScreen.video);
 }

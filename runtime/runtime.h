@@ -27,7 +27,9 @@
 #include "runtime/services/language.h"
 #include "runtime/services/paging_hours.h"
 #include "runtime/services/prompts.h"
+#include "runtime/services/sysop_chat.h"
 #include "runtime/services/sysop_notices.h"
+#include "runtime/services/sysop_page.h"
 #include "runtime/services/system_log.h"
 #include "runtime/services/user_limits.h"
 #include "runtime/session/bbs_config.h"
@@ -86,6 +88,11 @@ class Runtime {
   ExternalPrograms shell;
   SysopCallerWait callerWait;
   CallerCharset callerCharset;
+  // The caller's calls for the sysop: what the monitor is told, the chat
+  // and the page that may open it.
+  monitor::SysopCallNow sysopCall;
+  SysopChat chat;
+  SysopPage page;
 
   // Runs a door: start-up, the door's body, and the exit handler exactly
   // once however the body ends. Answers the program's exit code.

@@ -13,7 +13,7 @@ constexpr std::size_t kCellCount = VideoMemory::kColumns * VideoMemory::kRows;
 constexpr std::size_t kScreenHead = 3;  // flags, cursor column, cursor row
 constexpr std::size_t kRunHead = 4;     // first cell, cell count
 constexpr std::size_t kLongestScreen = kScreenHead + kRunHead + 2 * kCellCount;
-constexpr std::size_t kLongestFacts = 1 + 2 + 2 + 1 + 4 * (1 + kLongestText);
+constexpr std::size_t kLongestFacts = 1 + 2 + 2 + 1 + 4 * (1 + kLongestText) + 1 + 1 + kLongestText;
 // A gap shorter than a run's head is cheaper sent than skipped.
 constexpr std::size_t kGapWorthSkipping = kRunHead / 2 + 1;
 
@@ -68,9 +68,12 @@ bool ParseFacts(std::span<const uint8_t> payload, NodeFacts& facts) {
   facts.idleMinutes = GetU16(payload, 3);
   facts.watchers = payload[5];
   std::size_t at = 6;
-  return GetText(payload, at, facts.userName) && GetText(payload, at, facts.program) &&
-         GetText(payload, at, facts.emulation) && GetText(payload, at, facts.line) &&
-         at == payload.size();
+  if (!GetText(payload, at, facts.userName) || !GetText(payload, at, facts.program) ||
+      !GetText(payload, at, facts.emulation) || !GetText(payload, at, facts.line))
+    return false;
+  if (at >= payload.size() || payload[at] > static_cast<uint8_t>(SysopCall::kChat)) return false;
+  facts.sysopCall = static_cast<SysopCall>(payload[at++]);
+  return GetText(payload, at, facts.pageReason) && at == payload.size();
 }
 
 bool ValidScreen(std::span<const uint8_t> payload) {
@@ -206,6 +209,8 @@ void AppendFacts(std::string& out, const NodeFacts& facts) {
   payload.push_back(static_cast<char>(facts.watchers));
   for (const std::string* text : {&facts.userName, &facts.program, &facts.emulation, &facts.line})
     PutText(payload, *text);
+  payload.push_back(static_cast<char>(facts.sysopCall));
+  PutText(payload, facts.pageReason);
   AppendFrame(out, MessageType::kFacts, payload);
 }
 

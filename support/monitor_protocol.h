@@ -32,7 +32,7 @@
 
 namespace moki::monitor {
 
-constexpr uint8_t kVersion = 2;
+constexpr uint8_t kVersion = 3;
 constexpr std::string_view kMagic = "MOKI";
 constexpr std::size_t kHeaderSize = 3;
 

@@ -55,6 +55,10 @@ void WriteConfig(const NodeChoices& o) {
   config.SetU8(1524, 15);                                        // StatusForeground
   config.SetU8(1525, 1);                                         // StatusBackground
   config.SetU8(1538, o.multiLine ? 1 : 0);                       // MultiLine
+  for (std::size_t day = 0; day < 7; ++day) {
+    config.SetStr(595 + 6 * day, 5, o.pageStart);  // PageStart, Sunday first
+    config.SetStr(637 + 6 * day, 5, o.pageEnd);    // PageEnd
+  }
   WriteBytes(fs::path(o.nodeDir) / "Config.RA", config.bytes.data(), config.kSize);
   RecordBytes<1159> modem;
   WriteBytes(fs::path(o.nodeDir) / "Modem.RA", modem.bytes.data(), modem.kSize);
@@ -282,6 +286,9 @@ void Check(NodeChoices& o) {
   if (o.baud != 0 && o.com == 0) o.com = 1;
   if (o.bbs == Bbs::kDoorSys && o.emulation == Emulation::kAvatar)
     throw std::runtime_error("DOOR.SYS has no AVATAR callers");
+  for (const std::string* hours : {&o.pageStart, &o.pageEnd})
+    if (hours->size() > 5) throw std::runtime_error("paging hours are HH:MM");
+  if (o.pageStatus > 3) throw std::runtime_error("the paging mode is 1, 2 or 3");
 }
 
 }  // namespace
@@ -294,6 +301,10 @@ void WriteDemoNode(NodeChoices o) {
   switch (o.bbs) {
     case Bbs::kRemoteAccess:
       WriteConfig(o);
+      if (o.pageStatus != 0) {
+        const std::string line = std::to_string(o.pageStatus) + "\r\n";
+        WriteBytes(fs::path(o.nodeDir) / "PageStat.RA", line.data(), line.size());
+      }
       WriteExitInfo(o);
       WriteRemoteAccessFiles(o);
       WriteLanguageFiles(o);

@@ -50,6 +50,10 @@ struct NodeChoices {
   int hold = 1500;
   std::string exitKey = "q";
   std::string textFile;  // dravik.txt's content from here; empty: the demo text
+  // Config.RA's paging hours for every weekday, HH:MM; empty: never set.
+  std::string pageStart, pageEnd;
+  // PageStat.RA's paging mode (1 by the hours, 2 off, 3 on); 0: no file.
+  unsigned pageStatus = 0;
 };
 
 // Checks the choices (throws std::runtime_error naming the one that is

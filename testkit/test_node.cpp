@@ -39,6 +39,9 @@ demo::NodeChoices ChoicesFor(const NodeOptions& o, const std::string& path) {
   c.languageFile = o.languageFile;
   c.baud = o.remoteCaller ? 38400 : 0;
   c.com = o.remoteCaller ? 1 : 0;
+  c.pageStart = o.pageStart;
+  c.pageEnd = o.pageEnd;
+  c.pageStatus = o.pageStatus;
   return c;
 }
 

@@ -906,6 +906,53 @@ class Door {
     detail::Check(moki_set_options(d_, &o));
   }
 
+  // --- Paging the sysop and the sysop's chat -------------------------------
+
+  // The split-screen chat: the sysop's keys in the top half, the caller's in
+  // the bottom half, both ends see both; the BBS's chat texts on the way in
+  // and out, Esc at the local keyboard ends it. Redraw the door's screen
+  // afterwards. False, doing nothing, before StartSession, inside the
+  // CharSentHook, or while a chat or a page is already on.
+  //   door.SetHotKey(moki::scan::kAltC, [&] { door.SysopChat(); Redraw(); });
+  bool SysopChat() {
+    const moki_status status = moki_sysop_chat(d_);
+    detail::Check(status);
+    return status == MOKI_OK;
+  }
+
+  struct PageResult {
+    enum class Outcome { kAnswered, kNotAnswered, kNotAllowed };
+    enum class Refusal { kNone, kOff, kOutsideHours };
+    Outcome outcome = Outcome::kNotAllowed;
+    Refusal refusal = Refusal::kNone;
+    std::string hoursStart, hoursEnd;  // today's paging hours, HH:MM or empty
+  };
+  static constexpr uint8_t kPageRings = MOKI_PAGE_RINGS;
+
+  // The caller pages the sysop, if paging is possible now (PageStat.RA and
+  // today's paging hours): the caller's wants-chat flag set, the page and
+  // `reason` on the sysop's status line and in moki-monitor, the sysop's
+  // bell once a second for `rings` rings (1 to 60) while the caller sees
+  // "Paging the sysop" and a dot a ring; Alt-C answers it with SysopChat.
+  // kNotAllowed (nothing shown) with the refusal when paging is off or the
+  // hours say no; the same outcome, with kNone, when it cannot page now
+  // (before StartSession, rings out of range, a page or chat already on).
+  //   const auto page = door.PageSysop("a question about the game");
+  //   if (page.outcome != moki::Door::PageResult::Outcome::kAnswered) ...
+  PageResult PageSysop(std::string_view reason = {}, uint8_t rings = kPageRings) {
+    moki_page_result r{};
+    r.size = sizeof r;
+    const moki_status status = moki_page_sysop(d_, detail::Z(reason).c_str(), rings, &r);
+    detail::Check(status);
+    PageResult result;
+    if (status != MOKI_OK) return result;
+    result.outcome = static_cast<PageResult::Outcome>(r.outcome);
+    result.refusal = static_cast<PageResult::Refusal>(r.refusal);
+    result.hoursStart = r.hours_start;
+    result.hoursEnd = r.hours_end;
+    return result;
+  }
+
   // --- Door services: formatting, colours, boxes and windows, paged text,
   // shared data files, the BBS's places, the caller's record ---------------
 

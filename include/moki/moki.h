@@ -479,6 +479,50 @@ MOKI_API moki_status moki_adjust_time(moki_door* door, int minutes);
 /* The four flag sets A to D, a bit a flag (bit 0 flag 1). */
 MOKI_API moki_status moki_flags(moki_door* door, uint8_t flags[4]);
 MOKI_API moki_status moki_set_flags(moki_door* door, const uint8_t flags[4]);
+/* --- Paging the sysop and the sysop's chat ----------------------------- */
+
+/* The split-screen chat: what the sysop types at the local keyboard fills
+ * the top half of the caller's screen, what the caller types the bottom
+ * half, both ends see both; the BBS's chat texts (moki_chat_enter_text,
+ * moki_chat_leave_text) open and close it, Esc at the local keyboard ends
+ * it. The door's own screen is then the door's to draw again. MOKI_REFUSED
+ * before the session, inside the character-sent hook, and while a chat or
+ * a page is already on. */
+MOKI_API moki_status moki_sysop_chat(moki_door* door);
+
+typedef enum moki_page_outcome {
+  MOKI_PAGE_ANSWERED = 0,     /* the sysop answered with Alt-C; the chat is over */
+  MOKI_PAGE_NOT_ANSWERED = 1, /* the rings ran out; the wants-chat flag stays set */
+  MOKI_PAGE_NOT_ALLOWED = 2   /* paging is off or outside its hours: see refusal */
+} moki_page_outcome;
+
+typedef enum moki_page_refusal {
+  MOKI_PAGE_ALLOWED = 0,
+  MOKI_PAGE_OFF = 1,          /* PageStat.RA: off for every node */
+  MOKI_PAGE_OUTSIDE_HOURS = 2 /* by the paging hours, and not now */
+} moki_page_refusal;
+
+typedef struct moki_page_result {
+  size_t size; /* sizeof(moki_page_result) */
+  moki_page_outcome outcome;
+  moki_page_refusal refusal;
+  char hours_start[6]; /* today's paging hours, "HH:MM", empty when never set */
+  char hours_end[6];
+} moki_page_result;
+
+/* The number of rings a page gives the sysop when the door has no reason
+ * to choose: a ring a second. */
+#define MOKI_PAGE_RINGS 15
+
+/* The caller pages the sysop: when paging is possible now (PageStat.RA's
+ * mode and today's paging hours), sets the caller's wants-chat flag, shows
+ * the page and `reason` (may be NULL) on the sysop's status line and to
+ * moki-monitor, rings the sysop's bell once a second for `rings` rings (1 to
+ * 60) while the caller sees "Paging the sysop" and a dot a ring, and holds
+ * the chat of moki_sysop_chat when the sysop answers with Alt-C. Nothing is
+ * shown when paging is not possible. MOKI_REFUSED as moki_sysop_chat. */
+MOKI_API moki_status moki_page_sysop(moki_door* door, const char* reason, uint8_t rings,
+                                     moki_page_result* result);
 
 #ifdef __cplusplus
 }

@@ -67,6 +67,12 @@ struct NodeOptions {
   std::string languageFile = {};
   // False: a local caller (baud rate 0), who types at the sysop's console.
   bool remoteCaller = true;
+  // RemoteAccess's paging hours, HH:MM, the same every weekday (Config.RA);
+  // empty: never set, paging at any time.
+  std::string pageStart = {}, pageEnd = {};
+  // A RemoteAccess node's PageStat.RA: 1 by the hours, 2 off, 3 on; 0: no
+  // file (by the hours).
+  uint8_t pageStatus = 0;
 };
 
 // Fields of the session record as the door wrote it back.

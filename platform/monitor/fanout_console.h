@@ -34,6 +34,7 @@ class FanOutConsole final : public SysopConsole {
   int64_t KeyDueInMs() const override;
   void Release() override;
   void Resume() override;
+  void Bell() override { real_->Bell(); }
   int TerminalHandle() const override { return real_->TerminalHandle(); }
   void Describe(const monitor::NodeFacts& facts) override;
   std::string ProgramRefusal() const override;

@@ -118,6 +118,10 @@ Runtime& DoorAccess::RuntimeOf(DoorHandle& door) {
   return door.impl_->rt;
 }
 
+bool DoorAccess::InCharSentHook(DoorHandle& door) {
+  return door.impl_->inCharSent;
+}
+
 // A door that swallowed its end and returned, or threw something else
 // afterwards, still ends as that end: its exit code, logged once.
 int DoorAccess::Run(DoorHandle& door, const HandleBody& body) {

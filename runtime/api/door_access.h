@@ -24,6 +24,8 @@ using HandleBody = std::function<void(DoorHandle& door)>;
 struct DoorAccess {
   static DoorHandle On(Runtime& rt, std::string dropFile = {});
   static Runtime& RuntimeOf(DoorHandle& door);
+  // Inside the CharSentHook, where writes, keys and waits do nothing.
+  static bool InCharSentHook(DoorHandle& door);
   // Start-up, the body, and the exit handler once however the body ends:
   // a door's own exception ends it as run-time error 217, its text logged
   // and told to the sysop. Answers the exit code.

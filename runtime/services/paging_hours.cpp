@@ -85,21 +85,29 @@ void PagingHours::SetPageStatus(uint8_t mode) {
 }
 
 bool PagingHours::PagingAllowed() {
+  return PagingState().allowed;
+}
+
+PagingNow PagingHours::PagingState() {
   const LocalTime now = clock_.Now();
-  switch (ReadPageStatus()) {
+  const ConfigRecord& config = bbs_.config;
+  const std::size_t day = static_cast<std::size_t>(now.weekday % 7) * kHourFieldSize;
+  PagingNow state;
+  state.mode = ReadPageStatus();
+  state.start = config.Str(ConfigRecord::kPageStart + day, 5);
+  state.end = config.Str(ConfigRecord::kPageEnd + day, 5);
+  switch (state.mode) {
     case paging::kOff:
-      return false;
+      state.allowed = false;
+      break;
     case paging::kOn:
-      return true;
-    default: {
+      state.allowed = true;
+      break;
+    default:
       // Any other number counts as paging hours.
-      const ConfigRecord& config = bbs_.config;
-      const std::size_t day = static_cast<std::size_t>(now.weekday % 7) * kHourFieldSize;
-      return WithinPagingHours(config.Str(ConfigRecord::kPageStart + day, 5),
-                               config.Str(ConfigRecord::kPageEnd + day, 5),
-                               ClockText(now, false, false));
-    }
+      state.allowed = WithinPagingHours(state.start, state.end, ClockText(now, false, false));
   }
+  return state;
 }
 
 }  // namespace moki

@@ -28,6 +28,14 @@ uint8_t PageStatusFromText(std::string_view line);
 // Hours that end before they start run past midnight.
 bool WithinPagingHours(std::string_view start, std::string_view end, std::string_view now);
 
+// Whether the caller may page now, why, and today's hours (HH:MM, empty
+// when never set).
+struct PagingNow {
+  bool allowed = true;
+  uint8_t mode = paging::kByHours;
+  PString start, end;
+};
+
 class PagingHours {
  public:
   PagingHours(const BbsSetup& bbs, FileSystem& files, Clock& clock)
@@ -36,6 +44,7 @@ class PagingHours {
   uint8_t ReadPageStatus();
   void SetPageStatus(uint8_t mode);
   bool PagingAllowed();
+  PagingNow PagingState();
 
  private:
   PString PageStatPath() const;

@@ -30,6 +30,8 @@ monitor::NodeFacts GatherNodeFacts(const NodeFactSources& from) {
   facts.idleMinutes = from.sessionClock.idleTicks / SessionClock::kTicksPerMinute;
   facts.emulation = EmulationName(from.flags);
   facts.line = LineName(from);
+  facts.sysopCall = from.sysopCall.kind;
+  facts.pageReason = from.sysopCall.reason;
   return facts;
 }
 

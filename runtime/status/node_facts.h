@@ -19,6 +19,7 @@ struct NodeFactSources {
   const ExitInfoRecord& record;
   const uint8_t& nodeNumber;
   const SessionClock& sessionClock;
+  const monitor::SysopCallNow& sysopCall;
 };
 
 monitor::NodeFacts GatherNodeFacts(const NodeFactSources& from);

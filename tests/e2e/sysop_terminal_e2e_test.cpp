@@ -174,6 +174,7 @@ TEST_F(SysopTerminal, TheStatusLineIsBackAfterEveryProgram) {
     auto env = Environment("xterm", terminal.path);
     env["COMSPEC"] = "/bin/true";
     serial_tests::PtyPair caller;
+    Collector callerSees{caller.master};  // a caller who reads, so nothing waits on the line
     if (door32) env["MOKI_COM1"] = caller.path;
     DoorProcess door(node.path(), {node / "dravik"}, env);
     ASSERT_TRUE(WaitForShown(shown, 25, 80, 23, "Demo Caller")) << door.Stderr();

@@ -6,6 +6,9 @@
 
 #include <moki/testing.h>
 
+#include <cstdio>
+#include <string>
+
 namespace moki::examples {
 namespace {
 
@@ -52,6 +55,34 @@ TEST_P(HelloExample, TakesTheCallFromADoor32Sys) {
   ASSERT_TRUE(door.WaitFor("Hello, Demo!")) << door.Stderr();
   door.Type("blue\r ");
   EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+}
+
+// The kit's command line in each face: -D names the drop file, -N the node,
+// whose number names the BBS's log (RA*N.LOG).
+TEST_P(HelloExample, TakesItsDropFileAndNodeFromTheCommandLine) {
+  TestNode node;
+  DoorRun door(node, GetParam(), {.arguments = {"-D", node.PathOf("DORINFO1.DEF"), "-N", "3"}});
+  ASSERT_TRUE(door.Connected()) << door.Stderr();
+  ASSERT_TRUE(door.WaitFor("Hello, Demo!")) << door.Stderr();
+  EXPECT_EQ(node.ReadFile("UserDoes.3"), "Saying hello\r\n");
+  door.Type("blue\r ");
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+  EXPECT_NE(node.ReadFile("RA3.LOG").find("Hello door: favourite colour blue"), std::string::npos)
+      << node.ReadFile("RA3.LOG");
+  EXPECT_EQ(node.Log(), "");  // node 1's log
+}
+
+// A door that gives no usage text of its own gets the kit's, with the
+// options every kit door takes.
+TEST_P(HelloExample, HelpListsTheDoorCommandLine) {
+  FILE* help = popen((std::string(GetParam()) + " --help").c_str(), "r");
+  ASSERT_NE(help, nullptr);
+  std::string text;
+  char buffer[512];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, help)) > 0;) text.append(buffer, n);
+  EXPECT_EQ(pclose(help), 0);
+  for (const char* option : {"-D FILE", "-N NUMBER", "-S HANDLE", "[DROPFILE | NODE]"})
+    EXPECT_NE(text.find(option), std::string::npos) << option << " in:\n" << text;
 }
 
 // The door writes and reads CP437; the line speaks UTF-8 to the caller,

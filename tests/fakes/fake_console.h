@@ -17,6 +17,7 @@ class FakeConsole final : public SysopConsole {
  public:
   std::deque<uint8_t> keys;
   int mirrors = 0;
+  int bells = 0;
   bool present = true;
   std::string programRefusal;  // what a console with only a watcher's keys says
   ProgramAsker asker = ProgramAsker::kConsole;
@@ -56,6 +57,7 @@ class FakeConsole final : public SysopConsole {
   void Resume() override {}
   int TerminalHandle() const override { return -1; }
   void Describe(const monitor::NodeFacts&) override {}
+  void Bell() override { ++bells; }
   std::string ProgramRefusal() const override { return programRefusal; }
   ProgramAsker ProgramAskedBy() const override { return asker; }
   int ProgramTerminal() const override { return -1; }

@@ -34,6 +34,24 @@ TEST(DoorList, ShowsFactsStaleSocketsAndNamesAsGlyphs) {
   EXPECT_NE(text.find("\n  12  stale: no door answers\n"), std::string::npos) << text;
 }
 
+// A node whose caller calls for the sysop has a line of its own under it.
+TEST(DoorList, ShowsACallerPagingOrInAChat) {
+  ListedDoor paging;
+  paging.node = 3;
+  paging.facts.node = 3;
+  paging.facts.sysopCall = monitor::SysopCall::kPaging;
+  paging.facts.pageReason = "a question \x1b[2J";
+  ListedDoor chat;
+  chat.node = 4;
+  chat.facts.node = 4;
+  chat.facts.sysopCall = monitor::SysopCall::kChat;
+  const std::string text = FormatDoorList({paging, chat});
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_NE(text.find("\n      paging the sysop: a question \xe2\x86\x90[2J\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n      in a chat with the sysop\n"), std::string::npos) << text;
+}
+
 // Every line fits an 80-column terminal, the longest name and reason too.
 TEST(DoorList, FitsEightyColumns) {
   ListedDoor full;
@@ -45,7 +63,9 @@ TEST(DoorList, FitsEightyColumns) {
                 .idleMinutes = 65535,
                 .emulation = "AVATAR/0+",
                 .line = "listen:127.0.0.1:2323",
-                .watchers = 255};
+                .watchers = 255,
+                .sysopCall = monitor::SysopCall::kPaging,
+                .pageReason = std::string(200, '?')};
   ListedDoor refused;
   refused.node = 254;
   refused.problem = "refused: " + std::string(200, 'r');

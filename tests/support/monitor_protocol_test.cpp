@@ -65,7 +65,9 @@ TEST(MonitorProtocol, HelloFactsAndRefusalReadBackInAnyPieces) {
                   .idleMinutes = 2,
                   .emulation = "ANSI",
                   .line = "socket",
-                  .watchers = 1};
+                  .watchers = 1,
+                  .sysopCall = SysopCall::kPaging,
+                  .pageReason = "a question"};
   std::string stream;
   AppendDoorHello(stream, 3);
   AppendFacts(stream, facts);
@@ -172,6 +174,10 @@ TEST(MonitorProtocol, MalformedFramesStopTheStream) {
       {"screen with cursor column 0", true, std::string("\x03\x03\x00\x00\x00\x01", 6)},
       {"facts with a text running over", true,
        std::string("\x02\x07\x00\x01\x00\x00\x00\x00\x00\x09", 10)},
+      {"facts with a sysop call of no known kind", true,
+       std::string("\x02\x0c\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00", 15)},
+      {"facts without the sysop call", true,
+       std::string("\x02\x0a\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00", 13)},
       {"keys before the hello", false,
        std::string("\x10\x01\x00"
                    "a",

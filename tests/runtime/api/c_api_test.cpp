@@ -332,5 +332,37 @@ TEST_F(CApi, FactsAndOptionsGoBothWays) {
   });
 }
 
+// The page and the chat: their arguments, a refusal before the session,
+// and MOKI_ENDED once the call has gone, the result left untouched.
+TEST_F(CApi, PageAndChatCheckTheirArgumentsAndTheSession) {
+  WriteRemoteNode();
+  moki_page_result result{};
+  std::vector<moki_status> before, bad, after;
+  Run([&](moki_door* d) {
+    before = {moki_sysop_chat(d), moki_page_sysop(d, "x", 1, Sized(result, sizeof result))};
+    EXPECT_EQ(moki_start_session(d), MOKI_OK);
+    bad = {moki_sysop_chat(nullptr),
+           moki_page_sysop(nullptr, "x", 1, Sized(result, sizeof result)),
+           moki_page_sysop(d, "x", 1, nullptr),
+           moki_page_sysop(d, "x", 0, Sized(result, sizeof result)),
+           moki_page_sysop(d, "x", 61, Sized(result, sizeof result)),
+           moki_page_sysop(d, "x", 1, Sized(result, sizeof result - 1))};
+    node.WriteFile("PageStat.RA", "2\r\n");
+    EXPECT_EQ(moki_page_sysop(d, nullptr, 1, Sized(result, sizeof result)), MOKI_OK);
+    EXPECT_EQ(result.outcome, MOKI_PAGE_NOT_ALLOWED);
+    EXPECT_EQ(result.refusal, MOKI_PAGE_OFF);
+    line.carrier = false;
+    EXPECT_EQ(moki_door_delay(d, 100), MOKI_ENDED);
+    result.outcome = MOKI_PAGE_ANSWERED;
+    after = {moki_sysop_chat(d), moki_page_sysop(d, "x", 1, &result)};
+    return MOKI_ENDED;
+  });
+  EXPECT_EQ(before, (std::vector<moki_status>{MOKI_REFUSED, MOKI_REFUSED}));
+  EXPECT_EQ(bad, (std::vector<moki_status>{MOKI_BAD_ARGUMENT, MOKI_BAD_ARGUMENT, MOKI_BAD_ARGUMENT,
+                                           MOKI_BAD_ARGUMENT, MOKI_BAD_ARGUMENT, MOKI_BAD_SIZE}));
+  EXPECT_EQ(after, (std::vector<moki_status>{MOKI_ENDED, MOKI_ENDED}));
+  EXPECT_EQ(result.outcome, MOKI_PAGE_ANSWERED);
+}
+
 }  // namespace
 }  // namespace moki::testing
