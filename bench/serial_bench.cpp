@@ -69,7 +69,7 @@ struct Layer {
   SessionFlags flags;
   DoorHooks hooks;
   LineDriver driver{env, signals};
-  FossilPort port{driver, clock, flags, hooks};
+  FossilPort port{driver, clock, flags, hooks, signals};
   explicit Layer(std::string line) {
     env.values["MOKI_COM1"] = std::move(line);
     port.SetComPort(0);

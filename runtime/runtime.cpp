@@ -25,7 +25,7 @@ Runtime::Runtime(Platform& p)
       drop({config.configRecord, config.systemDirectory, kit.startDirectory}, p.files, p.env,
            notices, flags, exitInfo.record, port, TellSysop()),
       dropTypes(kit, {p.files, p.env, exitInfo.record, drop, flags, port, TellSysop()}),
-      port(p.fossil, p.clock, flags, hooks),
+      port(p.fossil, p.clock, flags, hooks, p.signals),
       out(localScreen, port, avatar, ansi, codes, term,
           ChannelKeys{
               .pollInput = [this] { input.PollInput(); },

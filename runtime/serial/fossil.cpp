@@ -1,6 +1,8 @@
 // The caller's port through the serial driver's calls; see fossil.h.
 #include "runtime/serial/fossil.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <span>
 
@@ -93,7 +95,11 @@ void FossilPort::WaitOutputDrained() {
 void FossilPort::WaitOutputDrainedFor(uint32_t limitMs) {
   if (comPort_ == kNoPort) return;
   uint32_t look = kDrainFirstLookMs;
-  for (uint32_t waited = 0; waited < limitMs; waited += look) {
+  const auto limit = [&] {
+    const bool ending = signals_.EndRequested() || signals_.HangupReceived();
+    return ending ? std::min(limitMs, kEndSignalDrainMs) : limitMs;
+  };
+  for (uint32_t waited = 0; waited < limit(); waited += look) {
     PushPending();
     driver_.Flush();
     if ((FossilStatus() & kCarrierAndEmpty) != fossil::kCarrier) return;

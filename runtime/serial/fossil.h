@@ -19,6 +19,7 @@
 
 #include "platform/clock.h"
 #include "platform/fossil_driver.h"
+#include "platform/signals.h"
 #include "support/door_hooks.h"
 #include "support/exit_codes.h"
 #include "support/program_end.h"
@@ -37,8 +38,11 @@ class FossilPort {
   static constexpr uint32_t kDrainLimitMs = 30'000;
   static constexpr uint32_t kEndSignalDrainMs = 1'500;
 
-  FossilPort(FossilDriver& driver, Clock& clock, const SessionFlags& flags, const DoorHooks& hooks)
-      : driver_(driver), clock_(clock), flags_(flags), hooks_(hooks) {}
+  // Signals: once an end is asked for, no drain waits longer than
+  // kEndSignalDrainMs, wherever the call is (a display's start as the end).
+  FossilPort(FossilDriver& driver, Clock& clock, const SessionFlags& flags, const DoorHooks& hooks,
+             const EndSignals& signals)
+      : driver_(driver), clock_(clock), flags_(flags), hooks_(hooks), signals_(signals) {}
 
   void SetComPort(uint16_t port) { comPort_ = port; }
   uint16_t ComPort() const { return comPort_; }
@@ -128,6 +132,7 @@ class FossilPort {
   Clock& clock_;
   const SessionFlags& flags_;
   const DoorHooks& hooks_;
+  const EndSignals& signals_;
   uint16_t comPort_ = kNoPort;
   std::array<char, kPendingLimit> pending_;
   std::size_t pendingSize_ = 0;

@@ -124,7 +124,8 @@ TEST(SerialLineFailure, PortShowsTheFossilMessageAndEndsWithItsCode) {
     testing::FakeClock clock;
     SessionFlags flags;
     DoorHooks hooks;
-    FossilPort port{driver, clock, flags, hooks};
+    NoSignals noSignals;
+    FossilPort port{driver, clock, flags, hooks, noSignals};
     port.SetComPort(0);
     std::string shown;
     try {

@@ -173,7 +173,8 @@ class PtyDrain : public PtyLine {
   SleepingClock clock;
   SessionFlags flags;
   DoorHooks hooks;
-  FossilPort port{driver, clock, flags, hooks};
+  NoSignals noSignals;
+  FossilPort port{driver, clock, flags, hooks, noSignals};
 };
 
 TEST_F(PtyDrain, WaitOutputDrainedReturnsWhenTheCallerHasItAll) {

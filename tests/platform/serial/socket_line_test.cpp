@@ -62,7 +62,8 @@ TEST_F(SocketLine, TextRunsAreFramedLikeSingleCharacters) {
   SleepingClock clock;
   SessionFlags flags;
   DoorHooks hooks;
-  FossilPort port{driver, clock, flags, hooks};
+  NoSignals noSignals;
+  FossilPort port{driver, clock, flags, hooks, noSignals};
   port.SetComPort(1);
   std::string text, expected;
   for (int i = 0; i < 20'000; ++i) {
@@ -151,7 +152,8 @@ TEST_F(SocketLine, TextAfterAHangUpCostsNothing) {
   SleepingClock clock;
   SessionFlags flags;
   DoorHooks hooks;
-  FossilPort port{driver, clock, flags, hooks};
+  NoSignals noSignals;
+  FossilPort port{driver, clock, flags, hooks, noSignals};
   port.SetComPort(1);
   sockets.CloseTheirs();
   EXPECT_FALSE(port.CarrierPresent());
@@ -227,7 +229,8 @@ TEST_F(SocketLine, PurgeWithBreakThroughThePort) {
   SleepingClock clock;
   SessionFlags flags;
   DoorHooks hooks;
-  FossilPort port{driver, clock, flags, hooks};
+  NoSignals noSignals;
+  FossilPort port{driver, clock, flags, hooks, noSignals};
   port.SetComPort(1);
   port.sendBreak = true;
   port.SendString("dropped");
@@ -244,7 +247,8 @@ TEST_F(SocketLine, DrainWaitsUntilTheCallerHasReadIt) {
   SleepingClock clock;
   SessionFlags flags;
   DoorHooks hooks;
-  FossilPort port{driver, clock, flags, hooks};
+  NoSignals noSignals;
+  FossilPort port{driver, clock, flags, hooks, noSignals};
   port.SetComPort(1);
   std::string text(300'000, 'd');
   std::string got;

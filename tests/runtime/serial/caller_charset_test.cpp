@@ -104,7 +104,8 @@ class CallerCharsetTest : public ::testing::Test {
   FakePlatform fake;
   SessionFlags flags;
   DoorHooks hooks;
-  FossilPort port{fake.line, fake.clock, flags, hooks};
+  NoSignals noSignals;
+  FossilPort port{fake.line, fake.clock, flags, hooks, noSignals};
   std::vector<std::string> logged;
   CallerCharset charset{port, fake.clock, fake.notices,
                         [this](std::string_view text) { logged.emplace_back(text); }};
@@ -239,7 +240,8 @@ TEST(CallerControls, EveryControlByteForEachEmulation) {
     FakePlatform fake;
     SessionFlags flags;
     DoorHooks hooks;
-    FossilPort port{driver, fake.clock, flags, hooks};
+    NoSignals noSignals;
+    FossilPort port{driver, fake.clock, flags, hooks, noSignals};
     port.SetComPort(0);
     port.FossilInit([](std::string_view) {});
     CallerCharset charset{port, fake.clock, fake.notices, [](std::string_view) {}};

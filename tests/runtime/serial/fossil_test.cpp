@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_fossil_driver.h"
+#include "fakes/fake_signals.h"
 #include "runtime/serial/logging_clock.h"
 
 namespace moki {
@@ -31,7 +32,8 @@ class FossilPortTest : public ::testing::Test {
   LoggingClock clock{driver.ownLog};
   SessionFlags flags;
   DoorHooks hooks;
-  FossilPort port{driver, clock, flags, hooks};
+  testing::FakeEndSignals signals;
+  FossilPort port{driver, clock, flags, hooks, signals};
   std::string notices;
 };
 
@@ -202,6 +204,22 @@ INSTANTIATE_TEST_SUITE_P(
                       DrainCase{"DrainsAfterThreeLooks", true, false, 3, 3},
                       DrainCase{"NeverDrainsGivesUpAfterThirtySeconds", true, false, -1, 3001}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A display's start or end drains too: once an end signal has come, no
+// drain holds the door past the bound its end has, wherever it waits.
+TEST_F(FossilPortTest, AnEndSignalCutsEveryDrainToTheEndsBound) {
+  OpenPort();
+  driver.carrier = true;
+  driver.outputEmpty = false;
+  for (const bool hangup : {false, true}) {
+    SCOPED_TRACE(hangup ? "SIGHUP" : "SIGTERM");
+    signals.end = !hangup;
+    signals.hangup = hangup;
+    clock.sleeps = 0;
+    port.WaitOutputDrained();
+    EXPECT_EQ(clock.sleeps, 151);  // 1 ms, then 10 ms looks up to 1.5 s
+  }
+}
 
 TEST_F(FossilPortTest, DrainPushesOutputBeforeEachLook) {
   OpenPort();
