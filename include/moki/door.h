@@ -86,6 +86,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -759,6 +760,76 @@ class Door {
     detail::Check(moki_set_options(d_, &o));
   }
 
+  // --- Input: fields, answers, hot-key menus -------------------------------
+  // Each waits for keys from either end while the session goes on. Before
+  // StartSession, and inside the CharSentHook, they refuse: they throw
+  // std::logic_error, as they do for options that cannot be (the text of
+  // the status says which). Keys: Enter, Backspace, Del, Esc, the arrows,
+  // Home and End.
+
+  // A field of line input (see moki_input_options).
+  struct InputOptions {
+    enum class Chars : uint8_t { kPrintable, kDigits, kLetters, kAlphanumeric };
+    uint8_t maxLength = 40;  // 1 to 255
+    uint8_t width = 0;       // columns shown, 0: maxLength; a longer text scrolls
+    Chars chars = Chars::kPrintable;
+    std::string allowed;      // non-empty: exactly these characters
+    bool upperCase = false;   // letters go in upper-cased
+    char mask = 0;            // 0: shown as typed; else this for each character
+    std::string defaultText;  // the text to start from
+    uint8_t colour = 0;       // 0: as it is; else the field's attribute (fg + 16 * bg)
+  };
+  // A line typed into a field at the cursor, or nullopt when the caller
+  // pressed Esc. The field and the cursor after it must fit on the row
+  // (column + width <= 80).
+  //   moki::Door::InputOptions field;
+  //   field.maxLength = 30;
+  //   field.colour = 0x1f;  // bright white on blue
+  //   std::optional<std::string> name = door.InputText(field);
+  std::optional<std::string> InputText(const InputOptions& options) {
+    moki_input_options o{};
+    o.size = sizeof o;
+    o.max_length = options.maxLength;
+    o.width = options.width;
+    o.chars = static_cast<uint8_t>(options.chars);
+    o.allowed = options.allowed.c_str();
+    o.upper_case = options.upperCase;
+    o.mask = options.mask;
+    o.default_text = options.defaultText.c_str();
+    o.colour = options.colour;
+    char buffer[MOKI_TEXT_SIZE];
+    size_t length = 0;
+    const moki_status status = moki_input_text(d_, &o, buffer, sizeof buffer, &length);
+    if (status == MOKI_CANCELLED) return std::nullopt;
+    Answered(status);
+    if (status != MOKI_OK) return std::nullopt;  // while an end unwinds
+    return std::string(buffer, length);
+  }
+  // Waits for one of `keys` (a letter in either case) and answers it as
+  // the set has it: door.GetAnswer("YN") == 'Y' for a typed y.
+  char GetAnswer(std::string_view keys) {
+    char key = 0;
+    Answered(moki_get_answer(d_, detail::Z(keys).c_str(), &key));
+    return key;
+  }
+  // A menu: `text` written until a key of `keys` comes, and that key.
+  char HotKeyMenu(std::string_view text, std::string_view keys) {
+    char key = 0;
+    Answered(moki_hot_key_menu(d_, text.data(), text.size(), detail::Z(keys).c_str(), &key));
+    return key;
+  }
+  // The same from a display file (as ShowDisplayFile finds and shows it);
+  // nullopt when there is none.
+  std::optional<char> HotKeyMenuFile(std::string_view name, std::string_view keys) {
+    char key = 0;
+    const moki_status status =
+        moki_hot_key_menu_file(d_, detail::Z(name).c_str(), detail::Z(keys).c_str(), &key);
+    if (status == MOKI_NOT_FOUND) return std::nullopt;
+    Answered(status);
+    if (status != MOKI_OK) return std::nullopt;
+    return key;
+  }
+
  private:
   // A procedure taken out of a slot, released with its last copy.
   mutable moki_proc* taken_ = nullptr;
@@ -770,6 +841,12 @@ class Door {
     detail::Check(status);
     if (status != MOKI_OK || taken_ == nullptr) return {};
     return std::shared_ptr<moki_proc>(std::exchange(taken_, nullptr), moki_proc_release);
+  }
+  // An input call's answer: the end thrown, a refusal or bad option as
+  // std::logic_error.
+  static void Answered(moki_status status) {
+    detail::Check(status);
+    if (status != MOKI_OK && status != MOKI_ENDED) throw std::logic_error(moki_status_text(status));
   }
   static moki_hook_args Args() {
     moki_hook_args args{};

@@ -65,7 +65,9 @@ typedef enum moki_status {
   MOKI_NOT_FOUND = 5,    /* no such file, variable or entry */
   MOKI_FILE_ERROR = 6,   /* a file could not be opened; the DOS number is given */
   MOKI_REFUSED = 7,      /* not now: before the session, or inside a hook */
-  MOKI_FULL = 8          /* the table has no room left */
+  MOKI_FULL = 8,         /* the table has no room left */
+  MOKI_CANCELLED = 9,    /* the caller pressed Esc */
+  MOKI_NO_ROOM = 10      /* a field or menu does not fit the screen at that place */
 } moki_status;
 
 /* A short English text for a status ("the session has ended", ...). */
@@ -341,6 +343,54 @@ typedef struct moki_kit_options {
 } moki_kit_options;
 MOKI_API moki_status moki_options(moki_door* door, moki_kit_options* options);
 MOKI_API moki_status moki_set_options(moki_door* door, const moki_kit_options* options);
+
+/* --- Input: fields, answers, hot-key menus, the caller's terminal ------ */
+/* Each waits for keys from either end, the session going on meanwhile; each
+ * answers MOKI_REFUSED before the session and inside the character-sent
+ * hook. Keys: Enter, Backspace, Del, Esc, the arrows, Home and End, from
+ * a PC keyboard or a caller's ANSI terminal. */
+
+/* What a field takes (moki_input_options.chars). */
+#define MOKI_INPUT_PRINTABLE 0    /* every character but the controls */
+#define MOKI_INPUT_DIGITS 1       /* 0 to 9 */
+#define MOKI_INPUT_LETTERS 2      /* A to Z in both cases, and CP437's accented letters */
+#define MOKI_INPUT_ALPHANUMERIC 3 /* both */
+
+typedef struct moki_input_options {
+  size_t size;              /* sizeof(moki_input_options) */
+  uint8_t max_length;       /* 1 to 255 */
+  uint8_t width;            /* columns shown, 0: max_length; a longer text scrolls in them */
+  uint8_t chars;            /* MOKI_INPUT_* */
+  const char* allowed;      /* NULL or "": chars decides; else exactly these characters */
+  uint8_t upper_case;       /* letters go in upper-cased (before `allowed` is looked at) */
+  char mask;                /* 0: shown as typed; else shown for each character (passwords) */
+  const char* default_text; /* NULL or the text to start from, cursor after it */
+  uint8_t colour;           /* 0: the colour in force; else the field's attribute
+                               (foreground + 16 * background), ANSI and AVATAR callers */
+} moki_input_options;
+/* A line typed into a field at the cursor. The field draws only inside its
+ * columns, with characters and backspaces (so plain callers get it too,
+ * without colour); the cursor is left after the text, the colour as it
+ * was. Enter answers MOKI_OK with the text in buffer (size at least
+ * max_length + 1, else MOKI_TOO_SMALL before anything is read); Esc
+ * answers MOKI_CANCELLED. MOKI_BAD_ARGUMENT for a max_length of 0, a chars
+ * value or mask out of range, or a default text that is too long or holds
+ * what the field does not take; MOKI_NO_ROOM when the field and the cursor
+ * after it do not fit on the row (width + column <= 80). */
+MOKI_API moki_status moki_input_text(moki_door* door, const moki_input_options* options,
+                                     char* buffer, size_t size, size_t* length);
+/* Waits for one of `keys` (a letter in either case; other keys are passed
+ * over) and answers it in *key as the set has it. MOKI_BAD_ARGUMENT for a
+ * NULL or empty set. */
+MOKI_API moki_status moki_get_answer(moki_door* door, const char* keys, char* key);
+/* A menu: the text written (its codes act) until a key of `keys` comes,
+ * then that key, or the first one typed after it, in *key. */
+MOKI_API moki_status moki_hot_key_menu(moki_door* door, const char* text, size_t length,
+                                       const char* keys, char* key);
+/* The same from display file `name` (shown as moki_show_display_file shows
+ * it, with the More prompt). MOKI_NOT_FOUND when there is no such file. */
+MOKI_API moki_status moki_hot_key_menu_file(moki_door* door, const char* name, const char* keys,
+                                            char* key);
 
 #ifdef __cplusplus
 }

@@ -194,6 +194,10 @@ const char* moki_status_text(moki_status status) {
       return "refused at this point of the session";
     case MOKI_FULL:
       return "the table is full";
+    case MOKI_CANCELLED:
+      return "cancelled with Esc";
+    case MOKI_NO_ROOM:
+      return "it does not fit the screen there";
   }
   return "an unknown status";
 }

@@ -181,6 +181,10 @@ bool DoorAccess::RunExternal(DoorHandle& door, std::string_view commandLine) {
   return door.RunExternalNow(commandLine);
 }
 
+bool DoorAccess::MayWaitForKeys(DoorHandle& door) {
+  return door.SessionStarted() && !door.Inert();
+}
+
 DoorHandle::DoorHandle(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 DoorHandle::DoorHandle(DoorHandle&&) noexcept = default;
 DoorHandle& DoorHandle::operator=(DoorHandle&&) noexcept = default;
