@@ -21,6 +21,7 @@
 #include "runtime/screen/snapshots.h"
 #include "runtime/screen/terminal_commands.h"
 #include "runtime/serial/caller_charset.h"
+#include "runtime/serial/terminal_probe.h"
 #include "runtime/serial/caller_wait.h"
 #include "runtime/serial/fossil.h"
 #include "runtime/services/display_files.h"
@@ -86,6 +87,7 @@ class Runtime {
   ExternalPrograms shell;
   SysopCallerWait callerWait;
   CallerCharset callerCharset;
+  TerminalProbe terminalProbe;
 
   // Runs a door: start-up, the door's body, and the exit handler exactly
   // once however the body ends. Answers the program's exit code.

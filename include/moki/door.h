@@ -164,6 +164,8 @@ struct KitOptions {
       false;  // StatusLineFrozen: F-keys leave the status line (StartSession clears it)
   bool idleWatchOn = true;  // IdleWatchOn: the inactivity watch counts
   std::string pauseKeys;    // PauseKeys: a caller key in it pauses output until the next key
+  // DetectTerminal at StartSession for a remote caller the BBS gave as plain.
+  bool detectTerminal = false;
 };
 
 // A table entry of BbsTypes: a further kind of BBS the door supports
@@ -740,6 +742,7 @@ class Door {
     options.statusLineFrozen = o.status_line_frozen;
     options.idleWatchOn = o.idle_watch_on;
     options.pauseKeys = o.pause_keys;
+    options.detectTerminal = o.detect_terminal;
     return options;
   }
   void SetOptions(const KitOptions& options) {
@@ -757,6 +760,7 @@ class Door {
     o.status_line_frozen = options.statusLineFrozen;
     o.idle_watch_on = options.idleWatchOn;
     Copy(o.pause_keys, options.pauseKeys);
+    o.detect_terminal = options.detectTerminal;
     detail::Check(moki_set_options(d_, &o));
   }
 
@@ -828,6 +832,18 @@ class Door {
     Answered(status);
     if (status != MOKI_OK) return std::nullopt;
     return key;
+  }
+  enum class Terminal { kPlain, kAnsi, kAvatar };
+  // Asks the caller's terminal whether it takes ANSI, and AVATAR, and
+  // makes that the session's emulation (see moki_detect_terminal): call it
+  // on an empty row, as it writes over the row's first columns. A local
+  // caller is not asked. KitOptions::detectTerminal does it at StartSession
+  // for a remote caller the BBS gave as plain.
+  //   if (door.DetectTerminal() == moki::Door::Terminal::kPlain) ...
+  Terminal DetectTerminal() {
+    moki_terminal found = MOKI_TERMINAL_PLAIN;
+    Answered(moki_detect_terminal(d_, &found));
+    return static_cast<Terminal>(found);
   }
 
  private:

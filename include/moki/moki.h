@@ -340,6 +340,9 @@ typedef struct moki_kit_options {
   uint8_t status_line_frozen;
   uint8_t idle_watch_on;
   char pause_keys[MOKI_TEXT_SIZE];
+  /* Added in 3.1: at session start, a remote caller the BBS gave as plain
+   * is asked what the terminal takes (see moki_detect_terminal). */
+  uint8_t detect_terminal;
 } moki_kit_options;
 MOKI_API moki_status moki_options(moki_door* door, moki_kit_options* options);
 MOKI_API moki_status moki_set_options(moki_door* door, const moki_kit_options* options);
@@ -391,6 +394,24 @@ MOKI_API moki_status moki_hot_key_menu(moki_door* door, const char* text, size_t
  * it, with the More prompt). MOKI_NOT_FOUND when there is no such file. */
 MOKI_API moki_status moki_hot_key_menu_file(moki_door* door, const char* name, const char* keys,
                                             char* key);
+
+typedef enum moki_terminal {
+  MOKI_TERMINAL_PLAIN = 0,
+  MOKI_TERMINAL_ANSI = 1,
+  MOKI_TERMINAL_AVATAR = 2 /* takes ANSI too */
+} moki_terminal;
+/* Asks the caller's terminal what it takes: a cursor-position request
+ * after an AVATAR cursor move. One that answers takes ANSI, and AVATAR
+ * when the move moved it; one silent for half a second is plain. The
+ * session's emulation follows from then on (the caller's record, and what
+ * the BBS gets back, stay as the BBS wrote them; a program run with
+ * moki_run_external brings the BBS's word back). It writes over the first
+ * columns of the cursor's row and leaves the cursor at its start: call it
+ * on an empty row. Keys typed meanwhile are kept. A local caller, or a
+ * call with no line, is not asked: *found is the emulation in force. The
+ * kit option detect_terminal does the same at session start for a remote
+ * caller the BBS gave as plain. */
+MOKI_API moki_status moki_detect_terminal(moki_door* door, moki_terminal* found);
 
 #ifdef __cplusplus
 }

@@ -124,4 +124,19 @@ moki_status moki_hot_key_menu_file(moki_door* d, const char* name, const char* k
   });
 }
 
+moki_status moki_detect_terminal(moki_door* d, moki_terminal* found) {
+  if (found == nullptr) return MOKI_BAD_ARGUMENT;
+  return Waits(d, [&](moki::Runtime& rt, moki::DoorInput&) {
+    if (!rt.flags.localMode && rt.port.ComPort() != moki::FossilPort::kNoPort) {
+      moki::TerminalProbe::Apply(rt.terminalProbe.Detect(), rt.flags);
+      // The caller's cursor went to the row's start; the local one follows.
+      rt.localScreen.GotoXY(1, rt.localScreen.WhereY());
+    }
+    *found = rt.flags.avatarCaller ? MOKI_TERMINAL_AVATAR
+             : rt.flags.ansiCaller ? MOKI_TERMINAL_ANSI
+                                   : MOKI_TERMINAL_PLAIN;
+    return MOKI_OK;
+  });
+}
+
 }  // extern "C"

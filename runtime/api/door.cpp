@@ -562,6 +562,7 @@ KitOptions DoorHandle::Options() const {
   o.statusLineFrozen = rt.status.statusLineFrozen;
   o.idleWatchOn = rt.sessionClock.idleWatchOn;
   o.pauseKeys = rt.input.pauseKeys;
+  o.detectTerminal = rt.terminalProbe.atSessionStart;
   return o;
 }
 
@@ -579,6 +580,7 @@ void DoorHandle::SetOptions(const KitOptions& o) {
   rt.status.statusLineFrozen = o.statusLineFrozen;
   rt.sessionClock.idleWatchOn = o.idleWatchOn;
   rt.input.pauseKeys = CutTo(o.pauseKeys);
+  rt.terminalProbe.atSessionStart = o.detectTerminal;
 }
 
 }  // namespace moki

@@ -195,5 +195,45 @@ TEST_F(CInput, HotKeyMenusFromATextAndAFile) {
   EXPECT_NE(Sent().find("[A]dd [V]iew [Q]uit"), std::string::npos);
 }
 
+TEST_F(CInput, DetectTerminalMakesTheAnswerTheEmulationAndKeepsTheKeys) {
+  WriteCaller(false);
+  Session("k", [&](moki_door* d, Door& cxx) {
+    EXPECT_EQ(moki_detect_terminal(d, nullptr), MOKI_BAD_ARGUMENT);
+    moki_move_cursor(d, 10, 3);
+    line.cursorReport = CursorPosition{3, 2};
+    moki_terminal found = MOKI_TERMINAL_PLAIN;
+    ASSERT_EQ(moki_detect_terminal(d, &found), MOKI_OK);
+    EXPECT_EQ(found, MOKI_TERMINAL_AVATAR);
+    EXPECT_TRUE(cxx.Facts().avatarCaller);
+    EXPECT_EQ(rt->localScreen.WhereX(), 1);  // where the caller's cursor went
+    EXPECT_EQ(rt->localScreen.WhereY(), 3);
+    EXPECT_EQ(cxx.GetKey(), 'k');  // typed before the question, still there
+    // The option goes both ways through the C struct.
+    KitOptions options = cxx.Options();
+    EXPECT_FALSE(options.detectTerminal);
+    options.detectTerminal = true;
+    cxx.SetOptions(options);
+    EXPECT_TRUE(cxx.Options().detectTerminal);
+    EXPECT_TRUE(rt->terminalProbe.atSessionStart);
+  });
+}
+
+// A door built before the option was added gives the struct's old size: it
+// is taken, and the option it knows nothing of stays as it was.
+TEST_F(CInput, KitOptionsOfTheSizeBeforeTheOption) {
+  WriteCaller(true);
+  rt->terminalProbe.atSessionStart = true;
+  Session("", [&](moki_door* d, Door&) {
+    moki_kit_options o{};
+    o.size = offsetof(moki_kit_options, detect_terminal);
+    ASSERT_EQ(moki_options(d, &o), MOKI_OK);
+    o.detect_terminal = 0;  // beyond what this door sees
+    ASSERT_EQ(moki_set_options(d, &o), MOKI_OK);
+    EXPECT_TRUE(rt->terminalProbe.atSessionStart);
+    o.size = offsetof(moki_kit_options, detect_terminal) - 1;
+    EXPECT_EQ(moki_options(d, &o), MOKI_BAD_SIZE);
+  });
+}
+
 }  // namespace
 }  // namespace moki::testing
