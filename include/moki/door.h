@@ -833,6 +833,38 @@ class Door {
     if (status != MOKI_OK) return std::nullopt;
     return key;
   }
+  // A message editor (see moki_edit_message): word wrap at the margin,
+  // Backspace across lines; Ctrl-Z or /S on a line of its own saves, Esc or
+  // /A gives up (nullopt).
+  struct EditOptions {
+    uint8_t maxLines = 50;  // 1 to 255
+    uint8_t width = 79;     // the right margin, 10 to 79
+  };
+  //   if (auto lines = door.EditMessage({.maxLines = 10, .width = 72})) Save(*lines);
+  std::optional<std::vector<std::string>> EditMessage(const EditOptions& options) {
+    moki_edit_options o{};
+    o.size = sizeof o;
+    o.max_lines = options.maxLines;
+    o.width = options.width;
+    const size_t width = options.width != 0 ? options.width : 79;
+    std::string buffer(static_cast<size_t>(options.maxLines) * (width + 2) + 1, '\0');
+    size_t length = 0;
+    const moki_status status = moki_edit_message(d_, &o, buffer.data(), buffer.size(), &length);
+    if (status == MOKI_CANCELLED) return std::nullopt;
+    Answered(status);
+    if (status != MOKI_OK) return std::nullopt;
+    std::vector<std::string> lines;
+    std::string_view text(buffer.data(), length);
+    while (!text.empty()) {
+      const size_t end = text.find("\r\n");
+      lines.emplace_back(text.substr(0, end));
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 2);
+      if (text.empty()) lines.emplace_back();
+    }
+    return lines;
+  }
+
   enum class Terminal { kPlain, kAnsi, kAvatar };
   // Asks the caller's terminal whether it takes ANSI, and AVATAR, and
   // makes that the session's emulation (see moki_detect_terminal): call it

@@ -395,6 +395,23 @@ MOKI_API moki_status moki_hot_key_menu(moki_door* door, const char* text, size_t
 MOKI_API moki_status moki_hot_key_menu_file(moki_door* door, const char* name, const char* keys,
                                             char* key);
 
+typedef struct moki_edit_options {
+  size_t size;       /* sizeof(moki_edit_options) */
+  uint8_t max_lines; /* 1 to 255 */
+  uint8_t width;     /* the right margin, 10 to 79 columns; 0: 79 */
+} moki_edit_options;
+/* A message typed line by line from the start of a row, for callers of
+ * every kind: a word past the margin goes on to the next line, Enter
+ * begins one, Backspace at a line's start goes back into the one before.
+ * Ctrl-Z, or /S alone on a line and Enter, saves: MOKI_OK with the lines
+ * in buffer, each but the last followed by CR LF (empty lines at the end
+ * left out). Esc, or /A alone on a line and Enter, gives up:
+ * MOKI_CANCELLED. The buffer must hold max_lines * (width + 2) + 1 bytes
+ * (MOKI_TOO_SMALL before anything is read); MOKI_BAD_ARGUMENT for a count
+ * or margin out of range. */
+MOKI_API moki_status moki_edit_message(moki_door* door, const moki_edit_options* options,
+                                       char* buffer, size_t size, size_t* length);
+
 typedef enum moki_terminal {
   MOKI_TERMINAL_PLAIN = 0,
   MOKI_TERMINAL_ANSI = 1,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/api/c_door.h"
 #include "runtime/api/door_access.h"
@@ -120,6 +121,34 @@ moki_status moki_hot_key_menu_file(moki_door* d, const char* name, const char* k
     const char answer =
         shown > moki::DoorHandle::kDisplayAnsweredNo ? moki::KeyInSet(keys, stop) : '\0';
     *key = answer != '\0' ? answer : input.GetAnswer(keys);
+    return MOKI_OK;
+  });
+}
+
+moki_status moki_edit_message(moki_door* d, const moki_edit_options* options, char* buffer,
+                              size_t size, size_t* length) {
+  if (options == nullptr || buffer == nullptr) return MOKI_BAD_ARGUMENT;
+  if (!SizeKnown(options)) return MOKI_BAD_SIZE;
+  moki::EditorOptions editor;
+  editor.maxLines = options->max_lines;
+  editor.width = options->width != 0 ? options->width : 79;
+  if (!moki::EditorOptionsValid(editor)) return MOKI_BAD_ARGUMENT;
+  const size_t needed = static_cast<size_t>(editor.maxLines) * (editor.width + 2) + 1;
+  if (size < needed) {
+    if (length != nullptr) *length = needed - 1;
+    return MOKI_TOO_SMALL;
+  }
+  return Waits(d, [&](moki::Runtime&, moki::DoorInput& input) {
+    const std::optional<std::vector<std::string>> lines = input.EditMessage(editor);
+    if (!lines) return MOKI_CANCELLED;
+    std::string text;
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+      if (i > 0) text += "\r\n";
+      text += (*lines)[i];
+    }
+    if (length != nullptr) *length = text.size();
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
     return MOKI_OK;
   });
 }

@@ -92,6 +92,28 @@ std::optional<std::string> DoorInput::InputText(const FieldOptions& options, uin
   }
 }
 
+std::optional<std::vector<std::string>> DoorInput::EditMessage(const EditorOptions& options) {
+  if (screen_.WhereX() != 1) out_.Write("\r\n");
+  MessageEditor editor(
+      options, [this](std::string_view bytes) { WriteShown(bytes); },
+      [this](int column) {
+        if (term_.EmulationMode() == Emulation::kPlain || screen_.WhereY() <= 1) return false;
+        term_.MoveCursor(static_cast<uint8_t>(column), static_cast<uint8_t>(screen_.WhereY() - 1));
+        return true;
+      });
+  EditKeyDecoder decoder;
+  for (;;) {
+    switch (editor.Key(NextEditKey(decoder))) {
+      case MessageEditor::Outcome::kEditing:
+        break;
+      case MessageEditor::Outcome::kSaved:
+        return editor.Lines();
+      case MessageEditor::Outcome::kAborted:
+        return std::nullopt;
+    }
+  }
+}
+
 char DoorInput::GetAnswer(std::string_view keys) {
   for (;;) {
     const char key = input_.GetKey();

@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/input/edit_keys.h"
 #include "runtime/input/line_field.h"
+#include "runtime/input/message_editor.h"
 
 namespace moki {
 
@@ -33,6 +35,9 @@ class DoorInput {
   // field's attribute for an ANSI or AVATAR caller, put back afterwards.
   // Empty on Esc.
   std::optional<std::string> InputText(const FieldOptions& options, uint8_t colour);
+  // A message typed from the start of a row (a new one is begun when the
+  // cursor is not there); empty when the caller gave up.
+  std::optional<std::vector<std::string>> EditMessage(const EditorOptions& options);
   // Waits for a key of `keys` (letters in either case) and answers it as
   // the set has it; extended keys and other keys are passed over.
   char GetAnswer(std::string_view keys);

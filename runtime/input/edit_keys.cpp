@@ -118,7 +118,8 @@ EditEvent EditKeyDecoder::Ground(char key, bool more) {
       break;
   }
   const auto b = static_cast<uint8_t>(key);
-  if (b < 0x20 || b == 0x7f) return {};
+  if (b == 0x7f) return {};
+  if (b < 0x20) return {EditKey::kControl, key};
   return {EditKey::kChar, key};
 }
 

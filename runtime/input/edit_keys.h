@@ -11,8 +11,9 @@
 namespace moki {
 
 enum class EditKey {
-  kNone,  // nothing yet, or a key no service acts on
-  kChar,  // a character, in `ch`
+  kNone,     // nothing yet, or a key no service acts on
+  kChar,     // a character, in `ch`
+  kControl,  // another control key (Ctrl-A to Ctrl-Z but these), in `ch`
   kEnter,
   kBackspace,
   kDelete,

@@ -110,6 +110,7 @@ LineField::Outcome LineField::Key(const EditEvent& event) {
       return Outcome::kCancelled;
     case EditKey::kUp:
     case EditKey::kDown:
+    case EditKey::kControl:
     case EditKey::kNone:
       return Outcome::kEditing;
   }

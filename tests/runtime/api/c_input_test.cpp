@@ -218,6 +218,43 @@ TEST_F(CInput, DetectTerminalMakesTheAnswerTheEmulationAndKeepsTheKeys) {
   });
 }
 
+TEST_F(CInput, AMessageForAnAnsiAndAPlainCaller) {
+  for (bool ansi : {true, false}) {
+    rt = std::make_unique<Runtime>(platform);
+    line.received.clear();
+    WriteCaller(ansi);
+    Session("Hi there\rsecond\r\b\b!\x1a", [&](moki_door* d, Door& cxx) {
+      moki_edit_options o{};
+      o.size = sizeof o;
+      o.max_lines = 5;
+      o.width = 10;
+      char small[10];
+      size_t length = 0;
+      EXPECT_EQ(moki_edit_message(d, &o, small, sizeof small, &length), MOKI_TOO_SMALL);
+      EXPECT_EQ(length, 5u * 12);
+      o.width = 9;
+      char buffer[128];
+      EXPECT_EQ(moki_edit_message(d, &o, buffer, sizeof buffer, &length), MOKI_BAD_ARGUMENT);
+      o.width = 10;
+      ASSERT_EQ(moki_edit_message(d, &o, buffer, sizeof buffer, &length), MOKI_OK);
+      EXPECT_STREQ(buffer, "Hi there\r\nsecon!");
+      CallerSends("x\x1b");
+      EXPECT_EQ(cxx.EditMessage({5, 10}), std::nullopt);
+      CallerSends("a\r\rb/S\r/s\r");
+      EXPECT_EQ(cxx.EditMessage({5, 10}), (std::vector<std::string>{"a", "", "b/S"}));
+    });
+    const std::string sent = Sent();
+    // Back into the line before: up with a cursor move, or written again.
+    if (ansi) {
+      EXPECT_NE(sent.find("second\r\n\x1b[2;7H\b \b!"), std::string::npos) << ::testing::PrintToString(sent);
+    } else {
+      EXPECT_EQ(sent.find('\x1b'), std::string::npos) << ::testing::PrintToString(sent);
+      EXPECT_NE(sent.find("second\r\n\r\nsecond\b \b"), std::string::npos)
+          << ::testing::PrintToString(sent);
+    }
+  }
+}
+
 // A door built before the option was added gives the struct's old size: it
 // is taken, and the option it knows nothing of stays as it was.
 TEST_F(CInput, KitOptionsOfTheSizeBeforeTheOption) {

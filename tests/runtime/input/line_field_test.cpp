@@ -53,7 +53,8 @@ TEST(EditKeys, SequencesNoEditingKeyTakesArePassedOver) {
   const std::vector<EditEvent> events = Decode("\x1b[2~a");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0], (EditEvent{EditKey::kChar, 'a'}));
-  EXPECT_TRUE(Decode("\x01\x7f").empty());  // controls type nothing
+  // DEL comes as Del from the poll; other controls are named for who wants them.
+  EXPECT_EQ(Decode("\x1a\x7f"), std::vector<EditEvent>{(EditEvent{EditKey::kControl, '\x1a'})});
 }
 
 struct Typed {
