@@ -833,6 +833,29 @@ class Door {
     if (status != MOKI_OK) return std::nullopt;
     return key;
   }
+  // A pop-up menu (see moki_popup_menu): the chosen item's index, or
+  // nullopt on Esc. "&" marks an item's hot key, else it is the first letter.
+  //   auto choice = door.PopupMenu("Wall", {"&Add", "&View", "&Quit"});
+  std::optional<size_t> PopupMenu(std::string_view title, const std::vector<std::string>& items,
+                                  uint8_t column = 0, uint8_t row = 0) {
+    const std::string named(title);
+    std::vector<const char*> texts;
+    for (const std::string& item : items) texts.push_back(item.c_str());
+    moki_menu_options o{};
+    o.size = sizeof o;
+    o.title = named.c_str();
+    o.items = texts.data();
+    o.count = texts.size();
+    o.column = column;
+    o.row = row;
+    size_t chosen = 0;
+    const moki_status status = moki_popup_menu(d_, &o, &chosen);
+    if (status == MOKI_CANCELLED) return std::nullopt;
+    Answered(status);
+    if (status != MOKI_OK) return std::nullopt;
+    return chosen;
+  }
+
   // A message editor (see moki_edit_message): word wrap at the margin,
   // Backspace across lines; Ctrl-Z or /S on a line of its own saves, Esc or
   // /A gives up (nullopt).

@@ -395,6 +395,26 @@ MOKI_API moki_status moki_hot_key_menu(moki_door* door, const char* text, size_t
 MOKI_API moki_status moki_hot_key_menu_file(moki_door* door, const char* name, const char* keys,
                                             char* key);
 
+typedef struct moki_menu_options {
+  size_t size;              /* sizeof(moki_menu_options) */
+  const char* title;        /* NULL or "": none */
+  const char* const* items; /* count texts; "&" marks the hot key ("E&xit"), "&&" is "&" */
+  size_t count;
+  uint8_t column, row; /* the box's top left corner; 0: centred */
+} moki_menu_options;
+/* A pop-up menu. An ANSI or AVATAR caller gets a box (bright white on
+ * blue, the lit item black on grey) over the screen: Up, Down, Home and
+ * End move the light, Enter takes it, an item's hot key (the marked
+ * letter, else its first character, either case) takes that item at once.
+ * What the box covered is put back at both ends afterwards, the cursor and
+ * colour as they were. A plain caller gets a numbered list and types the
+ * number. *chosen is the item's index (from 0); Esc answers
+ * MOKI_CANCELLED. MOKI_BAD_ARGUMENT for no items; MOKI_NO_ROOM for a box
+ * that does not fit columns 1 to 79 and the rows above the status line
+ * (at most 21 items with a status line, 23 without). */
+MOKI_API moki_status moki_popup_menu(moki_door* door, const moki_menu_options* options,
+                                     size_t* chosen);
+
 typedef struct moki_edit_options {
   size_t size;       /* sizeof(moki_edit_options) */
   uint8_t max_lines; /* 1 to 255 */

@@ -15,6 +15,7 @@
 #include "runtime/api/door_access.h"
 #include "runtime/input/door_input.h"
 #include "runtime/runtime.h"
+#include "runtime/screen/popup_menu.h"
 #include "support/program_end.h"
 
 namespace {
@@ -31,7 +32,7 @@ moki_status Waits(moki_door* d, F&& call) {
   if (!DoorAccess::MayWaitForKeys(d->door)) return MOKI_REFUSED;
   try {
     moki::Runtime& rt = DoorAccess::RuntimeOf(d->door);
-    moki::DoorInput input(rt.input, rt.filters, rt.out, rt.term, rt.localScreen);
+    moki::DoorInput input(rt.input, rt.filters, rt.out, rt.term, rt.localScreen, rt.snapshots);
     return call(rt, input);
   } catch (const ProgramEnd& end) {
     DoorAccess::KeepEnd(d->door, end);
@@ -149,6 +150,34 @@ moki_status moki_edit_message(moki_door* d, const moki_edit_options* options, ch
     if (length != nullptr) *length = text.size();
     std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\0';
+    return MOKI_OK;
+  });
+}
+
+moki_status moki_popup_menu(moki_door* d, const moki_menu_options* options, size_t* chosen) {
+  if (options == nullptr || chosen == nullptr) return MOKI_BAD_ARGUMENT;
+  if (!SizeKnown(options)) return MOKI_BAD_SIZE;
+  if (options->count > 0 && options->items == nullptr) return MOKI_BAD_ARGUMENT;
+  std::vector<moki::MenuItem> items;
+  for (size_t i = 0; i < options->count; ++i) {
+    if (options->items[i] == nullptr) return MOKI_BAD_ARGUMENT;
+    items.push_back(moki::ParseMenuItem(options->items[i]));
+  }
+  const std::string title = options->title != nullptr ? options->title : "";
+  return Waits(d, [&](moki::Runtime& rt, moki::DoorInput& input) {
+    moki::MenuBox box;
+    switch (moki::PlaceMenu(title, items, options->column, options->row,
+                            rt.localScreen.WindowBottom(), &box)) {
+      case moki::MenuProblem::kNoItems:
+        return MOKI_BAD_ARGUMENT;
+      case moki::MenuProblem::kNoRoom:
+        return MOKI_NO_ROOM;
+      case moki::MenuProblem::kNone:
+        break;
+    }
+    const std::optional<std::size_t> index = input.PopupMenu(title, items, box);
+    if (!index) return MOKI_CANCELLED;
+    *chosen = *index;
     return MOKI_OK;
   });
 }

@@ -7,6 +7,8 @@
 #include "runtime/input/key_filters.h"
 #include "runtime/screen/local_console.h"
 #include "runtime/screen/output_channel.h"
+#include "runtime/screen/popup_menu.h"
+#include "runtime/screen/snapshots.h"
 #include "runtime/screen/terminal_commands.h"
 #include "support/text.h"
 
@@ -111,6 +113,98 @@ std::optional<std::vector<std::string>> DoorInput::EditMessage(const EditorOptio
       case MessageEditor::Outcome::kAborted:
         return std::nullopt;
     }
+  }
+}
+
+std::optional<std::size_t> DoorInput::PopupMenu(std::string_view title,
+                                                const std::vector<MenuItem>& items,
+                                                const MenuBox& box) {
+  if (term_.EmulationMode() == Emulation::kPlain) return NumberedList(title, items);
+  const WindowSnapshot under =
+      snapshots_.SaveWindow(static_cast<uint8_t>(box.column), static_cast<uint8_t>(box.row),
+                            static_cast<uint8_t>(box.width), static_cast<uint8_t>(box.height));
+  const std::vector<std::string> rows = MenuRows(title, items, box);
+  auto drawRow = [&](std::size_t r, bool lit) {
+    term_.MoveCursor(static_cast<uint8_t>(box.column), static_cast<uint8_t>(box.row + r));
+    SetAttribute(kMenuColour);
+    if (r == 0 || r + 1 == rows.size()) {
+      WriteShown(rows[r]);
+      return;
+    }
+    WriteShown(rows[r].substr(0, 1));
+    SetAttribute(lit ? kMenuLitColour : kMenuColour);
+    WriteShown(rows[r].substr(1, rows[r].size() - 2));
+    SetAttribute(kMenuColour);
+    WriteShown(rows[r].substr(rows[r].size() - 1));
+  };
+  // What the box covered comes back however the menu is left, unless the
+  // session ends meanwhile (then nothing more goes out).
+  struct PutBack {
+    DoorInput& in;
+    const WindowSnapshot& under;
+    ~PutBack() {
+      if (std::uncaught_exceptions() == 0) in.PutBackUnder(under);
+    }
+  } putBack{*this, under};
+  for (std::size_t r = 0; r < rows.size(); ++r) drawRow(r, r == 1);
+  MenuChoice choice(items);
+  EditKeyDecoder decoder;
+  for (;;) {
+    const int before = choice.Selected();
+    const MenuChoice::Outcome outcome = choice.Key(NextEditKey(decoder));
+    if (outcome == MenuChoice::Outcome::kCancelled) return std::nullopt;
+    if (outcome == MenuChoice::Outcome::kChosen) return static_cast<std::size_t>(choice.Selected());
+    if (choice.Selected() != before) {
+      drawRow(static_cast<std::size_t>(before) + 1, false);
+      drawRow(static_cast<std::size_t>(choice.Selected()) + 1, true);
+    }
+  }
+}
+
+// The caller's side is written again from the saved cells (controls as
+// blanks, since they would act); the local side then gets its exact cells,
+// cursor and colour back from the snapshot, where the caller's now are too.
+void DoorInput::PutBackUnder(const WindowSnapshot& under) {
+  std::size_t i = 0;
+  for (int r = 0; r < under.height; ++r) {
+    term_.MoveCursor(under.column, static_cast<uint8_t>(under.row + r));
+    std::string run;
+    for (int c = 0; c < under.width; ++c, ++i) {
+      const Cell& cell = under.cells[i];
+      if (cell.attr != screen_.currentAttr) {
+        WriteShown(run);
+        run.clear();
+        SetAttribute(cell.attr);
+      }
+      const auto ch = static_cast<uint8_t>(cell.ch);
+      run += (ch < 0x20 || ch == 0x7f) ? ' ' : static_cast<char>(ch);
+    }
+    WriteShown(run);
+  }
+  SetAttribute(under.sentAttr);
+  term_.MoveCursor(under.cursorColumn, under.cursorRow);
+  snapshots_.RestoreWindow(under);
+}
+
+std::optional<std::size_t> DoorInput::NumberedList(std::string_view title,
+                                                   const std::vector<MenuItem>& items) {
+  std::string list = "\r\n";
+  if (!title.empty()) list += std::string(title) + "\r\n";
+  for (std::size_t i = 0; i < items.size(); ++i)
+    list += "  " + std::to_string(i + 1) + ". " + items[i].text + "\r\n";
+  WriteShown(list);
+  const std::string count = std::to_string(items.size());
+  FieldOptions number;
+  number.maxLength = static_cast<uint8_t>(count.size());
+  number.chars = FieldChars::kDigits;
+  for (;;) {
+    WriteShown("Choice (1-" + count + "): ");
+    const std::optional<std::string> typed = InputText(number, 0);
+    WriteShown("\r\n");
+    if (!typed) return std::nullopt;
+    if (typed->empty()) continue;
+    const std::size_t chosen = std::stoul(*typed);
+    if (chosen >= 1 && chosen <= items.size()) return chosen - 1;
   }
 }
 

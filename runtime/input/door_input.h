@@ -20,13 +20,30 @@ class InputPoll;
 class KeyFilters;
 class LocalConsole;
 class OutputChannel;
+class Snapshots;
 class TerminalCommands;
+struct MenuItem;
+struct MenuBox;
+struct WindowSnapshot;
 
 class DoorInput {
  public:
   DoorInput(InputPoll& input, KeyFilters& filters, OutputChannel& out, TerminalCommands& term,
-            LocalConsole& screen)
-      : input_(input), filters_(filters), out_(out), term_(term), screen_(screen) {}
+            LocalConsole& screen, Snapshots& snapshots)
+      : input_(input),
+        filters_(filters),
+        out_(out),
+        term_(term),
+        screen_(screen),
+        snapshots_(snapshots) {}
+
+  // The colours of a pop-up menu: the box and its items, the lit item.
+  static constexpr uint8_t kMenuColour = 0x1f, kMenuLitColour = 0x70;
+  // A pop-up menu in a box (placed with PlaceMenu) for an ANSI or AVATAR
+  // caller, a numbered list to choose from by number for a plain one; the
+  // item's index, or empty on Esc.
+  std::optional<std::size_t> PopupMenu(std::string_view title, const std::vector<MenuItem>& items,
+                                       const MenuBox& box);
 
   // The next editing key from either end.
   EditEvent NextEditKey(EditKeyDecoder& decoder);
@@ -50,11 +67,15 @@ class DoorInput {
 
  private:
   void SetAttribute(uint8_t attr);
+  void PutBackUnder(const WindowSnapshot& under);
+  std::optional<std::size_t> NumberedList(std::string_view title,
+                                          const std::vector<MenuItem>& items);
   InputPoll& input_;
   KeyFilters& filters_;
   OutputChannel& out_;
   TerminalCommands& term_;
   LocalConsole& screen_;
+  Snapshots& snapshots_;
 };
 
 // The key as the set has it (a letter in either case), or 0.

@@ -246,13 +246,74 @@ TEST_F(CInput, AMessageForAnAnsiAndAPlainCaller) {
     const std::string sent = Sent();
     // Back into the line before: up with a cursor move, or written again.
     if (ansi) {
-      EXPECT_NE(sent.find("second\r\n\x1b[2;7H\b \b!"), std::string::npos) << ::testing::PrintToString(sent);
+      EXPECT_NE(sent.find("second\r\n\x1b[2;7H\b \b!"), std::string::npos)
+          << ::testing::PrintToString(sent);
     } else {
       EXPECT_EQ(sent.find('\x1b'), std::string::npos) << ::testing::PrintToString(sent);
       EXPECT_NE(sent.find("second\r\n\r\nsecond\b \b"), std::string::npos)
           << ::testing::PrintToString(sent);
     }
   }
+}
+
+TEST_F(CInput, APopupMenuInABoxAndWhatItCoveredPutBack) {
+  WriteCaller(true);
+  Session(std::string("\0P\r", 3), [&](moki_door* d, Door& cxx) {
+    for (int r = 8; r <= 14; ++r) {
+      moki_move_cursor(d, 30, static_cast<uint8_t>(r));
+      moki_write(d, "under the box, row by row", 25);
+    }
+    moki_set_foreground(d, 14);
+    moki_move_cursor(d, 5, 2);
+    std::vector<std::string> before;
+    for (int r = 1; r <= 23; ++r) before.push_back(Row(r));
+    const uint8_t attrUnder = rt->localScreen.video.At(34, 9).attr;
+    rt->port.Flush();
+    line.transmitted.clear();
+    const std::optional<size_t> chosen = cxx.PopupMenu("Wall", {"&Add", "&View", "&Quit"});
+    EXPECT_EQ(chosen, 1u);
+    for (int r = 1; r <= 23; ++r) EXPECT_EQ(Row(r), before[static_cast<size_t>(r - 1)]) << r;
+    EXPECT_EQ(rt->localScreen.video.At(34, 9).attr, attrUnder);
+    EXPECT_EQ(rt->localScreen.WhereX(), 5);
+    EXPECT_EQ(rt->localScreen.WhereY(), 2);
+    EXPECT_EQ(rt->localScreen.currentAttr, rt->out.sentAttr);
+    const std::string sent = Sent();
+    EXPECT_NE(sent.find(" Wall "), std::string::npos);
+    EXPECT_NE(sent.find(" the box, "), std::string::npos);  // the caller's side written again
+    // The cursor last sent is where the door had it.
+    EXPECT_EQ(sent.substr(sent.rfind("\x1b[")), "\x1b[2;5H") << ::testing::PrintToString(sent);
+
+    CallerSends("q");
+    EXPECT_EQ(cxx.PopupMenu("", {"&Add", "&View", "&Quit"}), 2u);
+    CallerSends("\x1b");
+    EXPECT_EQ(cxx.PopupMenu("", {"Add"}), std::nullopt);
+    size_t index = 0;
+    moki_menu_options none{};
+    none.size = sizeof none;
+    EXPECT_EQ(moki_popup_menu(d, &none, &index), MOKI_BAD_ARGUMENT);
+    const char* items[] = {"a rather long item for a box at column 60"};
+    moki_menu_options far{};
+    far.size = sizeof far;
+    far.items = items;
+    far.count = 1;
+    far.column = 60;
+    EXPECT_EQ(moki_popup_menu(d, &far, &index), MOKI_NO_ROOM);
+    far.column = 0;
+    far.row = 24;
+    EXPECT_EQ(moki_popup_menu(d, &far, &index), MOKI_NO_ROOM);
+  });
+}
+
+TEST_F(CInput, APlainCallerChoosesByNumber) {
+  WriteCaller(false);
+  Session("9\r\r2\r", [&](moki_door*, Door& cxx) {
+    EXPECT_EQ(cxx.PopupMenu("Wall", {"&Add", "&View", "&Quit"}), 1u);
+  });
+  const std::string sent = Sent();
+  EXPECT_EQ(sent.find('\x1b'), std::string::npos) << ::testing::PrintToString(sent);
+  EXPECT_NE(sent.find("Wall\r\n  1. Add\r\n  2. View\r\n  3. Quit\r\nChoice (1-3): "),
+            std::string::npos)
+      << ::testing::PrintToString(sent);
 }
 
 // A door built before the option was added gives the struct's old size: it
