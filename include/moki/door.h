@@ -914,10 +914,11 @@ class Door {
     return std::shared_ptr<moki_proc>(std::exchange(taken_, nullptr), moki_proc_release);
   }
   // An input call's answer: the end thrown, a refusal or bad option as
-  // std::logic_error.
+  // std::logic_error; nothing thrown while an exception already unwinds.
   static void Answered(moki_status status) {
     detail::Check(status);
-    if (status != MOKI_OK && status != MOKI_ENDED) throw std::logic_error(moki_status_text(status));
+    if (status != MOKI_OK && status != MOKI_ENDED && std::uncaught_exceptions() == 0)
+      throw std::logic_error(moki_status_text(status));
   }
   static moki_hook_args Args() {
     moki_hook_args args{};

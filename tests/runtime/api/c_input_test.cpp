@@ -166,6 +166,24 @@ TEST_F(CInput, BadArgumentsAnswerTheirStatusBeforeAnyKeyIsRead) {
   EXPECT_EQ(Row(5).find_first_not_of(' '), std::string::npos);
 }
 
+// A destructor that calls one wrongly while the door's own exception
+// unwinds must not throw a second one (that would end the program at once).
+TEST_F(CInput, ABadCallWhileAnExceptionUnwindsThrowsNothing) {
+  WriteCaller(true);
+  Session("", [&](moki_door*, Door& cxx) {
+    struct Guard {
+      Door& door;
+      ~Guard() { door.GetAnswer(""); }
+    };
+    EXPECT_THROW(
+        {
+          Guard guard{cxx};
+          throw std::runtime_error("the door's own");
+        },
+        std::runtime_error);
+  });
+}
+
 TEST_F(CInput, AnAnswerInEitherCaseAsTheSetHasIt) {
   WriteCaller(true);
   Session(std::string("x\0Hq", 4) + "y", [&](moki_door* d, Door& cxx) {
