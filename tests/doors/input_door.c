@@ -72,7 +72,17 @@ static void Popup(moki_door* door) {
 static int Body(moki_door* door, void* user) {
   static const char menu[] = "[F]ield [E]ditor [P]opup [Q]uit: ";
   char key = 0;
+  char value[MOKI_TEXT_SIZE];
+  size_t length = 0;
   (void)user;
+  /* INPUT_DOOR_DETECT set: the caller's terminal asked at session start. */
+  if (moki_environment(door, "INPUT_DOOR_DETECT", value, sizeof value, &length) == MOKI_OK) {
+    moki_kit_options options = {0};
+    options.size = sizeof options;
+    if (moki_options(door, &options) != MOKI_OK) return 1;
+    options.detect_terminal = 1;
+    if (moki_set_options(door, &options) != MOKI_OK) return 1;
+  }
   if (moki_start_session(door) != MOKI_OK) return 0;
   for (;;) {
     if (moki_hot_key_menu(door, menu, sizeof menu - 1, "FEPQ", &key) != MOKI_OK) return 0;

@@ -68,5 +68,29 @@ TEST(InputServices, APopupMenuChosenWithAnArrowAndTheScreenBack) {
   EXPECT_EQ(door.Wait(), 0) << door.Stderr();
 }
 
+// A plain caller whose terminal answers nothing stays plain after the
+// question's half second, and a key typed while it waits is kept.
+TEST(InputServices, ASilentCallerAskedAtTheStartIsPlainAndItsKeysKept) {
+  NodeOptions options;
+  options.terminal = Terminal::kPlain;
+  TestNode node(options);
+  RunOptions run;
+  run.environment["INPUT_DOOR_DETECT"] = "1";
+  DoorRun door(node, INPUT_DOOR_BINARY, run);
+  ASSERT_TRUE(door.Connected()) << door.Stderr();
+  door.Type("f");
+  ASSERT_TRUE(door.WaitFor("Name:")) << door.Received();
+  door.Type("ok\r");
+  ASSERT_TRUE(door.WaitFor("Got [ok].")) << door.Received();
+  door.Type("q");
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+  EXPECT_NE(door.Received().find("\r\x16\x06\x1b[6n"), std::string::npos);
+  // Plain: no colour for the field.
+  EXPECT_EQ(door.Received().find("\x1b[1;37;44m"), std::string::npos);
+  EXPECT_NE(node.Log().find("Caller's terminal: plain (no answer to the cursor-position request)"),
+            std::string::npos)
+      << node.Log();
+}
+
 }  // namespace
 }  // namespace moki::examples

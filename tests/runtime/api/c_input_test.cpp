@@ -19,10 +19,10 @@ namespace {
 
 class CInput : public NodeFixture {
  protected:
-  // A remote caller on COM1 at 2400 baud, ANSI or plain.
-  void WriteCaller(bool ansi) {
+  // A remote caller on COM1 at 2400 baud, ANSI or plain (or AVATAR).
+  void WriteCaller(bool ansi, bool avatar = false) {
     Bytes info = ExitInfo();
-    info.U16(0, 2400).U8(675, ansi ? 0x08 : 0x00);
+    info.U16(0, 2400).U8(675, ansi ? 0x08 : 0x00).U8(676, avatar ? 0x02 : 0x00);
     WriteNode(Config(), info);
     node.WriteFile("DORINFO1.DEF", "BBS\r\nSys\r\nOp\r\nCOM1\r\n");
   }
@@ -320,6 +320,24 @@ TEST_F(CInput, APopupMenuInABoxAndWhatItCoveredPutBack) {
     far.row = 24;
     EXPECT_EQ(moki_popup_menu(d, &far, &index), MOKI_NO_ROOM);
   });
+}
+
+// An AVATAR caller gets the field's colour and the menu's box in AVATAR's
+// own commands, and no ANSI.
+TEST_F(CInput, AnAvatarCallerGetsTheFieldAndTheBoxInAvatar) {
+  WriteCaller(true, true);
+  Session(std::string("ab\r\0P\r", 5), [&](moki_door*, Door& cxx) {
+    Door::InputOptions field;
+    field.maxLength = 4;
+    field.colour = 0x1f;
+    EXPECT_EQ(cxx.InputText(field), "ab");
+    EXPECT_EQ(cxx.PopupMenu("Pick", {"One", "Two"}), 1u);
+  });
+  const std::string sent = Sent();
+  EXPECT_EQ(sent.find('\x1b'), std::string::npos) << ::testing::PrintToString(sent);
+  EXPECT_EQ(sent.find("\x16\x01\x1f    \b\b\b\bab"), 0u) << ::testing::PrintToString(sent);
+  EXPECT_NE(sent.find("\x16\x08"), std::string::npos);  // the box's rows placed
+  EXPECT_NE(sent.find(" Pick "), std::string::npos);
 }
 
 TEST_F(CInput, APlainCallerChoosesByNumber) {
