@@ -1,8 +1,6 @@
 // The door's input services; see door_input.h.
 #include "runtime/input/door_input.h"
 
-#include <exception>
-
 #include "runtime/input/input_poll.h"
 #include "runtime/input/key_filters.h"
 #include "runtime/screen/local_console.h"
@@ -69,29 +67,16 @@ void DoorInput::SetAttribute(uint8_t attr) {
 std::optional<std::string> DoorInput::InputText(const FieldOptions& options, uint8_t colour) {
   const uint8_t before = screen_.currentAttr;
   const bool coloured = colour != 0 && term_.EmulationMode() != Emulation::kPlain;
-  // The colour comes back however the field is left, the end too.
-  struct Back {
-    DoorInput& in;
-    bool coloured;
-    uint8_t attr;
-    ~Back() {
-      if (coloured && std::uncaught_exceptions() == 0) in.SetAttribute(attr);
-    }
-  } back{*this, coloured, before};
   if (coloured) SetAttribute(colour);
   LineField field(options, [this](std::string_view bytes) { WriteShown(bytes); });
   field.Start();
   EditKeyDecoder decoder;
-  for (;;) {
-    switch (field.Key(NextEditKey(decoder))) {
-      case LineField::Outcome::kEditing:
-        break;
-      case LineField::Outcome::kEntered:
-        return field.Text();
-      case LineField::Outcome::kCancelled:
-        return std::nullopt;
-    }
-  }
+  LineField::Outcome outcome = LineField::Outcome::kEditing;
+  while (outcome == LineField::Outcome::kEditing) outcome = field.Key(NextEditKey(decoder));
+  // Put back on the way out, not in a destructor: writing may meet the end.
+  if (coloured) SetAttribute(before);
+  if (outcome == LineField::Outcome::kCancelled) return std::nullopt;
+  return field.Text();
 }
 
 std::optional<std::vector<std::string>> DoorInput::EditMessage(const EditorOptions& options) {
@@ -137,28 +122,23 @@ std::optional<std::size_t> DoorInput::PopupMenu(std::string_view title,
     SetAttribute(kMenuColour);
     WriteShown(rows[r].substr(rows[r].size() - 1));
   };
-  // What the box covered comes back however the menu is left, unless the
-  // session ends meanwhile (then nothing more goes out).
-  struct PutBack {
-    DoorInput& in;
-    const WindowSnapshot& under;
-    ~PutBack() {
-      if (std::uncaught_exceptions() == 0) in.PutBackUnder(under);
-    }
-  } putBack{*this, under};
   for (std::size_t r = 0; r < rows.size(); ++r) drawRow(r, r == 1);
   MenuChoice choice(items);
   EditKeyDecoder decoder;
-  for (;;) {
+  MenuChoice::Outcome outcome = MenuChoice::Outcome::kChoosing;
+  while (outcome == MenuChoice::Outcome::kChoosing) {
     const int before = choice.Selected();
-    const MenuChoice::Outcome outcome = choice.Key(NextEditKey(decoder));
-    if (outcome == MenuChoice::Outcome::kCancelled) return std::nullopt;
-    if (outcome == MenuChoice::Outcome::kChosen) return static_cast<std::size_t>(choice.Selected());
-    if (choice.Selected() != before) {
+    outcome = choice.Key(NextEditKey(decoder));
+    if (outcome == MenuChoice::Outcome::kChoosing && choice.Selected() != before) {
       drawRow(static_cast<std::size_t>(before) + 1, false);
       drawRow(static_cast<std::size_t>(choice.Selected()) + 1, true);
     }
   }
+  // What the box covered comes back on the way out; an end met meanwhile
+  // sends nothing more.
+  PutBackUnder(under);
+  if (outcome == MenuChoice::Outcome::kCancelled) return std::nullopt;
+  return static_cast<std::size_t>(choice.Selected());
 }
 
 // The caller's side is written again from the saved cells (controls as

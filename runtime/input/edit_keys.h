@@ -37,8 +37,6 @@ class EditKeyDecoder {
   // One key of the stream; `more` is true when another key already waits
   // (what tells a caller's escape sequence from the Esc key).
   EditEvent Feed(char key, bool more);
-  // True in the middle of an extended key or a sequence.
-  bool Inside() const { return state_ != State::kGround; }
 
  private:
   enum class State { kGround, kScan, kEscape, kCsi, kSs3 };
