@@ -17,9 +17,9 @@ constexpr uint8_t kLongDateForm = 4;  // DD-Mmm-YY, as the status pages show dat
 Runtime::Runtime(Platform& p)
     : platform(p),
       notices(p.notices, log),
-      kit({p.files, p.env,       flags,    hooks, config,        exitInfo,    drop,
-           port,    localScreen, out,      term,  input,         sysopKeys,   sessionClock,
-           status,  prompts,     language, log,   callerCharset, TellSysop(), p.signals}),
+      kit({p.files,     p.env, flags,         hooks,       config,    exitInfo,     drop,   port,
+           localScreen, out,   term,          input,       sysopKeys, sessionClock, status, prompts,
+           language,    log,   callerCharset, TellSysop(), p.signals, terminalProbe}),
       config(p.files, p.env, kit, flags, exitInfo.exitInfoPath, TellSysop()),
       exitInfo(p.files, p.clock, notices, flags, config.detectedBbs, out, ToOutput()),
       drop({config.configRecord, config.systemDirectory, kit.startDirectory}, p.files, p.env,
@@ -170,7 +170,8 @@ Runtime::Runtime(Platform& p)
            [this](std::string_view text) { out.WriteLine(text); }),
       page({paging, status, localScreen, input, hooks, exitInfo.record, p.console, p.clock, chat,
             sysopCall},
-           ToOutput()) {
+           ToOutput()),
+      terminalProbe(port, p.clock, ToLog()) {
   platform.fossil.SetCallerWait(&callerWait);
 }
 

@@ -23,6 +23,7 @@
 #include "runtime/serial/caller_charset.h"
 #include "runtime/serial/caller_wait.h"
 #include "runtime/serial/fossil.h"
+#include "runtime/serial/terminal_probe.h"
 #include "runtime/services/display_files.h"
 #include "runtime/services/language.h"
 #include "runtime/services/paging_hours.h"
@@ -93,6 +94,7 @@ class Runtime {
   monitor::SysopCallNow sysopCall;
   SysopChat chat;
   SysopPage page;
+  TerminalProbe terminalProbe;
 
   // Runs a door: start-up, the door's body, and the exit handler exactly
   // once however the body ends. Answers the program's exit code.

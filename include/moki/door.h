@@ -166,6 +166,8 @@ struct KitOptions {
       false;  // StatusLineFrozen: F-keys leave the status line (StartSession clears it)
   bool idleWatchOn = true;  // IdleWatchOn: the inactivity watch counts
   std::string pauseKeys;    // PauseKeys: a caller key in it pauses output until the next key
+  // DetectTerminal at StartSession for a remote caller the BBS gave as plain.
+  bool detectTerminal = false;
 };
 
 // A table entry of BbsTypes: a further kind of BBS the door supports
@@ -886,6 +888,7 @@ class Door {
     options.statusLineFrozen = o.status_line_frozen;
     options.idleWatchOn = o.idle_watch_on;
     options.pauseKeys = o.pause_keys;
+    options.detectTerminal = o.detect_terminal;
     return options;
   }
   void SetOptions(const KitOptions& options) {
@@ -903,6 +906,7 @@ class Door {
     o.status_line_frozen = options.statusLineFrozen;
     o.idle_watch_on = options.idleWatchOn;
     Copy(o.pause_keys, options.pauseKeys);
+    o.detect_terminal = options.detectTerminal;
     detail::Check(moki_set_options(d_, &o));
   }
 
@@ -1096,6 +1100,143 @@ class Door {
     detail::Check(moki_set_flags(d_, flags.data()));
   }
 
+  // --- Input: fields, answers, hot-key menus -------------------------------
+  // Each waits for keys from either end while the session goes on. Before
+  // StartSession, and inside the CharSentHook, they refuse: they throw
+  // std::logic_error, as they do for options that cannot be (the text of
+  // the status says which). Keys: Enter, Backspace, Del, Esc, the arrows,
+  // Home and End.
+
+  // A field of line input (see moki_input_options).
+  struct InputOptions {
+    enum class Chars : uint8_t { kPrintable, kDigits, kLetters, kAlphanumeric };
+    uint8_t maxLength = 40;  // 1 to 255
+    uint8_t width = 0;       // columns shown, 0: maxLength; a longer text scrolls
+    Chars chars = Chars::kPrintable;
+    std::string allowed;      // non-empty: exactly these characters
+    bool upperCase = false;   // letters go in upper-cased
+    char mask = 0;            // 0: shown as typed; else this for each character
+    std::string defaultText;  // the text to start from
+    uint8_t colour = 0;       // 0: as it is; else the field's attribute (fg + 16 * bg)
+  };
+  // A line typed into a field at the cursor, or nullopt when the caller
+  // pressed Esc. The field and the cursor after it must fit on the row
+  // (column + width <= 80).
+  //   moki::Door::InputOptions field;
+  //   field.maxLength = 30;
+  //   field.colour = 0x1f;  // bright white on blue
+  //   std::optional<std::string> name = door.InputText(field);
+  std::optional<std::string> InputText(const InputOptions& options) {
+    moki_input_options o{};
+    o.size = sizeof o;
+    o.max_length = options.maxLength;
+    o.width = options.width;
+    o.chars = static_cast<uint8_t>(options.chars);
+    o.allowed = options.allowed.c_str();
+    o.upper_case = options.upperCase;
+    o.mask = options.mask;
+    o.default_text = options.defaultText.c_str();
+    o.colour = options.colour;
+    char buffer[MOKI_TEXT_SIZE];
+    size_t length = 0;
+    const moki_status status = moki_input_text(d_, &o, buffer, sizeof buffer, &length);
+    if (status == MOKI_CANCELLED) return std::nullopt;
+    Answered(status);
+    if (status != MOKI_OK) return std::nullopt;  // while an end unwinds
+    return std::string(buffer, length);
+  }
+  // Waits for one of `keys` (a letter in either case) and answers it as
+  // the set has it: door.GetAnswer("YN") == 'Y' for a typed y.
+  char GetAnswer(std::string_view keys) {
+    char key = 0;
+    Answered(moki_get_answer(d_, detail::Z(keys).c_str(), &key));
+    return key;
+  }
+  // A menu: `text` written until a key of `keys` comes, and that key.
+  char HotKeyMenu(std::string_view text, std::string_view keys) {
+    char key = 0;
+    Answered(moki_hot_key_menu(d_, text.data(), text.size(), detail::Z(keys).c_str(), &key));
+    return key;
+  }
+  // The same from a display file (as ShowDisplayFile finds and shows it);
+  // nullopt when there is none.
+  std::optional<char> HotKeyMenuFile(std::string_view name, std::string_view keys) {
+    char key = 0;
+    const moki_status status =
+        moki_hot_key_menu_file(d_, detail::Z(name).c_str(), detail::Z(keys).c_str(), &key);
+    if (status == MOKI_NOT_FOUND) return std::nullopt;
+    Answered(status);
+    if (status != MOKI_OK) return std::nullopt;
+    return key;
+  }
+  // A pop-up menu (see moki_popup_menu): the chosen item's index, or
+  // nullopt on Esc. "&" marks an item's hot key, else it is the first letter.
+  //   auto choice = door.PopupMenu("Wall", {"&Add", "&View", "&Quit"});
+  std::optional<size_t> PopupMenu(std::string_view title, const std::vector<std::string>& items,
+                                  uint8_t column = 0, uint8_t row = 0) {
+    const std::string named(title);
+    std::vector<const char*> texts;
+    for (const std::string& item : items) texts.push_back(item.c_str());
+    moki_menu_options o{};
+    o.size = sizeof o;
+    o.title = named.c_str();
+    o.items = texts.data();
+    o.count = texts.size();
+    o.column = column;
+    o.row = row;
+    size_t chosen = 0;
+    const moki_status status = moki_popup_menu(d_, &o, &chosen);
+    if (status == MOKI_CANCELLED) return std::nullopt;
+    Answered(status);
+    if (status != MOKI_OK) return std::nullopt;
+    return chosen;
+  }
+
+  // A message editor (see moki_edit_message): word wrap at the margin,
+  // Backspace across lines; Ctrl-Z or /S on a line of its own saves, Esc or
+  // /A gives up (nullopt).
+  struct EditOptions {
+    uint8_t maxLines = 50;  // 1 to 255
+    uint8_t width = 79;     // the right margin, 10 to 79
+  };
+  //   if (auto lines = door.EditMessage({.maxLines = 10, .width = 72})) Save(*lines);
+  std::optional<std::vector<std::string>> EditMessage(const EditOptions& options) {
+    moki_edit_options o{};
+    o.size = sizeof o;
+    o.max_lines = options.maxLines;
+    o.width = options.width;
+    const size_t width = options.width != 0 ? options.width : 79;
+    std::string buffer(static_cast<size_t>(options.maxLines) * (width + 2) + 1, '\0');
+    size_t length = 0;
+    const moki_status status = moki_edit_message(d_, &o, buffer.data(), buffer.size(), &length);
+    if (status == MOKI_CANCELLED) return std::nullopt;
+    Answered(status);
+    if (status != MOKI_OK) return std::nullopt;
+    std::vector<std::string> lines;
+    std::string_view text(buffer.data(), length);
+    while (!text.empty()) {
+      const size_t end = text.find("\r\n");
+      lines.emplace_back(text.substr(0, end));
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 2);
+      if (text.empty()) lines.emplace_back();
+    }
+    return lines;
+  }
+
+  enum class Terminal { kPlain, kAnsi, kAvatar };
+  // Asks the caller's terminal whether it takes ANSI, and AVATAR, and
+  // makes that the session's emulation (see moki_detect_terminal): call it
+  // on an empty row, as it writes over the row's first columns. A local
+  // caller is not asked. KitOptions::detectTerminal does it at StartSession
+  // for a remote caller the BBS gave as plain.
+  //   if (door.DetectTerminal() == moki::Door::Terminal::kPlain) ...
+  Terminal DetectTerminal() {
+    moki_terminal found = MOKI_TERMINAL_PLAIN;
+    Answered(moki_detect_terminal(d_, &found));
+    return static_cast<Terminal>(found);
+  }
+
  private:
   // A procedure taken out of a slot, released with its last copy.
   mutable moki_proc* taken_ = nullptr;
@@ -1107,6 +1248,13 @@ class Door {
     detail::Check(status);
     if (status != MOKI_OK || taken_ == nullptr) return {};
     return std::shared_ptr<moki_proc>(std::exchange(taken_, nullptr), moki_proc_release);
+  }
+  // An input call's answer: the end thrown, a refusal or bad option as
+  // std::logic_error; nothing thrown while an exception already unwinds.
+  static void Answered(moki_status status) {
+    detail::Check(status);
+    if (status != MOKI_OK && status != MOKI_ENDED && std::uncaught_exceptions() == 0)
+      throw std::logic_error(moki_status_text(status));
   }
   static moki_hook_args Args() {
     moki_hook_args args{};

@@ -67,7 +67,9 @@ typedef enum moki_status {
   MOKI_FILE_ERROR = 6,   /* a file could not be opened; the DOS number is given */
   MOKI_REFUSED = 7,      /* not now: before the session, or inside a hook */
   MOKI_FULL = 8,         /* the table has no room left */
-  MOKI_BUSY = 9          /* another node held the file's lock past the wait */
+  MOKI_BUSY = 9,         /* another node held the file's lock past the wait */
+  MOKI_CANCELLED = 10,   /* the caller pressed Esc */
+  MOKI_NO_ROOM = 11      /* a field or menu does not fit the screen at that place */
 } moki_status;
 
 /* A short English text for a status ("the session has ended", ...). */
@@ -340,6 +342,9 @@ typedef struct moki_kit_options {
   uint8_t status_line_frozen;
   uint8_t idle_watch_on;
   char pause_keys[MOKI_TEXT_SIZE];
+  /* Added in 3.1: at session start, a remote caller the BBS gave as plain
+   * is asked what the terminal takes (see moki_detect_terminal). */
+  uint8_t detect_terminal;
 } moki_kit_options;
 MOKI_API moki_status moki_options(moki_door* door, moki_kit_options* options);
 MOKI_API moki_status moki_set_options(moki_door* door, const moki_kit_options* options);
@@ -523,6 +528,109 @@ typedef struct moki_page_result {
  * shown when paging is not possible. MOKI_REFUSED as moki_sysop_chat. */
 MOKI_API moki_status moki_page_sysop(moki_door* door, const char* reason, uint8_t rings,
                                      moki_page_result* result);
+
+/* --- Input: fields, answers, hot-key menus, the caller's terminal ------ */
+/* Each waits for keys from either end, the session going on meanwhile; each
+ * answers MOKI_REFUSED before the session and inside the character-sent
+ * hook. Keys: Enter, Backspace, Del, Esc, the arrows, Home and End, from
+ * a PC keyboard or a caller's ANSI terminal. */
+
+/* What a field takes (moki_input_options.chars). */
+#define MOKI_INPUT_PRINTABLE 0    /* every character but the controls */
+#define MOKI_INPUT_DIGITS 1       /* 0 to 9 */
+#define MOKI_INPUT_LETTERS 2      /* A to Z in both cases, and CP437's accented letters */
+#define MOKI_INPUT_ALPHANUMERIC 3 /* both */
+
+typedef struct moki_input_options {
+  size_t size;              /* sizeof(moki_input_options) */
+  uint8_t max_length;       /* 1 to 255 */
+  uint8_t width;            /* columns shown, 0: max_length; a longer text scrolls in them */
+  uint8_t chars;            /* MOKI_INPUT_* */
+  const char* allowed;      /* NULL or "": chars decides; else exactly these characters */
+  uint8_t upper_case;       /* letters go in upper-cased (before `allowed` is looked at) */
+  char mask;                /* 0: shown as typed; else shown for each character (passwords) */
+  const char* default_text; /* NULL or the text to start from, cursor after it */
+  uint8_t colour;           /* 0: the colour in force; else the field's attribute
+                               (foreground + 16 * background), ANSI and AVATAR callers */
+} moki_input_options;
+/* A line typed into a field at the cursor. The field draws only inside its
+ * columns, with characters and backspaces (so plain callers get it too,
+ * without colour); the cursor is left after the text, the colour as it
+ * was. Enter answers MOKI_OK with the text in buffer (size at least
+ * max_length + 1, else MOKI_TOO_SMALL before anything is read); Esc
+ * answers MOKI_CANCELLED. MOKI_BAD_ARGUMENT for a max_length of 0, a chars
+ * value or mask out of range, or a default text that is too long or holds
+ * what the field does not take; MOKI_NO_ROOM when the field and the cursor
+ * after it do not fit on the row (width + column <= 80). */
+MOKI_API moki_status moki_input_text(moki_door* door, const moki_input_options* options,
+                                     char* buffer, size_t size, size_t* length);
+/* Waits for one of `keys` (a letter in either case; other keys are passed
+ * over) and answers it in *key as the set has it. MOKI_BAD_ARGUMENT for a
+ * NULL or empty set. */
+MOKI_API moki_status moki_get_answer(moki_door* door, const char* keys, char* key);
+/* A menu: the text written (its codes act) until a key of `keys` comes,
+ * then that key, or the first one typed after it, in *key. */
+MOKI_API moki_status moki_hot_key_menu(moki_door* door, const char* text, size_t length,
+                                       const char* keys, char* key);
+/* The same from display file `name` (shown as moki_show_display_file shows
+ * it, with the More prompt). MOKI_NOT_FOUND when there is no such file. */
+MOKI_API moki_status moki_hot_key_menu_file(moki_door* door, const char* name, const char* keys,
+                                            char* key);
+
+typedef struct moki_menu_options {
+  size_t size;              /* sizeof(moki_menu_options) */
+  const char* title;        /* NULL or "": none */
+  const char* const* items; /* count texts; "&" marks the hot key ("E&xit"), "&&" is "&" */
+  size_t count;
+  uint8_t column, row; /* the box's top left corner; 0: centred */
+} moki_menu_options;
+/* A pop-up menu. An ANSI or AVATAR caller gets a box (bright white on
+ * blue, the lit item black on grey) over the screen: Up, Down, Home and
+ * End move the light, Enter takes it, an item's hot key (the marked
+ * letter, else its first character, either case) takes that item at once.
+ * What the box covered is put back at both ends afterwards, the cursor and
+ * colour as they were. A plain caller gets a numbered list and types the
+ * number. *chosen is the item's index (from 0); Esc answers
+ * MOKI_CANCELLED. MOKI_BAD_ARGUMENT for no items; MOKI_NO_ROOM for a box
+ * that does not fit columns 1 to 79 and the rows above the status line
+ * (at most 21 items with a status line, 23 without). */
+MOKI_API moki_status moki_popup_menu(moki_door* door, const moki_menu_options* options,
+                                     size_t* chosen);
+
+typedef struct moki_edit_options {
+  size_t size;       /* sizeof(moki_edit_options) */
+  uint8_t max_lines; /* 1 to 255 */
+  uint8_t width;     /* the right margin, 10 to 79 columns; 0: 79 */
+} moki_edit_options;
+/* A message typed line by line from the start of a row, for callers of
+ * every kind: a word past the margin goes on to the next line, Enter
+ * begins one, Backspace at a line's start goes back into the one before.
+ * Ctrl-Z, or /S alone on a line and Enter, saves: MOKI_OK with the lines
+ * in buffer, each but the last followed by CR LF (empty lines at the end
+ * left out). Esc, or /A alone on a line and Enter, gives up:
+ * MOKI_CANCELLED. The buffer must hold max_lines * (width + 2) + 1 bytes
+ * (MOKI_TOO_SMALL before anything is read); MOKI_BAD_ARGUMENT for a count
+ * or margin out of range. */
+MOKI_API moki_status moki_edit_message(moki_door* door, const moki_edit_options* options,
+                                       char* buffer, size_t size, size_t* length);
+
+typedef enum moki_terminal {
+  MOKI_TERMINAL_PLAIN = 0,
+  MOKI_TERMINAL_ANSI = 1,
+  MOKI_TERMINAL_AVATAR = 2 /* takes ANSI too */
+} moki_terminal;
+/* Asks the caller's terminal what it takes: a cursor-position request
+ * after an AVATAR cursor move. One that answers takes ANSI, and AVATAR
+ * when the move moved it; one silent for half a second is plain. The
+ * session's emulation follows from then on (the caller's record, and what
+ * the BBS gets back, stay as the BBS wrote them; a program run with
+ * moki_run_external brings the BBS's word back). It writes over the first
+ * columns of the cursor's row and leaves the cursor at its start: call it
+ * on an empty row. Keys typed meanwhile are kept. A local caller, or a
+ * call with no line, is not asked: *found is the emulation in force. The
+ * kit option detect_terminal does the same at session start for a remote
+ * caller the BBS gave as plain. */
+MOKI_API moki_status moki_detect_terminal(moki_door* door, moki_terminal* found);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 //
 // Layout: helpers for statuses, texts and sized structs; running a door;
 // then the calls in the order of the header.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -49,6 +50,9 @@ using moki::ProgramEnd;
 // built against a later version may give more, never less.
 template <typename T>
 constexpr std::size_t kFirstSize = sizeof(T);
+// Structs grown since, by the fields added at their end.
+template <>
+constexpr std::size_t kFirstSize<moki_kit_options> = offsetof(moki_kit_options, detect_terminal);
 
 template <typename T>
 bool SizeKnown(const T* s) {
@@ -196,6 +200,10 @@ const char* moki_status_text(moki_status status) {
       return "the table is full";
     case MOKI_BUSY:
       return "another node held the file's lock too long";
+    case MOKI_CANCELLED:
+      return "cancelled with Esc";
+    case MOKI_NO_ROOM:
+      return "it does not fit the screen there";
   }
   return "an unknown status";
 }
@@ -850,6 +858,7 @@ moki_status moki_options(moki_door* d, moki_kit_options* options) {
     out.status_line_frozen = o.statusLineFrozen;
     out.idle_watch_on = o.idleWatchOn;
     Field(out.pause_keys, o.pauseKeys);
+    out.detect_terminal = o.detectTerminal;
     std::memcpy(options, &out, options->size);
     return MOKI_OK;
   });
@@ -872,6 +881,10 @@ moki_status moki_set_options(moki_door* d, const moki_kit_options* options) {
     o.statusLineFrozen = options->status_line_frozen != 0;
     o.idleWatchOn = options->idle_watch_on != 0;
     o.pauseKeys = FieldText(options->pause_keys);
+    // A door built before the field was there leaves it as it is.
+    o.detectTerminal = options->size > offsetof(moki_kit_options, detect_terminal)
+                           ? options->detect_terminal != 0
+                           : d->door.Options().detectTerminal;
     d->door.SetOptions(o);
     return MOKI_OK;
   });

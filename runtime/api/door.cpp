@@ -185,6 +185,10 @@ bool DoorAccess::RunExternal(DoorHandle& door, std::string_view commandLine) {
   return door.RunExternalNow(commandLine);
 }
 
+bool DoorAccess::MayWaitForKeys(DoorHandle& door) {
+  return door.SessionStarted() && !door.Inert();
+}
+
 DoorHandle::DoorHandle(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 DoorHandle::DoorHandle(DoorHandle&&) noexcept = default;
 DoorHandle& DoorHandle::operator=(DoorHandle&&) noexcept = default;
@@ -568,6 +572,7 @@ KitOptions DoorHandle::Options() const {
   o.statusLineFrozen = rt.status.statusLineFrozen;
   o.idleWatchOn = rt.sessionClock.idleWatchOn;
   o.pauseKeys = rt.input.pauseKeys;
+  o.detectTerminal = rt.terminalProbe.atSessionStart;
   return o;
 }
 
@@ -585,6 +590,7 @@ void DoorHandle::SetOptions(const KitOptions& o) {
   rt.status.statusLineFrozen = o.statusLineFrozen;
   rt.sessionClock.idleWatchOn = o.idleWatchOn;
   rt.input.pauseKeys = CutTo(o.pauseKeys);
+  rt.terminalProbe.atSessionStart = o.detectTerminal;
 }
 
 }  // namespace moki

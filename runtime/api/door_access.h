@@ -46,6 +46,9 @@ struct DoorAccess {
                              std::optional<TextFileHandle>* file);
   // RunExternal, answering false when it was refused.
   static bool RunExternal(DoorHandle& door, std::string_view commandLine);
+  // Whether a call that waits for keys may act now: the session started,
+  // not ended, and not inside the CharSentHook.
+  static bool MayWaitForKeys(DoorHandle& door);
 };
 
 // A door on a runtime as a C++ body gets it: the handle, the C handle over

@@ -49,7 +49,7 @@ LineCharset CallerCharset::AskTerminal() {
   port_.SendString(kProbe);
   port_.WatchCursorReport(kLateAnswerMs);
   port_.Flush();
-  const std::optional<CursorPosition> report = AwaitReport();
+  const std::optional<CursorPosition> report = AwaitCursorReport(port_, clock_, kAnswerMs);
   const bool utf8 = report && report->column == kUtf8Column;
   // The probe took one column or three from the line's start.
   port_.SendString(utf8 ? "\r \r" : "\r   \r");
@@ -61,24 +61,26 @@ LineCharset CallerCharset::AskTerminal() {
   return utf8 ? LineCharset::kUtf8 : LineCharset::kCp437;
 }
 
-// Waits in the clock, woken by what the caller sends; a status request takes
-// it in (telnet answers go out, keys stay queued for the door).
-std::optional<CursorPosition> CallerCharset::AwaitReport() {
-  const int64_t start = Milliseconds();
-  for (;;) {
-    port_.FossilStatus();
-    if (std::optional<CursorPosition> report = port_.CursorReport()) return report;
-    if (!port_.CarrierPresent()) return std::nullopt;
-    const int64_t waited = (Milliseconds() - start + kDayMs) % kDayMs;
-    if (waited >= kAnswerMs) return std::nullopt;
-    const int handle = port_.WaitHandle();
-    clock_.WaitForInput({&handle, 1}, static_cast<int>(kAnswerMs - waited));
-  }
+namespace {
+
+int64_t Milliseconds(Clock& clock) {
+  const LocalTime t = clock.Now();
+  return ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
 }
 
-int64_t CallerCharset::Milliseconds() {
-  const LocalTime t = clock_.Now();
-  return ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
+}  // namespace
+
+std::optional<CursorPosition> AwaitCursorReport(FossilPort& port, Clock& clock, int answerMs) {
+  const int64_t start = Milliseconds(clock);
+  for (;;) {
+    port.FossilStatus();
+    if (std::optional<CursorPosition> report = port.CursorReport()) return report;
+    if (!port.CarrierPresent()) return std::nullopt;
+    const int64_t waited = (Milliseconds(clock) - start + kDayMs) % kDayMs;
+    if (waited >= answerMs) return std::nullopt;
+    const int handle = port.WaitHandle();
+    clock.WaitForInput({&handle, 1}, static_cast<int>(answerMs - waited));
+  }
 }
 
 }  // namespace moki

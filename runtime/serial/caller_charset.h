@@ -24,6 +24,12 @@ namespace moki {
 // The caller's emulation, as far as the choice cares.
 enum class CallerTerminal { kPlain, kAnsi, kAvatar };
 
+// Waits up to answerMs of the clock for the report of a cursor-position
+// request the line watches for, woken by what the caller sends; a status
+// request takes it in (telnet answers go out, keys stay queued for the
+// door). None when the time passes or the carrier goes.
+std::optional<CursorPosition> AwaitCursorReport(FossilPort& port, Clock& clock, int answerMs);
+
 class CallerCharset {
  public:
   // How long the terminal has to answer; and how long from the question a
@@ -42,8 +48,6 @@ class CallerCharset {
 
  private:
   LineCharset AskTerminal();
-  std::optional<CursorPosition> AwaitReport();
-  int64_t Milliseconds();
 
   FossilPort& port_;
   Clock& clock_;

@@ -11,6 +11,7 @@
 #include "runtime/serial/caller_charset.h"
 #include "runtime/serial/charset_setting.h"
 #include "runtime/serial/fossil.h"
+#include "runtime/serial/terminal_probe.h"
 #include "runtime/services/language.h"
 #include "runtime/services/prompts.h"
 #include "runtime/services/system_log.h"
@@ -119,6 +120,9 @@ void Kit::StartSession() {
   flags.localMode = with_.exitInfo.record.BaudRate() == 0;
   with_.drop.OpenRemotePort();
   if (!flags.localMode && with_.port.ComPort() != FossilPort::kNoPort) {
+    // A BBS that says plain often means it does not know.
+    if (with_.terminalProbe.atSessionStart && TerminalOf(flags) == CallerTerminal::kPlain)
+      TerminalProbe::Apply(with_.terminalProbe.Detect(), flags);
     with_.callerCharset.Choose(ReadCharsetSetting(with_.env, Charset(), settingsPath),
                                TerminalOf(flags));
   }

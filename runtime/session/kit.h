@@ -22,6 +22,7 @@ namespace moki {
 
 class BbsConfig;
 class CallerCharset;
+class TerminalProbe;
 class DropFiles;
 class ExitInfo;
 class FossilPort;
@@ -61,6 +62,7 @@ struct KitNeighbours {
   SysopMessage tellSysop;
   // An end asked for by a signal drains the caller's output only briefly.
   const EndSignals& signals;
+  TerminalProbe& terminalProbe;
 };
 
 struct BbsType {
