@@ -287,11 +287,18 @@ TEST_F(MonitorDoor, TheDoorsConsoleAndAWatcherSteerItTogether) {
   auto watcher = Watch(terminal);
   ASSERT_TRUE(WaitForRow(terminal, 23, kPageOne)) << ShownRow(terminal.shown.Text(), 23);
 
+  // Both screens are live (the show goes on), so they are the same once the
+  // watcher has caught up: waited for as the watcher's bytes arrive.
   auto sameAtBoth = [&] {
-    // Row 0 carries the watcher's help line for its first seconds.
-    for (int row = 1; row < 25; ++row)
-      if (ShownRow(console.shown.Text(), row) != ShownRow(terminal.shown.Text(), row)) return false;
-    return true;
+    return terminal.shown.WaitUntil(
+        [&](const std::string& watched) {
+          // Row 0 carries the watcher's help line for its first seconds.
+          const std::string consoleText = console.shown.Text();
+          for (int row = 1; row < 25; ++row)
+            if (ShownRow(consoleText, row) != ShownRow(watched, row)) return false;
+          return true;
+        },
+        5'000);
   };
   auto pageAtBoth = [&](const char* page) {
     return WaitForRow(console, 23, page) && WaitForRow(terminal, 23, page);
