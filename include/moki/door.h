@@ -1176,6 +1176,7 @@ class Door {
                                   uint8_t column = 0, uint8_t row = 0) {
     const std::string named(title);
     std::vector<const char*> texts;
+    texts.reserve(items.size());
     for (const std::string& item : items) texts.push_back(item.c_str());
     moki_menu_options o{};
     o.size = sizeof o;

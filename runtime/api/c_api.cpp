@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/api/c_door.h"
+#include "runtime/api/c_guard.h"
 #include "runtime/api/door_access.h"
 #include "support/program_end.h"
 
@@ -45,6 +46,7 @@ namespace {
 using moki::DoorAccess;
 using moki::DoorHandle;
 using moki::ProgramEnd;
+using moki::c_api::Field;
 
 // The sizes of the structs as 3.1 has them, the first with sizes: a door
 // built against a later version may give more, never less.
@@ -68,16 +70,7 @@ template <typename F>
 moki_status Run(moki_door* d, bool acts, F&& call) {
   if (d == nullptr) return MOKI_BAD_ARGUMENT;
   if (DoorAccess::EndOf(d->door) != nullptr && acts) return MOKI_ENDED;
-  try {
-    return call();
-  } catch (const ProgramEnd& end) {
-    DoorAccess::KeepEnd(d->door, end);
-  } catch (const std::exception& e) {
-    DoorAccess::Fail(d->door, std::string("Door stopped by an exception: ") + e.what());
-  } catch (...) {
-    DoorAccess::Fail(d->door, "Door stopped by an exception: one of no known type");
-  }
-  return MOKI_ENDED;
+  return moki::c_api::Guarded(d, [&] { return call(); });
 }
 
 // A call that writes, reads keys, waits, shows, sets or runs something.
@@ -99,14 +92,6 @@ moki_status Give(std::string_view text, char* buffer, size_t size, size_t* lengt
   std::memcpy(buffer, text.data(), text.size());
   buffer[text.size()] = '\0';
   return MOKI_OK;
-}
-
-// The same into a fixed field of a struct, cut to fit.
-template <std::size_t N>
-void Field(char (&field)[N], std::string_view text) {
-  const std::size_t n = text.size() < N ? text.size() : N - 1;
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
 }
 
 template <std::size_t N>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/api/c_door.h"
+#include "runtime/api/c_guard.h"
 #include "runtime/api/door_access.h"
 #include "runtime/input/door_input.h"
 #include "runtime/runtime.h"
@@ -30,18 +31,11 @@ moki_status Waits(moki_door* d, F&& call) {
   if (d == nullptr) return MOKI_BAD_ARGUMENT;
   if (DoorAccess::EndOf(d->door) != nullptr) return MOKI_ENDED;
   if (!DoorAccess::MayWaitForKeys(d->door)) return MOKI_REFUSED;
-  try {
+  return moki::c_api::Guarded(d, [&] {
     moki::Runtime& rt = DoorAccess::RuntimeOf(d->door);
     moki::DoorInput input(rt.input, rt.filters, rt.out, rt.term, rt.localScreen, rt.snapshots);
     return call(rt, input);
-  } catch (const ProgramEnd& end) {
-    DoorAccess::KeepEnd(d->door, end);
-  } catch (const std::exception& e) {
-    DoorAccess::Fail(d->door, std::string("Door stopped by an exception: ") + e.what());
-  } catch (...) {
-    DoorAccess::Fail(d->door, "Door stopped by an exception: one of no known type");
-  }
-  return MOKI_ENDED;
+  });
 }
 
 template <typename T>

@@ -8,11 +8,14 @@
 #include <string_view>
 
 #include "runtime/api/c_door.h"
+#include "runtime/api/c_guard.h"
 #include "runtime/api/door_access.h"
 #include "runtime/runtime.h"
 #include "support/program_end.h"
 
 namespace {
+
+using moki::c_api::Field;
 
 using moki::DoorAccess;
 using moki::ProgramEnd;
@@ -27,23 +30,7 @@ moki_status Acting(moki_door* d, F&& call) {
   if (DoorAccess::EndOf(d->door) != nullptr) return MOKI_ENDED;
   Runtime& rt = DoorAccess::RuntimeOf(d->door);
   if (!rt.flags.runtimeStarted || DoorAccess::InCharSentHook(d->door)) return MOKI_REFUSED;
-  try {
-    return call(rt);
-  } catch (const ProgramEnd& end) {
-    DoorAccess::KeepEnd(d->door, end);
-  } catch (const std::exception& e) {
-    DoorAccess::Fail(d->door, std::string("Door stopped by an exception: ") + e.what());
-  } catch (...) {
-    DoorAccess::Fail(d->door, "Door stopped by an exception: one of no known type");
-  }
-  return MOKI_ENDED;
-}
-
-template <std::size_t N>
-void Field(char (&field)[N], std::string_view text) {
-  const std::size_t n = text.size() < N ? text.size() : N - 1;
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
+  return moki::c_api::Guarded(d, [&] { return call(rt); });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/api/c_door.h"
+#include "runtime/api/c_guard.h"
 #include "runtime/api/door_access.h"
 #include "runtime/runtime.h"
 #include "runtime/services/shared_files.h"
@@ -30,6 +31,8 @@ struct moki_content {
 
 namespace {
 
+using moki::c_api::Field;
+
 using moki::DoorAccess;
 using moki::ProgramEnd;
 using moki::Runtime;
@@ -40,16 +43,7 @@ template <typename F>
 moki_status Run(moki_door* d, bool acts, F&& call) {
   if (d == nullptr) return MOKI_BAD_ARGUMENT;
   if (DoorAccess::EndOf(d->door) != nullptr && acts) return MOKI_ENDED;
-  try {
-    return call(DoorAccess::RuntimeOf(d->door));
-  } catch (const ProgramEnd& end) {
-    DoorAccess::KeepEnd(d->door, end);
-  } catch (const std::exception& e) {
-    DoorAccess::Fail(d->door, std::string("Door stopped by an exception: ") + e.what());
-  } catch (...) {
-    DoorAccess::Fail(d->door, "Door stopped by an exception: one of no known type");
-  }
-  return MOKI_ENDED;
+  return moki::c_api::Guarded(d, [&] { return call(DoorAccess::RuntimeOf(d->door)); });
 }
 
 template <typename F>
@@ -60,13 +54,6 @@ moki_status Acting(moki_door* d, F&& call) {
 template <typename F>
 moki_status Reading(moki_door* d, F&& call) {
   return Run(d, false, std::forward<F>(call));
-}
-
-template <std::size_t N>
-void Field(char (&field)[N], std::string_view text) {
-  const std::size_t n = text.size() < N ? text.size() : N - 1;
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
 }
 
 // --- Boxes and windows -------------------------------------------------------
