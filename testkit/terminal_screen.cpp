@@ -128,6 +128,8 @@ Cell TerminalScreen::CellAt(int row, int column) const {
   result.background = ColourOf(cell.bg, false, false);
   result.blink = cell.attrs.blink;
   if (cell.attrs.reverse) std::swap(result.foreground, result.background);
+  result.pcForeground = PcColour(result.foreground);
+  result.pcBackground = PcColour(result.background);
   return result;
 }
 

@@ -113,13 +113,27 @@ MOKI_API std::string Down();
 
 // One cell of a screen: its character (UTF-8) and colours as ANSI numbers
 // (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white;
-// 8 to 15 their bright forms).
+// 8 to 15 their bright forms), and the same colours as the PC numbers a
+// door writes (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
+// 6 brown, 7 grey; 8 to 15 their bright forms: 14 yellow, 15 white).
 struct Cell {
   std::string text;
   int foreground = 7;
   int background = 0;
   bool blink = false;
+  int pcForeground = 7;
+  int pcBackground = 0;
 };
+
+// The PC colour number (0 to 15) of an ANSI one, and back: red and blue
+// change places, as do yellow (brown) and cyan.
+constexpr int PcColour(int ansiColour) {
+  constexpr int kSwap[] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return ansiColour < 0 || ansiColour > 15 ? ansiColour : kSwap[ansiColour & 7] | (ansiColour & 8);
+}
+constexpr int AnsiColour(int pcColour) {
+  return PcColour(pcColour);
+}
 
 struct RunOptions {
   std::vector<std::string> arguments = {};  // after the program's name
@@ -130,7 +144,15 @@ struct RunOptions {
   // otherwise CP437. It answers a cursor-position request as such a
   // terminal does, so a door left to ask (auto) finds CP437 at once.
   std::map<std::string, std::string> environment = {};
+  // The door runs on a clock the test moves (DoorRun::Advance): its time
+  // stands still until then, starting at startTime (now when left empty).
+  bool testClock = false;
+  std::chrono::system_clock::time_point startTime = {};
 };
+
+// A moment of local time, for RunOptions::startTime.
+MOKI_API std::chrono::system_clock::time_point LocalTimeAt(int year, int month, int day, int hour,
+                                                           int minute, int second = 0);
 
 // The door program started in the node, its caller connected on a socket
 // (MOKI_COM1=listen:...), the sysop's console on a pty when asked.
@@ -149,6 +171,13 @@ class MOKI_API DoorRun {
   // The caller hangs up.
   void HangUp();
 
+  // Lets the door's time (RunOptions::testClock) run on by `time`: true
+  // once everything due by then has happened and the door waits for input
+  // or for more time, with what it sent by then on the screens. False, with
+  // Failure() saying why, on a door not on the test clock, one that ended,
+  // or one still busy at the deadline (real time).
+  bool Advance(std::chrono::milliseconds time, std::chrono::milliseconds deadline = 20s);
+
   // Waits until `text` is on the caller's screen (or in what it received).
   bool WaitFor(std::string_view text, std::chrono::milliseconds deadline = 20s);
   // Waits until row `row` (1 to 25) of the caller's screen holds `text`.
@@ -156,6 +185,13 @@ class MOKI_API DoorRun {
   // The same two on the sysop's local screen.
   bool WaitForSysop(std::string_view text, std::chrono::milliseconds deadline = 20s);
   bool WaitForSysopRow(int row, std::string_view text, std::chrono::milliseconds deadline = 20s);
+  // Waits until the caller's cell (row 1 to 25, column 1 to 80) has the
+  // PC colours given (0 to 15; a background of -1 is any).
+  bool WaitForColour(int row, int column, int pcForeground, int pcBackground = -1,
+                     std::chrono::milliseconds deadline = 20s);
+  // Why the last wait or Advance answered false: a row out of range, the
+  // door's end with its exit status and its last screen, a deadline.
+  std::string Failure() const;
 
   // The caller's 80 by 25 screen: a row without trailing blanks, a cell.
   std::string Row(int row) const;
@@ -166,7 +202,8 @@ class MOKI_API DoorRun {
   std::string SysopRow(int row) const;
 
   // Waits for the door to end: its exit code, or -1 when it had to be
-  // killed at the deadline or died of a signal.
+  // killed at the deadline or died of a signal. A door on the test clock
+  // has its time run on freely from here, as it needs it to end.
   int Wait(std::chrono::milliseconds deadline = 30s);
   // What the door wrote on its standard error.
   std::string Stderr() const;
