@@ -260,6 +260,7 @@ struct DoorRun::Impl {
   std::string LastScreen() const {
     std::string text;
     for (int row = 1; row <= 25; ++row) text += callerScreen.Row(row) + "\n";
+    while (text.size() >= 2 && text.ends_with("\n\n")) text.pop_back();
     return text;
   }
   // Waits for Done, giving up when the door has ended and all it sent is
@@ -289,6 +290,11 @@ DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOpti
   // unless the test asks for one.
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/bin:/bin"}, {"MOKI_CONSOLE", "none"}, {"MOKI_MONITOR", "off"}};
+  // A node of a shared system: the BBS's files there, the node by number.
+  if (!node.SystemPath().empty()) {
+    env["RA"] = node.SystemPath();
+    env["MOKI_NODE"] = std::to_string(node.Number());
+  }
   // The caller's line is a socket that already listens, handed to the door.
   LoopbackListener listener;
   if (!m.local) env["MOKI_COM1"] = listener.Setting();

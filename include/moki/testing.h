@@ -80,11 +80,19 @@ struct SessionRecord {
   std::string bytes;  // the whole record, empty when there is none
 };
 
+class TestSystem;
+
 // A node directory in the system's temporary directory, removed with the
 // object.
 class MOKI_API TestNode {
  public:
   explicit TestNode(const NodeOptions& options = {});
+  // Node `number` (1 to 255) of a RemoteAccess system shared with other
+  // nodes: its caller on line in the system's USERON.BBS, its log the
+  // system's RA<number>.LOG. Throws std::invalid_argument for a number out
+  // of range or taken, and for a caller whose name another node's has (the
+  // BBS tells its callers apart by name).
+  TestNode(TestSystem& system, int number, const NodeOptions& options = {});
   ~TestNode();
   TestNode(const TestNode&) = delete;
   TestNode& operator=(const TestNode&) = delete;
@@ -95,14 +103,49 @@ class MOKI_API TestNode {
   void WriteFile(std::string_view name, std::string_view content) const;
   // The file's bytes, empty when it is not there.
   std::string ReadFile(std::string_view name) const;
-  // The BBS's system log (RA1.LOG of a RemoteAccess node).
+  // The log the door writes: a RemoteAccess node's RA1.LOG (RA<n>.LOG of
+  // a node of a TestSystem), else the log moki.ini names, else MOKI.LOG.
   std::string Log() const;
   // EXITINFO.BBS as it is now.
   SessionRecord Record() const;
+  // The node's number (1 for a node of its own) and the system directory
+  // it shares (empty for a node of its own).
+  int Number() const { return number_; }
+  const std::string& SystemPath() const { return systemPath_; }
 
  private:
   NodeOptions options_;
   std::string path_;
+  std::string systemPath_;
+  int number_ = 1;
+  TestSystem* system_ = nullptr;
+};
+
+// A RemoteAccess system directory for several nodes at once (Config.RA,
+// the language files, USERON.BBS), removed with the object; its nodes are
+// TestNodes made on it, each in a directory of its own beneath it. Doors
+// run on two of its nodes see each other's who's-online entries, node
+// messages (NODE<n>.RA) and every file of the system directory.
+class MOKI_API TestSystem {
+ public:
+  TestSystem();
+  ~TestSystem();  // make its nodes go first
+  TestSystem(const TestSystem&) = delete;
+  TestSystem& operator=(const TestSystem&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string PathOf(std::string_view name) const;
+  void WriteFile(std::string_view name, std::string_view content) const;
+  std::string ReadFile(std::string_view name) const;
+  // Who is on line `node` by USERON.BBS (empty: no one), and what the
+  // door there says the caller does (UserDoes.<node>; empty when none).
+  std::string WhoIsOn(int node) const;
+  std::string UserDoes(int node) const;
+
+ private:
+  friend class TestNode;
+  std::string path_;
+  std::map<int, std::string> nodes_;  // number: the caller's name
 };
 
 // Keys as a terminal sends them: Alt with a letter, F1 to F10, arrows.
