@@ -41,6 +41,20 @@ TEST(DoorRunKit, TheTestClockStandsStillUntilAdvanced) {
 }
 
 // The hello door's log line is dated by the door's clock.
+// The runtime holds a caller's lone Esc a moment, in the door's time, to
+// see whether a cursor key follows.
+TEST(DoorRunKit, ALoneEscOnTheTestClockIsTakenAfterItsMoment) {
+  TestNode node;
+  RunOptions run;
+  run.testClock = true;
+  DoorRun door(node, MENU_BINARY, run);
+  ASSERT_TRUE(door.WaitForRow(7, "Your choice:")) << door.Failure();
+  door.Type("\x1b");
+  ASSERT_TRUE(door.Advance(100ms)) << door.Failure();
+  EXPECT_NE(door.Received().find("No such choice."), std::string::npos) << door.Received();
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+}
+
 TEST(DoorRunKit, TheTestClockStartsWhenTheTestSays) {
   TestNode node;
   RunOptions run;
