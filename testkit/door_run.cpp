@@ -227,7 +227,7 @@ struct DoorRun::Impl {
   // reads as hung up, and the reader would stop before the door opens it.
   int consoleSlave = -1;
   bool local = false;
-  explicit Impl(TerminalScreen::Feed callerFeed) : callerScreen(callerFeed) {}
+  Impl(TerminalScreen::Feed callerFeed, bool avatar) : callerScreen(callerFeed, avatar) {}
   TerminalScreen callerScreen;
   TerminalScreen sysopScreen{TerminalScreen::Feed::kUtf8};
   Arrivals arrivals;
@@ -282,7 +282,8 @@ struct DoorRun::Impl {
 };
 
 DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOptions& options)
-    : impl_(std::make_unique<Impl>(CallerFeed(options.environment))) {
+    : impl_(std::make_unique<Impl>(CallerFeed(options.environment),
+                                   node.Options().terminal == Terminal::kAvatar)) {
   Impl& m = *impl_;
   m.stderrPath = node.PathOf(".stderr");
   m.local = !node.Options().remoteCaller;
