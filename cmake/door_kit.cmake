@@ -80,7 +80,8 @@ if(NOT MOKI_FUZZ)
   # needs no test tools.
   if(MOKI_VTERM_FOUND AND NOT (DEFINED MOKI_TESTS AND NOT MOKI_TESTS))
     add_library(moki_testing SHARED testkit/test_node.cpp testkit/door_run.cpp
-                platform/cp437.cpp)
+                testkit/monitor_watch.cpp platform/cp437.cpp
+                platform/monitor/watcher_link.cpp platform/monitor/node_socket.cpp)
     set_target_properties(moki_testing PROPERTIES VERSION ${MOKI_VERSION} SOVERSION ${MOKI_SOVERSION}
       EXPORT_NAME testing CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     target_include_directories(moki_testing PUBLIC

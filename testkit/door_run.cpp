@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,6 +235,7 @@ struct DoorRun::Impl {
   std::unique_ptr<Reader> callerReader, sysopReader;
   std::unique_ptr<EndWatch> endWatch;
   int clockKit = -1;  // the kit's end of the door's test clock
+  std::string monitorSocket;
   uint32_t advances = 0;
   std::string failure;
 
@@ -257,23 +259,24 @@ struct DoorRun::Impl {
     if (info.si_code == CLD_EXITED) return "exit status " + std::to_string(info.si_status);
     return "signal " + std::to_string(info.si_status);
   }
-  std::string LastScreen() const {
+  std::string LastScreen(bool sysop = false) const {
+    const TerminalScreen& screen = sysop ? sysopScreen : callerScreen;
     std::string text;
-    for (int row = 1; row <= 25; ++row) text += callerScreen.Row(row) + "\n";
+    for (int row = 1; row <= 25; ++row) text += screen.Row(row) + "\n";
     while (text.size() >= 2 && text.ends_with("\n\n")) text.pop_back();
     return text;
   }
   // Waits for Done, giving up when the door has ended and all it sent is
   // on the screens; what went wrong is kept for Failure.
   bool WaitOn(std::string_view what, const std::function<bool()>& done,
-              std::chrono::milliseconds deadline) {
+              std::chrono::milliseconds deadline, bool sysop = false) {
     const bool ok = arrivals.WaitUntil([&] { return done() || (Ended() && Settled()); }, deadline);
     if (ok && done()) return true;
     if (Ended() && Settled())
       return Fail(std::string(what) + ": the door ended (" + EndStatus() +
-                  ") first; its last screen:\n" + LastScreen());
+                  ") first; its last screen:\n" + LastScreen(sysop));
     return Fail(std::string(what) + ": not there within " + std::to_string(deadline.count()) +
-                " ms; the screen:\n" + LastScreen());
+                " ms; the screen:\n" + LastScreen(sysop));
   }
   bool RowInRange(std::string_view what, int row) {
     if (row >= 1 && row <= 25) return true;
@@ -288,9 +291,16 @@ DoorRun::DoorRun(const TestNode& node, const std::string& program, const RunOpti
   m.stderrPath = node.PathOf(".stderr");
   m.local = !node.Options().remoteCaller;
   // Tests run side by side on the same node numbers: no monitor socket,
-  // unless the test asks for one.
+  // unless the test asks for one, in a directory of its own.
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/bin:/bin"}, {"MOKI_CONSOLE", "none"}, {"MOKI_MONITOR", "off"}};
+  if (options.monitor) {
+    const std::string directory = node.PathOf(".monitor");
+    mkdir(directory.c_str(), 0700);
+    env.erase("MOKI_MONITOR");
+    env["MOKI_MONITOR_DIR"] = directory;
+    m.monitorSocket = directory + "/node" + std::to_string(node.Number()) + ".sock";
+  }
   // A node of a shared system: the BBS's files there, the node by number.
   if (!node.SystemPath().empty()) {
     env["RA"] = node.SystemPath();
@@ -435,7 +445,7 @@ bool DoorRun::WaitForRow(int row, std::string_view text, std::chrono::millisecon
 bool DoorRun::WaitForSysop(std::string_view text, std::chrono::milliseconds deadline) {
   return impl_->WaitOn(
       "WaitForSysop(\"" + std::string(text) + "\")", [&] { return impl_->sysopScreen.Shows(text); },
-      deadline);
+      deadline, true);
 }
 
 bool DoorRun::WaitForSysopRow(int row, std::string_view text, std::chrono::milliseconds deadline) {
@@ -443,7 +453,8 @@ bool DoorRun::WaitForSysopRow(int row, std::string_view text, std::chrono::milli
       "WaitForSysopRow(" + std::to_string(row) + ", \"" + std::string(text) + "\")";
   if (!impl_->RowInRange(what, row)) return false;
   return impl_->WaitOn(
-      what, [&] { return impl_->sysopScreen.Row(row).find(text) != std::string::npos; }, deadline);
+      what, [&] { return impl_->sysopScreen.Row(row).find(text) != std::string::npos; }, deadline,
+      true);
 }
 
 bool DoorRun::WaitForColour(int row, int column, int pcForeground, int pcBackground,
@@ -462,6 +473,10 @@ bool DoorRun::WaitForColour(int row, int column, int pcForeground, int pcBackgro
                (pcBackground < 0 || cell.pcBackground == pcBackground);
       },
       deadline);
+}
+
+std::string DoorRun::MonitorSocket() const {
+  return impl_->monitorSocket;
 }
 
 std::string DoorRun::Failure() const {

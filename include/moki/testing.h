@@ -191,6 +191,9 @@ struct RunOptions {
   // stands still until then, starting at startTime (now when left empty).
   bool testClock = false;
   std::chrono::system_clock::time_point startTime = {};
+  // The door's monitor socket, as a sysop's door has it, in a directory of
+  // the run's own, for a MonitorWatch (else none).
+  bool monitor = false;
 };
 
 // A moment of local time, for RunOptions::startTime.
@@ -232,6 +235,10 @@ class MOKI_API DoorRun {
   // PC colours given (0 to 15; a background of -1 is any).
   bool WaitForColour(int row, int column, int pcForeground, int pcBackground = -1,
                      std::chrono::milliseconds deadline = 20s);
+  // The sysop's status line: rows 24 and 25 of the local screen.
+  std::string StatusRow(int line) const { return SysopRow(23 + line); }
+  // The door's monitor socket (RunOptions::monitor), empty when it has none.
+  std::string MonitorSocket() const;
   // Why the last wait or Advance answered false: a row out of range, the
   // door's end with its exit status and its last screen, a deadline.
   std::string Failure() const;
@@ -250,6 +257,33 @@ class MOKI_API DoorRun {
   int Wait(std::chrono::milliseconds deadline = 30s);
   // What the door wrote on its standard error.
   std::string Stderr() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Watches a door through its monitor socket as moki-monitor does: the
+// door's local screen (the status line with it) and the sysop's keys sent
+// from here. Made once the door shows something, when its socket is there.
+class MOKI_API MonitorWatch {
+ public:
+  // Steer: keys are taken (else the watch is read-only).
+  explicit MonitorWatch(const DoorRun& door, bool steer = true);
+  ~MonitorWatch();
+  MonitorWatch(const MonitorWatch&) = delete;
+  MonitorWatch& operator=(const MonitorWatch&) = delete;
+
+  // False, with Failure() saying why, when the door could not be reached.
+  bool Connected() const;
+  // The door's local screen as the watch has it: a row (1 to 25) without
+  // trailing blanks.
+  std::string Row(int row) const;
+  bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds deadline = 20s);
+  // Keys in the PC's key stream: a character, or 0 and a scan code
+  // (std::string("\0#", 2) is Alt-H).
+  bool SendKeys(std::string_view keys);
+  std::string Failure() const;
 
  private:
   struct Impl;

@@ -129,5 +129,37 @@ TEST(DoorRunKit, ColoursAsTheDoorWritesThem) {
   EXPECT_EQ(door.Wait(), 0);
 }
 
+// The sysop's side: the status line on the local screen, and the same
+// screen through the monitor socket, steered from there.
+TEST(DoorRunKit, TheSysopsSideThroughTheConsoleAndTheMonitor) {
+  TestNode node;
+  RunOptions run;
+  run.sysopConsole = true;
+  run.monitor = true;
+  DoorRun door(node, MENU_BINARY, run);
+  ASSERT_TRUE(door.WaitForRow(7, "Your choice:")) << door.Failure();
+  door.SysopTypes(F(1));  // the status line's first page
+  ASSERT_TRUE(door.WaitForSysopRow(24, "Demo Caller")) << door.Failure();
+  EXPECT_NE(door.StatusRow(1).find("Demo Caller"), std::string::npos) << door.StatusRow(1);
+  MonitorWatch watch(door);
+  ASSERT_TRUE(watch.Connected()) << watch.Failure();
+  ASSERT_TRUE(watch.WaitForRow(7, "Your choice:")) << watch.Failure();
+  ASSERT_TRUE(watch.WaitForRow(24, "Demo Caller")) << watch.Failure();
+  EXPECT_EQ(watch.Row(1), "The Menu Door");
+  // The sysop's key from the watch reaches the door as a key of its own.
+  ASSERT_TRUE(watch.SendKeys("q"));
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+
+  MonitorWatch none(door);
+  EXPECT_FALSE(none.Connected());
+  EXPECT_FALSE(none.Failure().empty());
+  TestNode other;
+  DoorRun plain(other, MENU_BINARY);
+  MonitorWatch unasked(plain);
+  EXPECT_NE(unasked.Failure().find("no monitor socket"), std::string::npos) << unasked.Failure();
+  plain.Type("q");
+  EXPECT_EQ(plain.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace moki::testkit_tests
