@@ -13,14 +13,17 @@ using namespace moki::testing;
 
 TEST(MenuExample, MenuInColoursEachChoiceAndQuit) {
   TestNode node;
-  DoorRun door(node, MENU_BINARY);
+  RunOptions run;
+  run.testClock = true;  // the countdown's delays pass when the test says
+  DoorRun door(node, MENU_BINARY, run);
   ASSERT_TRUE(door.Connected()) << door.Stderr();
-  ASSERT_TRUE(door.WaitForRow(7, "Your choice:")) << door.Received();
+  ASSERT_TRUE(door.WaitForRow(7, "Your choice:")) << door.Failure();
   EXPECT_EQ(door.Row(1), "The Menu Door");
   EXPECT_EQ(door.Row(3), "  [T] Time left");
-  EXPECT_EQ(door.CellAt(1, 1).foreground, 14);  // bright cyan
-  EXPECT_EQ(door.CellAt(3, 4).foreground, 11);  // the key in yellow
-  EXPECT_EQ(door.CellAt(3, 7).foreground, 7);   // its text in grey
+  EXPECT_EQ(door.CellAt(1, 1).pcForeground, 11);  // bright cyan, as the door wrote it
+  EXPECT_EQ(door.CellAt(1, 1).foreground, 14);    // the same in ANSI's numbers
+  EXPECT_EQ(door.CellAt(3, 4).pcForeground, 14);  // the key in yellow
+  EXPECT_EQ(door.CellAt(3, 7).pcForeground, 7);   // its text in grey
 
   door.Type("t");
   ASSERT_TRUE(door.WaitFor("You have 60 minutes left.")) << door.Received();
@@ -29,7 +32,9 @@ TEST(MenuExample, MenuInColoursEachChoiceAndQuit) {
   door.Type("\r");
   ASSERT_TRUE(door.WaitForRow(7, "Your choice:"));
   door.Type("c");
-  ASSERT_TRUE(door.WaitFor("3... 2... 1... Lift-off!")) << door.Received();
+  ASSERT_TRUE(door.WaitFor("3... ")) << door.Failure();
+  ASSERT_TRUE(door.Advance(900ms)) << door.Failure();
+  ASSERT_TRUE(door.WaitFor("3... 2... 1... Lift-off!")) << door.Failure();
   door.Type("\r");
   ASSERT_TRUE(door.WaitForRow(7, "Your choice:"));
   door.Type("q");
