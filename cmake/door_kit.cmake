@@ -26,7 +26,7 @@ if(PkgConfig_FOUND)
   pkg_check_modules(MOKI_VTERM QUIET IMPORTED_TARGET vterm)
 endif()
 if(MOKI_VTERM_FOUND)
-  add_library(moki_terminal_screen STATIC testkit/terminal_screen.cpp)
+  add_library(moki_terminal_screen STATIC testkit/terminal_screen.cpp testkit/avatar_decoder.cpp)
   target_include_directories(moki_terminal_screen PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(moki_terminal_screen PUBLIC moki_support PkgConfig::MOKI_VTERM)
   set_target_properties(moki_terminal_screen PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -80,7 +80,8 @@ if(NOT MOKI_FUZZ)
   # needs no test tools.
   if(MOKI_VTERM_FOUND AND NOT (DEFINED MOKI_TESTS AND NOT MOKI_TESTS))
     add_library(moki_testing SHARED testkit/test_node.cpp testkit/door_run.cpp
-                platform/cp437.cpp)
+                testkit/monitor_watch.cpp platform/cp437.cpp
+                platform/monitor/watcher_link.cpp platform/monitor/node_socket.cpp)
     set_target_properties(moki_testing PROPERTIES VERSION ${MOKI_VERSION} SOVERSION ${MOKI_SOVERSION}
       EXPORT_NAME testing CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     target_include_directories(moki_testing PUBLIC

@@ -92,11 +92,24 @@ std::string DorInfoText(const NodeChoices& o) {
 void WriteRemoteAccessFiles(const NodeChoices& o) {
   WriteText(fs::path(o.nodeDir) / "DORINFO1.DEF", DorInfoText(o));
   RecordBytes<214> useron;
-  useron.SetStr(0, 35, o.user);   // Name
-  useron.SetStr(36, 35, "Demo");  // Handle
-  useron.SetU8(72, 1);            // Line
+  useron.SetStr(0, 35, o.user);                                              // Name
+  useron.SetStr(36, 35, "Demo");                                             // Handle
+  useron.SetU8(72, static_cast<uint8_t>(o.systemDir.empty() ? 1 : o.node));  // Line
   useron.SetStr(75, 25, "Linuxville");
-  WriteBytes(fs::path(o.nodeDir) / "USERON.BBS", useron.bytes.data(), useron.kSize);
+  if (o.systemDir.empty()) {
+    WriteBytes(fs::path(o.nodeDir) / "USERON.BBS", useron.bytes.data(), useron.kSize);
+    return;
+  }
+  // A shared system: the record at the node's line, the file grown with
+  // empty records up to it.
+  const fs::path path = fs::path(o.systemDir) / "USERON.BBS";
+  const std::uintmax_t at = std::uintmax_t{o.node - 1} * useron.kSize;
+  std::error_code error;
+  if (fs::file_size(path, error) < at) fs::resize_file(path, at);
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(at));
+  out.write(reinterpret_cast<const char*>(useron.bytes.data()), useron.kSize);
+  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 void WriteDoor32Sys(const NodeChoices& o) {
@@ -300,14 +313,17 @@ void WriteDemoNode(NodeChoices o) {
   if (!o.nodeDir.empty() && o.nodeDir.back() == '/') o.nodeDir.pop_back();
   switch (o.bbs) {
     case Bbs::kRemoteAccess:
-      WriteConfig(o);
+      if (o.systemDir.empty()) {
+        WriteConfig(o);
+        WriteLanguageFiles(o);
+      }
       if (o.pageStatus != 0) {
         const std::string line = std::to_string(o.pageStatus) + "\r\n";
-        WriteBytes(fs::path(o.nodeDir) / "PageStat.RA", line.data(), line.size());
+        const fs::path dir = o.systemDir.empty() ? fs::path(o.nodeDir) : fs::path(o.systemDir);
+        WriteBytes(dir / "PageStat.RA", line.data(), line.size());
       }
       WriteExitInfo(o);
       WriteRemoteAccessFiles(o);
-      WriteLanguageFiles(o);
       break;
     case Bbs::kDoor32Sys:
       WriteDoor32Sys(o);
@@ -330,6 +346,18 @@ void WriteDemoNode(NodeChoices o) {
       break;
   }
   WriteDoorFiles(o);
+}
+
+void WriteDemoSystem(const std::string& systemDir) {
+  NodeChoices o;
+  o.nodeDir = systemDir;
+  Check(o);
+  fs::create_directories(o.nodeDir);
+  o.nodeDir = fs::absolute(o.nodeDir).lexically_normal().string();
+  if (!o.nodeDir.empty() && o.nodeDir.back() == '/') o.nodeDir.pop_back();
+  WriteConfig(o);
+  WriteLanguageFiles(o);
+  WriteText(fs::path(o.nodeDir) / "USERON.BBS", "");
 }
 
 }  // namespace moki::demo

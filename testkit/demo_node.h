@@ -54,10 +54,19 @@ struct NodeChoices {
   std::string pageStart, pageEnd;
   // PageStat.RA's paging mode (1 by the hours, 2 off, 3 on); 0: no file.
   unsigned pageStatus = 0;
+  // RemoteAccess: the system directory WriteDemoSystem wrote, shared with
+  // other nodes; empty: the node is a system of its own.
+  std::string systemDir;
 };
 
 // Checks the choices (throws std::runtime_error naming the one that is
 // wrong) and writes the node; the directory is made when it is not there.
 void WriteDemoNode(NodeChoices choices);
+
+// A RemoteAccess system directory for several nodes: Config.RA naming it,
+// Modem.RA, the language files and a USERON.BBS with no one on line. A node
+// written on it (NodeChoices::systemDir) gets its caller's record there,
+// at its line, and only its own files (DORINFO1.DEF, EXITINFO.BBS).
+void WriteDemoSystem(const std::string& systemDir);
 
 }  // namespace moki::demo

@@ -36,7 +36,8 @@ int ColourOf(const VTermColor& colour, bool foreground, bool bold) {
 
 }  // namespace
 
-TerminalScreen::TerminalScreen(Feed feed) : feed_(feed), vt_(vterm_new(kRows, kColumns)) {
+TerminalScreen::TerminalScreen(Feed feed, bool avatar)
+    : feed_(feed), vt_(vterm_new(kRows, kColumns)), avatar_(avatar) {
   vterm_set_utf8(vt_, 1);
   VTermScreen* screen = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen, 1);
@@ -89,11 +90,20 @@ void TerminalScreen::TakeByte(unsigned char b) {
     }
   }
   received_.push_back(static_cast<char>(b));
-  std::string shown;
-  if (feed_ == Feed::kTelnetCp437 && b >= 0x80) {
-    AppendUtf8(&shown, Cp437ToUnicode(b));
+  std::string decoded;
+  if (avatar_) {
+    decoder_.Take(b, decoded);
   } else {
-    shown.push_back(static_cast<char>(b));
+    decoded.push_back(static_cast<char>(b));
+  }
+  std::string shown;
+  for (char c : decoded) {
+    const auto d = static_cast<unsigned char>(c);
+    if (feed_ == Feed::kTelnetCp437 && d >= 0x80) {
+      AppendUtf8(&shown, Cp437ToUnicode(d));
+    } else {
+      shown.push_back(c);
+    }
   }
   vterm_input_write(vt_, shown.data(), shown.size());
 }
@@ -128,6 +138,8 @@ Cell TerminalScreen::CellAt(int row, int column) const {
   result.background = ColourOf(cell.bg, false, false);
   result.blink = cell.attrs.blink;
   if (cell.attrs.reverse) std::swap(result.foreground, result.background);
+  result.pcForeground = PcColour(result.foreground);
+  result.pcBackground = PcColour(result.background);
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "moki/testing.h"
+#include "testkit/avatar_decoder.h"
 
 struct VTerm;
 
@@ -18,7 +19,8 @@ namespace moki::testing {
 class TerminalScreen {
  public:
   enum class Feed { kTelnetCp437, kTelnetUtf8, kUtf8 };
-  explicit TerminalScreen(Feed feed);
+  // With `avatar`, the caller's terminal speaks AVATAR (the kit's decoder).
+  explicit TerminalScreen(Feed feed, bool avatar = false);
   ~TerminalScreen();
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
@@ -42,6 +44,8 @@ class TerminalScreen {
   std::string received_;
   std::string answers_;
   int telnet_ = 0;  // where in a telnet command the stream is
+  bool avatar_;
+  AvatarDecoder decoder_;
 };
 
 }  // namespace moki::testing

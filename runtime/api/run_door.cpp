@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "platform/serial/line_driver.h"
 #include "platform/stderr_notices.h"
+#include "platform/test_clock.h"
 #include "runtime/api/door_access.h"
 #include "runtime/api/door_command_line.h"
 #include "runtime/runtime.h"
@@ -78,7 +79,12 @@ std::string EnterNodeDirectory(FileSystem& files, const std::string& dropFile) {
 // The platform parts a door runs on, built the way the running system has
 // them, and the runtime over them.
 int RunOnRealPlatform(Environment& env, std::string dropFile, const HandleBody& body) {
-  PosixClock clock;
+  PosixClock realClock;
+  // The test kit's clock, when a test moves the door's time.
+  const std::unique_ptr<TestClock> testClock = TestClock::FromEnvironment(env);
+  Clock& clock = testClock ? static_cast<Clock&>(*testClock) : realClock;
+  WaitReadiness& readiness =
+      testClock ? static_cast<WaitReadiness&>(*testClock) : static_cast<WaitReadiness&>(realClock);
   // The drop file first: the settings may name it, and a Linux BBS's local
   // call in it decides whose terminal standard input and output are. What
   // finding it had to say waits for the notices.
@@ -107,7 +113,7 @@ int RunOnRealPlatform(Environment& env, std::string dropFile, const HandleBody& 
   // runtime stands.
   NoticeRelay monitorNotices(notices);
   std::unique_ptr<SysopConsole> console = WithMonitor(
-      OpenSysopConsole(env, callerOnStdio, &notices), env, clock, clock, monitorNotices);
+      OpenSysopConsole(env, callerOnStdio, &notices), env, clock, readiness, monitorNotices);
   notices.HoldWhileDrawnOn(console->TerminalHandle());
   auto line = std::make_unique<LineDriver>(env, signals);
   notices.SilentOnLine([driver = line.get()] { return driver->LastLineHandle(); });

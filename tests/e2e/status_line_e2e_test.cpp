@@ -1,7 +1,8 @@
 // The built door with the sysop's console on a pty, through the test kit:
 // the status line starts on the page the session record names, F3 shows
 // page 3, Alt-Q ends the door, and the record goes back to the BBS with the
-// page the sysop left on show.
+// page the sysop left on show; on the test clock the page's minutes follow
+// the time let pass, on the console and through the monitor socket alike.
 #include <gtest/gtest.h>
 
 #include <moki/testing.h>
@@ -70,4 +71,31 @@ TEST(StatusLineDoor, StartsOnItsPageF3ShowsPageThreeAltQEnds) {
 }
 
 }  // namespace
+// On the test clock the page's minutes follow the time the test lets pass,
+// and a watcher on the monitor socket sees the same line.
+TEST(StatusLineDoor, ItsMinutesFollowTheTestClock) {
+  NodeOptions local;
+  local.remoteCaller = false;
+  TestNode node(local);
+  node.WriteFile("dravik.cfg", "120\r\n30000\r\nq\r\n");
+  std::string record = node.ReadFile("EXITINFO.BBS");
+  record[kStatusPage] = 1;
+  node.WriteFile("EXITINFO.BBS", record);
+  RunOptions options;
+  options.sysopConsole = true;
+  options.testClock = true;
+  options.monitor = true;
+  options.environment["DRAVIK_DIR"] = node.Path();
+  DoorRun door(node, DRAVIK_BINARY, options);
+  ASSERT_TRUE(door.WaitForSysopRow(25, "Time: 60 mins")) << door.Failure();
+  MonitorWatch watch(door, false);
+  ASSERT_TRUE(watch.WaitForRow(25, "Time: 60 mins")) << watch.Failure();
+  ASSERT_TRUE(door.Advance(61s)) << door.Failure();
+  EXPECT_NE(door.StatusRow(2).find("Time: 59 mins"), std::string::npos) << door.StatusRow(2);
+  EXPECT_TRUE(watch.WaitForRow(25, "Time: 59 mins")) << watch.Failure();
+  door.SysopTypes(Alt('q'));
+  EXPECT_EQ(door.Wait(), 0) << door.Stderr();
+  EXPECT_EQ(node.Record().timeLeft, 59);
+}
+
 }  // namespace moki::e2e
