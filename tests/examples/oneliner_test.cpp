@@ -1,9 +1,12 @@
 // The one-liner wall example through the test kit: the wall's last ten
 // entries and its menu, a line added with the caller's name and the date,
 // the limit of 60 characters, the whole wall paged with More, two nodes
-// of one system adding at once, a hang-up in the middle of a line, the
-// time running out, and codes in other callers' text shown as text.
+// of one system adding at once, a wall another node keeps locked, a
+// hang-up in the middle of a line, the time running out, and codes in
+// other callers' text shown as text.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <moki/testing.h>
 
@@ -206,6 +209,33 @@ TEST(OnelinerExample, TwoNodesAddingAtOnceLoseNothing) {
   std::sort(lines.begin(), lines.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(lines, expected) << wall;
+}
+
+// Another node holding the wall's lock past the wait: the caller is told,
+// the line is not on the wall, and the next try, with the lock gone, is.
+TEST(OnelinerExample, ABusyWallIsSaidAndAddsNothing) {
+  Wall w;
+  ASSERT_TRUE(w.AtMenu()) << w.door->Stderr();
+  const int lock = open(w.node.PathOf("ONELINER.DAT.LCK").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(lock, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(lock, F_OFD_SETLK, &whole), 0);
+  w.door->Type("a");
+  ASSERT_TRUE(w.door->WaitFor("Your line:"));
+  w.door->Type("blocked\r");
+  ASSERT_TRUE(w.door->WaitFor("The wall is busy; your line was not added.")) << Screen(*w.door);
+  ASSERT_TRUE(w.door->WaitForRow(9, kMenu)) << Screen(*w.door);
+  EXPECT_EQ(w.node.ReadFile("ONELINER.DAT"), "");
+  close(lock);
+  w.door->Type("a");
+  ASSERT_TRUE(w.door->WaitForRow(10, "Your line:")) << Screen(*w.door);
+  w.door->Type("free again\r");
+  ASSERT_TRUE(w.door->WaitForRow(3, "Demo Caller free again")) << Screen(*w.door);
+  w.door->Type("q");
+  EXPECT_EQ(w.door->Wait(), 0) << w.door->Stderr();
+  EXPECT_EQ(w.node.Log().find("blocked"), std::string::npos) << w.node.Log();
 }
 
 TEST(OnelinerExample, AHangUpInTheMiddleOfALineLosesNothingWritten) {
