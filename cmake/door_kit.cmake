@@ -128,7 +128,7 @@ endif()
 # The example doors, each built on the shared library alone, the way a door
 # author outside this tree builds them.
 if(NOT MOKI_FUZZ)
-  foreach(example hello hello-c menu chat services)
+  foreach(example hello hello-c menu chat services oneliner)
     add_subdirectory(examples/${example})
   endforeach()
 endif()

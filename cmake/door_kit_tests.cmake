@@ -12,8 +12,9 @@ target_compile_definitions(moki_tests PRIVATE
   MENU_BINARY="$<TARGET_FILE:menu>"
   CHAT_BINARY="$<TARGET_FILE:chat>"
   SERVICES_BINARY="$<TARGET_FILE:services>"
+  ONELINER_BINARY="$<TARGET_FILE:oneliner>"
   INPUT_DOOR_BINARY="$<TARGET_FILE:input-door>")
-add_dependencies(moki_tests hello hello-c menu chat services input-door)
+add_dependencies(moki_tests hello hello-c menu chat services oneliner input-door)
 add_test(NAME scripts.doors_include_only_the_api
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/door_includes_test.sh
                  ${CMAKE_CURRENT_SOURCE_DIR})
