@@ -966,8 +966,8 @@ class Door {
     Write(Format(format, args...));
   }
   void SetColours(Colour foreground, Colour background) {
-    detail::Check(moki_set_colours(d_, static_cast<moki_colour>(foreground),
-                                   static_cast<moki_colour>(background)));
+    detail::Check(
+        moki_set_colours(d_, static_cast<uint8_t>(foreground), static_cast<uint8_t>(background)));
   }
   // False, with nothing drawn, for a box that does not fit on 80 by 25
   // (rows 24 and 25 are the status line's while it shows), or for a caller

@@ -371,10 +371,10 @@ typedef enum moki_colour {
   MOKI_YELLOW = 14,
   MOKI_WHITE = 15
 } moki_colour;
-/* Foreground and background at once; MOKI_BAD_ARGUMENT for a foreground
- * above 15 or a background above 7. */
-MOKI_API moki_status moki_set_colours(moki_door* door, moki_colour foreground,
-                                      moki_colour background);
+/* Foreground and background at once, each a moki_colour (taken as a byte,
+ * so any value a door passes is a value it may pass); MOKI_BAD_ARGUMENT for
+ * a foreground above 15 or a background above 7. */
+MOKI_API moki_status moki_set_colours(moki_door* door, uint8_t foreground, uint8_t background);
 
 /* printf to the caller and the local screen, as moki_write: embedded codes
  * act, so text a caller typed goes through moki_verbatim first.

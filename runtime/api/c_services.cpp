@@ -195,10 +195,8 @@ extern "C" {
 
 // --- Formatted output and colours ------------------------------------------
 
-moki_status moki_set_colours(moki_door* d, moki_colour foreground, moki_colour background) {
-  if (foreground < MOKI_BLACK || foreground > MOKI_WHITE || background < MOKI_BLACK ||
-      background > MOKI_LIGHT_GREY)
-    return MOKI_BAD_ARGUMENT;
+moki_status moki_set_colours(moki_door* d, uint8_t foreground, uint8_t background) {
+  if (foreground > MOKI_WHITE || background > MOKI_LIGHT_GREY) return MOKI_BAD_ARGUMENT;
   return Acting(d, [&](Runtime&) {
     d->door.SetForeground(static_cast<uint8_t>(foreground));
     d->door.SetBackground(static_cast<uint8_t>(background));
