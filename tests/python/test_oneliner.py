@@ -53,9 +53,12 @@ def test_adds_a_line_stamped_with_the_date_and_name_at_most_60(typed, stored):
             door.type("a")
             assert door.wait_for("Your line: ")
             door.type(typed + "\r")
-            assert door.wait_for_row(3, f"{TODAY} Demo Caller: "), door.row(3)
-            assert door.wait_for("uit: ")
-            assert (door.row(3) + door.row(4)) == f"{TODAY} Demo Caller: {stored}"
+            # On a row only once the wall is shown again (colour codes part
+            # the name from the text in what is sent), then the menu after it.
+            line = f"{TODAY} Demo Caller: {stored}"
+            assert door.wait_for(line[:60]), door.received()
+            assert door.wait_for_row(5 if len(line) <= 80 else 6, "Quit:"), door.row(5)
+            assert door.row(3) + door.row(4) == line
             door.type("q")
             assert door.wait() == 0, door.stderr()
         assert wall_lines(node) == ["2026-01-02|Caller 1|first",
@@ -113,8 +116,9 @@ def test_two_nodes_adding_at_once_both_keep_their_line():
                 door.type("from " + name)
             for door in (first, second):
                 door.type("\r")
-            for door in (first, second):
-                assert door.wait_for("from one") and door.wait_for("from two"), door.row(3)
+            for door, name in ((first, "one"), (second, "two")):
+                # Its own line on its wall; the other's only if it came first.
+                assert door.wait_for(f"{name.title()}: from {name}"), door.received()
                 door.type("q")
                 assert door.wait() == 0, door.stderr()
         lines = wall_lines(one)
