@@ -8,7 +8,9 @@ import fcntl
 import os
 import tempfile
 
-from moki.testing import DoorRun, TestNode
+import pytest
+
+from moki.testing import DoorRun, TestNode, alt
 
 # What ESC [ D is to a caller's terminal: Left.
 LEFT = "\x1b[D"
@@ -147,5 +149,22 @@ def test_a_lock_held_by_another_node_is_moki_busy(probe_py):
             door.type(" ")
             assert door.wait_for("probe: held: Busy True"), door.received()
         assert not os.path.exists(node.path_of("held.dat"))
+        door.type(" ")
+        assert door.wait() == 0, door.stderr()
+
+
+@pytest.mark.parametrize("paging", [2, 3])  # off, on
+def test_the_page_answered_by_alt_c_or_refused_and_the_doors_own_chat(probe_py, paging):
+    with TestNode() as node, DoorRun(node, probe_py, sysop_console=True, environment={
+            "PROBE": "page", "PROBE_PAGING": str(paging)}) as door:
+        if paging == 3:
+            assert door.wait_for("Paging the sysop"), door.received()
+            door.sysop_types(alt("c"))
+        assert door.wait_for("Sysop breaking in for a chat"), door.received()
+        door.sysop_types("\x1b")
+        assert door.wait_for("page done"), door.received()
+        text = door.received().decode("cp437")
+        assert ("probe: page NOT_ALLOWED OFF" in text and "probe: chat True" in text
+                if paging == 2 else "probe: page ANSWERED NONE" in text), text
         door.type(" ")
         assert door.wait() == 0, door.stderr()

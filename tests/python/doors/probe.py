@@ -287,6 +287,15 @@ def body(door):
         appends(door)
     elif mode == "lock":
         held_lock(door)
+    elif mode == "page":
+        paging = int(os.environ["PROBE_PAGING"])
+        door.set_page_status(paging)
+        result = door.page_sysop("a question", 1)
+        tell(door, f"page {result.outcome.name} {result.refusal.name}")
+        if paging == 2:  # off: the door opens the chat itself
+            tell(door, f"chat {door.sysop_chat()}")
+        door.write_line("page done")
+        door.get_key()
     elif mode == "closed":
         door.write_line("returning")
         door.get_key()
