@@ -172,6 +172,9 @@ def inputs(door):
     tell(door, f"chose {chosen}")
     door.move_cursor(1, 16)
     tell(door, f"message {door.edit_message(max_lines=3, width=20)!r}")
+    door.move_cursor(1, 20)
+    found = door.detect_terminal()
+    tell(door, f"terminal {found.name}")
     door.write_line("inputs done")
     door.get_key()
 
