@@ -79,8 +79,8 @@ def test_fields_answers_menus_a_window_and_the_editor(probe_py):
         assert door.row(10) == "under the window and the menu", door.row(10)
         door.type("first line\rsecond\x1a")
         assert door.wait_for("probe: message ['first line', 'second']"), door.received()
-        # The kit's terminal answers no cursor-position request: plain.
-        assert door.wait_for("probe: terminal PLAIN"), door.received()
+        # The kit's terminal answers the cursor report, and knows no AVATAR.
+        assert door.wait_for("probe: terminal ANSI"), door.received()
         door.type(" ")
         assert door.wait() == 0, door.stderr()
 
