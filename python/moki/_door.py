@@ -958,7 +958,8 @@ class Door:
 
         def update(content, length, existed, next_content, _user):
             try:
-                old = decode(ctypes.string_at(content, length)) if existed else None
+                data = ctypes.string_at(content, length) if length else b""
+                old = decode(data) if existed else None
                 new = change(old)
                 if new is not None:
                     data = encode(new, "the new content")

@@ -99,7 +99,7 @@ def test_places_time_flags_files_and_paged_text(probe_py):
                          "missing None",
                          r"read b'first\r\n\x00\xff\r\n'",
                          "count '2' seen ['2', 'raised']",
-                         "now 'replaced'"]:
+                         "now 'replaced' from ''"]:
             assert expected in text, text
         row = door_row(door, "Score |  42|")
         assert door.cell_at(row, 1).foreground == 11  # yellow: bright "3" in ANSI terms

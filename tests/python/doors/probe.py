@@ -133,8 +133,9 @@ def services(door):
     except ZeroDivisionError:
         seen.append("raised")
     tell(door, f"count {door.read_file(count)!r} seen {seen}")
-    door.replace_file(count, "replaced")
-    tell(door, f"now {door.read_file(count)!r}")
+    door.replace_file(count, "")
+    door.update_file(count, lambda old: seen.append(old) or "replaced")  # empty, not missing
+    tell(door, f"now {door.read_file(count)!r} from {seen[-1]!r}")
     door.set_colours(moki.Colour.YELLOW, moki.Colour.BLUE)
     door.print("{:<6}|{:>4}|", "Score", 42)
     door.set_colours(moki.Colour.LIGHT_GREY)
