@@ -1,9 +1,10 @@
 """The door services from Python on a real door run: the input services
-(a field with a limit, a masked one, Esc, a key answer, menus, a window and
-a pop-up menu putting the screen back, the editor), the shared data files
-(two doors appending at once losing nothing, a lock held elsewhere as
-moki.Busy), the places, the caller's time and flags, and every wrong
-argument as a Python error."""
+(a field with a limit, a masked one, Esc, a key answer, menus of a text and
+of a display file, a window and a pop-up menu putting the screen back, the
+editor, the terminal asked), the shared data files (two doors appending at
+once losing nothing, a lock held elsewhere as moki.Busy), the places, the
+caller's time and flags, the page and the chat, and every wrong argument as
+a Python error."""
 import fcntl
 import os
 import tempfile
@@ -46,7 +47,9 @@ def test_wrong_arguments_of_the_services_are_python_errors(probe_py):
 
 
 def test_fields_answers_menus_a_window_and_the_editor(probe_py):
-    with TestNode() as node, probe(node, probe_py, "inputs") as door:
+    node = TestNode()
+    node.write_file("PROBEMNU.ASC", "[X] exit [Z] zap\r\n")
+    with node, probe(node, probe_py, "inputs") as door:
         assert door.wait_for("Name: "), door.stderr()
         # Letters only, upper-cased, five at most: the digit and the sixth
         # letter are not taken; the arrows edit inside the field.
@@ -63,7 +66,9 @@ def test_fields_answers_menus_a_window_and_the_editor(probe_py):
         assert door.wait_for("[A]dd [Q]uit: ")
         door.type("q")
         assert door.wait_for("probe: menu Q")
-        assert door.wait_for("probe: menu file None")
+        assert door.wait_for("[X] exit [Z] zap")
+        door.type("z")
+        assert door.wait_for("probe: menu file None 'Z'"), door.received()
         # The window over row 10; closed, the row is as it was.
         assert door.wait_for_row(10, "inside"), door.row(10)
         assert "Window" in door.row(9)

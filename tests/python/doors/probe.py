@@ -158,7 +158,8 @@ def inputs(door):
     tell(door, f"escaped {door.input_text(initial='old')!r}")
     tell(door, "answer " + door.get_answer("YN"))
     tell(door, "menu " + door.hot_key_menu("[A]dd [Q]uit: ", "AQ"))
-    tell(door, f"menu file {door.hot_key_menu_file('NOSUCH', 'AQ')!r}")
+    tell(door, f"menu file {door.hot_key_menu_file('NOSUCH', 'AQ')!r} "
+               f"{door.hot_key_menu_file('PROBEMNU', 'XZ')!r}")
     door.move_cursor(1, 10)
     door.write("under the window and the menu")
     with door.window(1, 9, 40, 4, double=True, title="Window") as window:
