@@ -7,6 +7,8 @@ DoorClosed, a door used from another thread WrongThread.
 """
 
 import ctypes
+import dataclasses
+import enum
 import os
 import sys
 import threading
@@ -17,6 +19,7 @@ from . import _library as c
 
 MOKI_OK, MOKI_ENDED, MOKI_BAD_ARGUMENT, MOKI_BAD_SIZE, MOKI_TOO_SMALL = 0, 1, 2, 3, 4
 MOKI_NOT_FOUND, MOKI_FILE_ERROR, MOKI_REFUSED, MOKI_FULL = 5, 6, 7, 8
+MOKI_BUSY, MOKI_CANCELLED, MOKI_NO_ROOM = 9, 10, 11
 
 _lib, LIBRARY_PATH, LIBRARY_VERSION = c.load()
 # The calls a door makes most, looked up once.
@@ -61,6 +64,96 @@ class MokiError(RuntimeError):
         text = _lib.moki_status_text(status).decode("ascii", "replace")
         super().__init__(f"{call}: {text}")
         self.status = status
+
+
+class FileError(MokiError):
+    """A shared data file could not be opened or written."""
+
+
+class Busy(FileError):
+    """Another node held a shared data file's lock past the wait (two
+    seconds): nothing was done; try again later."""
+
+
+class NoRoom(ValueError):
+    """A field or menu does not fit the screen at the cursor or place asked."""
+
+
+class Colour(enum.IntEnum):
+    """The sixteen PC colours; the first eight also as backgrounds."""
+
+    BLACK = 0
+    BLUE = 1
+    GREEN = 2
+    CYAN = 3
+    RED = 4
+    MAGENTA = 5
+    BROWN = 6
+    LIGHT_GREY = 7
+    DARK_GREY = 8
+    LIGHT_BLUE = 9
+    LIGHT_GREEN = 10
+    LIGHT_CYAN = 11
+    LIGHT_RED = 12
+    LIGHT_MAGENTA = 13
+    YELLOW = 14
+    WHITE = 15
+
+
+class Terminal(enum.IntEnum):
+    """What the caller's terminal takes, as detect_terminal found it."""
+
+    PLAIN = 0
+    ANSI = 1
+    AVATAR = 2  # takes ANSI too
+
+
+class PageOutcome(enum.IntEnum):
+    """What became of a page."""
+
+    ANSWERED = 0      # the sysop answered with Alt-C; the chat is over
+    NOT_ANSWERED = 1  # the rings ran out; the wants-chat flag stays set
+    NOT_ALLOWED = 2   # paging is off or outside its hours, or not possible now
+
+
+class PageRefusal(enum.IntEnum):
+    """Why a page was not allowed."""
+
+    NONE = 0
+    OFF = 1            # off for every node
+    OUTSIDE_HOURS = 2  # by the paging hours, and not now
+
+
+@dataclasses.dataclass(frozen=True)
+class PageResult:
+    """A page's outcome, why it was refused, and today's paging hours
+    ("HH:MM", "" when never set)."""
+
+    outcome: PageOutcome
+    refusal: PageRefusal = PageRefusal.NONE
+    hours_start: str = ""
+    hours_end: str = ""
+
+
+@dataclasses.dataclass(frozen=True)
+class BbsPlaces:
+    """Where the call's BBS keeps things, each a directory ending in a
+    separator, or "" where this BBS has none; drop_file the drop file read
+    ("" on RemoteAccess)."""
+
+    system_directory: str
+    node_directory: str
+    program_directory: str
+    language_text_directory: str
+    text_directory: str
+    drop_file: str
+
+
+# The rings a page gives the sysop when the door has no reason to choose.
+PAGE_RINGS = 15
+
+# What an input field takes.
+_CHAR_CLASSES = {"printable": 0, "digits": 1, "letters": 2, "alphanumeric": 3}
 
 
 def encode(text, what="text"):
@@ -256,6 +349,7 @@ class Door:
         self._handle = handle
         self._thread = threading.get_ident()
         self._files = weakref.WeakSet()  # closed at the body's end
+        self._windows = []  # open windows, the last opened last
 
     # Every call goes through here: the handle still open, the right thread.
     def _h(self):
@@ -724,6 +818,359 @@ class Door:
                 setattr(o, name, 1 if value else 0)
         self._do("moki_set_options", ctypes.byref(o))
 
+    # --- Door services -----------------------------------------------------
+
+    def print(self, format, *args, **kwargs):
+        """format.format(*args, **kwargs) written as write writes it (its
+        codes act: a caller's text goes through verbatim first)."""
+        if not isinstance(format, str):
+            raise TypeError(f"format must be str, not {type(format).__name__}")
+        self.write(format.format(*args, **kwargs))
+
+    def set_colours(self, foreground, background=Colour.BLACK):
+        """Foreground (a Colour, 0-15) and background (0-7) at once."""
+        self._do("moki_set_colours", _number(foreground, 0, 15, "foreground"),
+                 _number(background, 0, 7, "background"))
+
+    def draw_box(self, column, row, width, height, double=False, title="", colour=7):
+        """A box with its top left corner at (column, row), at least 2 by 2,
+        in single or double lines, its inside cleared, `title` centred in the
+        top line (shown as it is), in colour (foreground + 16 * background).
+        False, with nothing drawn, for a caller with a plain terminal;
+        ValueError for a box off the 80 by 25 screen (rows 24 and 25 are the
+        status line's while it shows)."""
+        box = self._box(column, row, width, height, double, title, colour)
+        status = _lib.moki_draw_box(self._h(), ctypes.byref(box))
+        if status == MOKI_REFUSED:
+            return False
+        return self._check("moki_draw_box", status)
+
+    def window(self, column, row, width, height, double=False, title="", colour=7):
+        """A box drawn as draw_box draws it over a region that is put back on
+        both screens (cursor and colour too) when the window closes: at the
+        end of a with block, or by its close(). Close the last opened first.
+        For a plain caller nothing is drawn and window.opened is False.
+
+            with door.window(20, 5, 40, 6, double=True, title="Help"):
+                door.move_cursor(22, 7)
+                door.write("Press a key.")
+                door.get_key()
+        """
+        box = self._box(column, row, width, height, double, title, colour)
+        handle = ctypes.c_void_p(None)
+        status = _lib.moki_window_open(self._h(), ctypes.byref(box), ctypes.byref(handle))
+        if status == MOKI_REFUSED or not self._check("moki_window_open", status):
+            return Window(self, None)
+        return Window(self, handle.value)
+
+    @staticmethod
+    def _box(column, row, width, height, double, title, colour):
+        _number(column, 1, 80, "column")
+        _number(row, 1, 25, "row")
+        _number(width, 2, 80, "width")
+        _number(height, 2, 25, "height")
+        if column + width - 1 > 80 or row + height - 1 > 25:
+            raise ValueError(f"a box of {width} by {height} at ({column}, {row}) is off the "
+                             "80 by 25 screen")
+        return c.BoxStruct(ctypes.sizeof(c.BoxStruct), column, row, width, height,
+                           1 if double else 0, encode(title, "title"),
+                           _number(colour, 0, 255, "colour"))
+
+    def write_paged(self, text, stop_keys="sS"):
+        """The door's own text paged as a display file is, with the BBS's More
+        prompt at each page's end (codes act). Answers DISPLAY_SENT_TO_END,
+        DISPLAY_ANSWERED_NO, or the stop key that ended it as a str."""
+        data = encode(text)
+        outcome = ctypes.c_int(DISPLAY_SENT_TO_END)
+        key = ctypes.create_string_buffer(1)
+        status = _lib.moki_write_paged(self._h(), data, len(data), encode(stop_keys, "stop_keys"),
+                                       ctypes.byref(outcome), key)
+        if not self._check("moki_write_paged", status):
+            return DISPLAY_SENT_TO_END
+        if outcome.value == _DISPLAY_STOPPED:
+            return decode(key.raw)
+        return outcome.value
+
+    # Shared data files: each call locks NAME.LCK beside the file, does its
+    # work and lets go before it answers; they work also after the end.
+
+    def _file(self, call, status):
+        if status == MOKI_OK:
+            return True
+        if status == MOKI_NOT_FOUND:
+            return False
+        if status == MOKI_BUSY:
+            raise Busy(call, status)
+        if status == MOKI_FILE_ERROR:
+            raise FileError(call, status)
+        return self._check(call, status)
+
+    def append_line(self, path, line):
+        """Adds `line` and CR LF at the end of a file shared by every node, in
+        one write (the file made when missing): a reader never sees half of
+        it. Busy when another node holds the file past the wait, FileError
+        when it cannot be written, ValueError for a line holding CR or LF."""
+        data = encode(line, "line")
+        if b"\r" in data or b"\n" in data:
+            raise ValueError("line must not hold CR or LF")
+        self._file("moki_append_line", _lib.moki_append_line(self._h(), encode(path, "path"), data))
+
+    def append_record(self, path, record):
+        """Adds `record` (bytes, or str in CP437) at the file's end the same way."""
+        data = encode(record, "record")
+        self._file("moki_append_record",
+                   _lib.moki_append_record(self._h(), encode(path, "path"), data, len(data)))
+
+    def read_file(self, path):
+        """The whole file as str (CP437, so records come back byte for byte
+        with encode("cp437")), read under a shared lock; None when there is no
+        such file. Busy and FileError as append_line."""
+        data = encode(path, "path")
+        size = TEXT_SIZE
+        for _ in range(8):  # grown to what it needs, should it grow meanwhile
+            buffer = ctypes.create_string_buffer(size)
+            length = ctypes.c_size_t(0)
+            status = _lib.moki_read_file(self._h(), data, buffer, size, ctypes.byref(length))
+            if status == MOKI_TOO_SMALL:
+                size = length.value + 1
+                continue
+            if not self._file("moki_read_file", status):
+                return None
+            return decode(buffer.raw[:length.value])
+        raise MokiError("moki_read_file", MOKI_TOO_SMALL)
+
+    def replace_file(self, path, content):
+        """Puts `content` (str or bytes) in the file's place whole: a reader
+        sees the old content or the new, never part."""
+        data = encode(content, "content")
+        self._file("moki_replace_file",
+                   _lib.moki_replace_file(self._h(), encode(path, "path"), data, len(data)))
+
+    def update_file(self, path, change):
+        """A read-modify-write under the file's exclusive lock: change(content)
+        gets the content as str (None for a missing file) and answers the new
+        content (str or bytes), or None to leave the file as it is. It runs
+        under the lock: no keys and no waits in it. What it raises comes out
+        here, the file left alone."""
+        if not callable(change):
+            raise TypeError(f"change must be callable, not {type(change).__name__}")
+        raised = []
+
+        def update(content, length, existed, next_content, _user):
+            try:
+                data = ctypes.string_at(content, length) if length else b""
+                old = decode(data) if existed else None
+                new = change(old)
+                if new is not None:
+                    data = encode(new, "the new content")
+                    _lib.moki_content_set(next_content, data, len(data))
+                return MOKI_OK
+            except BaseException as error:  # noqa: B036 - handed back to the caller
+                raised.append(error)
+                return MOKI_REFUSED
+
+        thunk = c.UPDATE(update)
+        status = _lib.moki_update_file(self._h(), encode(path, "path"), thunk, None)
+        if raised:
+            raise raised[0]
+        self._file("moki_update_file", status)
+
+    def places(self):
+        """Where the call's BBS keeps things, as BbsPlaces: the system
+        directory (shared by every node), the node's, the program's, the text
+        directories, the drop file."""
+        p = c.PlacesStruct()
+        p.size = ctypes.sizeof(p)
+        self._check("moki_places", _lib.moki_places(self._h(), ctypes.byref(p)))
+        return BbsPlaces(*(decode(getattr(p, f.name)) for f in dataclasses.fields(BbsPlaces)))
+
+    def adjust_time(self, minutes):
+        """Adds minutes to the caller's time left, or takes them when
+        negative (-1440 to 1440), as the sysop's keys do; written back at
+        the end, the status line follows at once."""
+        self._do("moki_adjust_time", _number(minutes, -1440, 1440, "minutes"))
+
+    def flags(self):
+        """The caller's flag sets A to D as four ints, a bit a flag (bit 0
+        flag 1)."""
+        flags = (ctypes.c_uint8 * 4)()
+        self._check("moki_flags", _lib.moki_flags(self._h(), flags))
+        return list(flags)
+
+    def set_flags(self, flags):
+        """Sets the four flag sets A to D from four ints 0-255 (written back
+        at the end)."""
+        if isinstance(flags, (str, bytes)) or not hasattr(flags, "__len__"):
+            raise TypeError(f"flags must be four ints, not {type(flags).__name__}")
+        if len(flags) != 4:
+            raise ValueError(f"flags must be four ints, not {len(flags)}")
+        values = (ctypes.c_uint8 * 4)(*(_number(f, 0, 255, "a flag set") for f in flags))
+        self._do("moki_set_flags", values)
+
+    # --- Paging the sysop and the sysop's chat ----------------------------
+
+    def sysop_chat(self):
+        """The split-screen chat: the sysop's keys in the top half, the
+        caller's in the bottom, the BBS's chat texts on the way in and out;
+        Esc at the local keyboard ends it. Redraw the door's screen after.
+        False, doing nothing, before start_session, inside the char-sent hook
+        or while a chat or page is on."""
+        status = _lib.moki_sysop_chat(self._h())
+        if status == MOKI_REFUSED:
+            return False
+        return self._check("moki_sysop_chat", status)
+
+    def page_sysop(self, reason="", rings=PAGE_RINGS):
+        """The caller pages the sysop when paging is possible now: the page
+        and `reason` on the sysop's status line and in moki-monitor, the
+        bell once a second for `rings` (1-60) rings while the caller sees a
+        dot a ring; Alt-C answers it with the sysop chat. Answers a
+        PageResult; NOT_ALLOWED (nothing shown) with the refusal when paging
+        is off or outside its hours, with refusal NONE when it cannot page
+        now (before start_session, a page or chat already on)."""
+        data = encode(reason, "reason")
+        _number(rings, 1, 60, "rings")
+        r = c.PageResultStruct()
+        r.size = ctypes.sizeof(r)
+        status = _lib.moki_page_sysop(self._h(), data, rings, ctypes.byref(r))
+        if status == MOKI_REFUSED or not self._check("moki_page_sysop", status):
+            return PageResult(PageOutcome.NOT_ALLOWED)
+        return PageResult(PageOutcome(r.outcome), PageRefusal(r.refusal), decode(r.hours_start),
+                          decode(r.hours_end))
+
+    # --- Input: fields, answers, menus -------------------------------------
+    # Each waits for keys from either end while the session goes on. Esc
+    # answers None; before start_session and inside the char-sent hook they
+    # raise MokiError; a field or menu that does not fit raises NoRoom (a
+    # ValueError).
+
+    def _input(self, call, status):
+        """False for Esc (or an end while it unwinds), else as _check."""
+        if status == MOKI_CANCELLED:
+            return False
+        if status == MOKI_NO_ROOM:
+            raise NoRoom(f"{call}: {_lib.moki_status_text(status).decode()}")
+        return self._check(call, status)
+
+    def input_text(self, max_length=40, width=0, char_class="printable", allowed="",
+                   upper_case=False, mask="", initial="", colour=0):
+        """A line typed into a field at the cursor: at most max_length
+        (1-255) characters shown in `width` columns (0: max_length; a longer
+        text scrolls), taking char_class ("printable", "digits", "letters",
+        "alphanumeric") or, when given, exactly the characters of `allowed`;
+        letters upper-cased with upper_case; each shown as `mask` (one
+        character, for passwords); starting from `initial`; in colour
+        (foreground + 16 * background, 0: the colour in force). Enter answers
+        the text, Esc None. The field and the cursor after it must fit on
+        the row (NoRoom)."""
+        _number(max_length, 1, 255, "max_length")
+        _number(width, 0, 255, "width")
+        if char_class not in _CHAR_CLASSES:
+            raise ValueError(f"char_class must be one of {', '.join(_CHAR_CLASSES)}, "
+                             f"not {char_class!r}")
+        mask_data = _char(mask, "mask") if mask else b"\0"
+        start = encode(initial, "initial")
+        if len(start) > max_length:
+            raise ValueError(f"initial is longer than max_length {max_length}")
+        o = c.InputOptionsStruct(ctypes.sizeof(c.InputOptionsStruct), max_length, width,
+                                 _CHAR_CLASSES[char_class], encode(allowed, "allowed"),
+                                 1 if upper_case else 0, mask_data, start,
+                                 _number(colour, 0, 255, "colour"))
+        buffer = ctypes.create_string_buffer(TEXT_SIZE)
+        length = ctypes.c_size_t(0)
+        status = _lib.moki_input_text(self._h(), ctypes.byref(o), buffer, TEXT_SIZE,
+                                      ctypes.byref(length))
+        if not self._input("moki_input_text", status):
+            return None
+        return decode(buffer.raw[:length.value])
+
+    def get_answer(self, keys):
+        """Waits for one of `keys` (a letter in either case; other keys are
+        passed over) and answers it as `keys` has it: "Y" for a typed y with
+        keys "YN"."""
+        data = self._keys(keys)
+        key = ctypes.create_string_buffer(1)
+        if not self._input("moki_get_answer", _lib.moki_get_answer(self._h(), data, key)):
+            return ""
+        return decode(key.raw)
+
+    def hot_key_menu(self, text, keys):
+        """A menu: `text` written (its codes act) until a key of `keys` is
+        typed, and that key as `keys` has it."""
+        data, key_set = encode(text), self._keys(keys)
+        key = ctypes.create_string_buffer(1)
+        if not self._input("moki_hot_key_menu",
+                           _lib.moki_hot_key_menu(self._h(), data, len(data), key_set, key)):
+            return ""
+        return decode(key.raw)
+
+    def hot_key_menu_file(self, name, keys):
+        """The same from display file `name`, found and shown as
+        show_display_file does; None when there is no such file."""
+        key_set = self._keys(keys)
+        key = ctypes.create_string_buffer(1)
+        status = _lib.moki_hot_key_menu_file(self._h(), encode(name, "name"), key_set, key)
+        if status == MOKI_NOT_FOUND or not self._input("moki_hot_key_menu_file", status):
+            return None
+        return decode(key.raw)
+
+    @staticmethod
+    def _keys(keys):
+        data = encode(keys, "keys")
+        if not data or b"\0" in data:
+            raise ValueError("keys must be at least one key, and no NUL")
+        return data
+
+    def popup_menu(self, title, items, column=0, row=0):
+        """A pop-up menu of `items` in a box with `title` at (column, row)
+        (0: centred): Up, Down, Home, End and Enter, or an item's hot key ("&"
+        marks it, "E&xit"; else its first character). A plain caller gets a
+        numbered list. Answers the chosen item's index, or None for Esc;
+        what the box covered is put back. NoRoom for a box that does not fit
+        above the status line (at most 21 items with it)."""
+        if isinstance(items, (str, bytes)):
+            raise TypeError("items must be a list of texts, not one text")
+        texts = [encode(item, "an item") for item in items]
+        if not texts:
+            raise ValueError("items must hold at least one item")
+        array = (ctypes.c_char_p * len(texts))(*texts)
+        o = c.MenuOptionsStruct(ctypes.sizeof(c.MenuOptionsStruct), encode(title, "title"), array,
+                                len(texts), _number(column, 0, 80, "column"),
+                                _number(row, 0, 25, "row"))
+        chosen = ctypes.c_size_t(0)
+        if not self._input("moki_popup_menu",
+                           _lib.moki_popup_menu(self._h(), ctypes.byref(o), ctypes.byref(chosen))):
+            return None
+        return chosen.value
+
+    def edit_message(self, max_lines=50, width=79):
+        """A message typed line by line from the start of a row, up to
+        max_lines (1-255), words wrapped at the margin `width` (10-79):
+        Ctrl-Z, or /S alone on a line, saves and answers the lines (a list
+        of str); Esc, or /A alone on a line, answers None."""
+        _number(max_lines, 1, 255, "max_lines")
+        _number(width, 10, 79, "width")
+        o = c.EditOptionsStruct(ctypes.sizeof(c.EditOptionsStruct), max_lines, width)
+        size = max_lines * (width + 2) + 1
+        buffer = ctypes.create_string_buffer(size)
+        length = ctypes.c_size_t(0)
+        status = _lib.moki_edit_message(self._h(), ctypes.byref(o), buffer, size,
+                                        ctypes.byref(length))
+        if not self._input("moki_edit_message", status):
+            return None
+        text = decode(buffer.raw[:length.value])
+        return text.split("\r\n") if text else []
+
+    def detect_terminal(self):
+        """Asks the caller's terminal what it takes and makes that the
+        session's emulation: a Terminal (PLAIN, ANSI, AVATAR). It writes over
+        the first columns of the cursor's row: call it on an empty row. A
+        local caller is not asked."""
+        found = ctypes.c_int(0)
+        self._input("moki_detect_terminal",
+                    _lib.moki_detect_terminal(self._h(), ctypes.byref(found)))
+        return Terminal(found.value)
+
 
 class KitOptions:
     """The kit options: settings with defaults that a door may change."""
@@ -731,7 +1178,7 @@ class KitOptions:
     __slots__ = ("show_language_warnings", "use_prompt_colours", "default_prompt_file",
                  "display_stop_keys_default", "display_paging_default", "force_clear",
                  "grave_codes_enabled", "control_codes_enabled", "remote_muted",
-                 "status_line_frozen", "idle_watch_on", "pause_keys")
+                 "status_line_frozen", "idle_watch_on", "pause_keys", "detect_terminal")
     _TEXTS = ("default_prompt_file", "display_stop_keys_default", "pause_keys")
 
     def __init__(self, **fields):
@@ -789,6 +1236,37 @@ class TextFile:
         self.close()
 
     def __del__(self):
+        self.close()
+
+
+class Window:
+    """A region of the screen under a box, put back on both screens by
+    close() or at the end of a with block. opened is False when nothing was
+    drawn (a plain caller)."""
+
+    def __init__(self, door, handle):
+        self._door = door
+        self._window = handle
+        self.opened = handle is not None
+        if handle is not None:
+            door._windows.append(self)
+
+    def close(self):
+        """Puts the region back (once; later calls do nothing)."""
+        if self._window is None:
+            return
+        door = self._door._h()
+        if self._door._windows[-1] is not self:
+            raise RuntimeError("close the window opened last first")
+        handle, self._window = self._window, None
+        self._door._windows.pop()
+        status = _lib.moki_window_close(door, handle)
+        self._door._check("moki_window_close", status)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
         self.close()
 
 
@@ -878,6 +1356,12 @@ def run_door(info, body, argv=None):
             # A file still open would outlive the runtime it reads through.
             for file in list(door._files):
                 file.close()
+            # Windows left open are freed (the last opened first), drawing
+            # nothing once the session has ended.
+            for window in reversed(door._windows):
+                _lib.moki_window_close(handle, window._window)
+                window._window = None
+            door._windows.clear()
         return 0
 
     def door_files(handle, path_list, _user):

@@ -168,6 +168,7 @@ class KitOptionsStruct(ctypes.Structure):
         ("status_line_frozen", ctypes.c_uint8),
         ("idle_watch_on", ctypes.c_uint8),
         ("pause_keys", ctypes.c_char * 256),
+        ("detect_terminal", ctypes.c_uint8),
     ]
 
 
@@ -186,6 +187,68 @@ class BbsTypeStruct(ctypes.Structure):
         ("language_files", ctypes.c_int),
     ]
 
+
+class BoxStruct(ctypes.Structure):
+    _fields_ = [
+        ("size", ctypes.c_size_t),
+        ("column", u8), ("row", u8), ("width", u8), ("height", u8),
+        ("lines", ctypes.c_int),
+        ("title", ctypes.c_char_p),
+        ("colour", u8),
+    ]
+
+
+class PlacesStruct(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_size_t)] + [
+        (n, ctypes.c_char * 256)
+        for n in ("system_directory", "node_directory", "program_directory",
+                  "language_text_directory", "text_directory", "drop_file")
+    ]
+
+
+class PageResultStruct(ctypes.Structure):
+    _fields_ = [
+        ("size", ctypes.c_size_t),
+        ("outcome", ctypes.c_int),
+        ("refusal", ctypes.c_int),
+        ("hours_start", ctypes.c_char * 6),
+        ("hours_end", ctypes.c_char * 6),
+    ]
+
+
+class InputOptionsStruct(ctypes.Structure):
+    _fields_ = [
+        ("size", ctypes.c_size_t),
+        ("max_length", u8),
+        ("width", u8),
+        ("chars", u8),
+        ("allowed", ctypes.c_char_p),
+        ("upper_case", u8),
+        ("mask", ctypes.c_char),
+        ("default_text", ctypes.c_char_p),
+        ("colour", u8),
+    ]
+
+
+class MenuOptionsStruct(ctypes.Structure):
+    _fields_ = [
+        ("size", ctypes.c_size_t),
+        ("title", ctypes.c_char_p),
+        ("items", ctypes.POINTER(ctypes.c_char_p)),
+        ("count", ctypes.c_size_t),
+        ("column", u8),
+        ("row", u8),
+    ]
+
+
+class EditOptionsStruct(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_size_t), ("max_lines", u8), ("width", u8)]
+
+
+# The update function of moki_update_file: the content (a pointer, as it
+# may hold NULs), its length, whether the file existed, the next content.
+UPDATE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int,
+                          ctypes.c_void_p, ctypes.c_void_p)
 
 proc_pp = ctypes.POINTER(ctypes.c_void_p)
 text_out = [buffer_p, size_t, size_p]  # buffer, its size, the length answered
@@ -264,6 +327,33 @@ PROTOTYPES = {
     "moki_bbs_type_name": (status, [door_p] + text_out),
     "moki_options": (status, [door_p, ctypes.POINTER(KitOptionsStruct)]),
     "moki_set_options": (status, [door_p, ctypes.POINTER(KitOptionsStruct)]),
+    # Door services (printf is formatted in Python and written).
+    "moki_set_colours": (status, [door_p, ctypes.c_int, ctypes.c_int]),
+    "moki_draw_box": (status, [door_p, ctypes.POINTER(BoxStruct)]),
+    "moki_window_open": (status, [door_p, ctypes.POINTER(BoxStruct), proc_pp]),
+    "moki_window_close": (status, [door_p, ctypes.c_void_p]),
+    "moki_write_paged": (status, [door_p, char_p, size_t, char_p, int_p, ctypes.c_char_p]),
+    "moki_append_line": (status, [door_p, char_p, char_p]),
+    "moki_append_record": (status, [door_p, char_p, char_p, size_t]),
+    "moki_read_file": (status, [door_p, char_p] + text_out),
+    "moki_replace_file": (status, [door_p, char_p, char_p, size_t]),
+    "moki_content_set": (status, [ctypes.c_void_p, char_p, size_t]),
+    "moki_update_file": (status, [door_p, char_p, UPDATE, ctypes.c_void_p]),
+    "moki_places": (status, [door_p, ctypes.POINTER(PlacesStruct)]),
+    "moki_adjust_time": (status, [door_p, ctypes.c_int]),
+    "moki_flags": (status, [door_p, ctypes.POINTER(u8)]),
+    "moki_set_flags": (status, [door_p, ctypes.POINTER(u8)]),
+    # The page and the sysop's chat.
+    "moki_sysop_chat": (status, [door_p]),
+    "moki_page_sysop": (status, [door_p, char_p, u8, ctypes.POINTER(PageResultStruct)]),
+    # Input.
+    "moki_input_text": (status, [door_p, ctypes.POINTER(InputOptionsStruct)] + text_out),
+    "moki_get_answer": (status, [door_p, char_p, ctypes.c_char_p]),
+    "moki_hot_key_menu": (status, [door_p, char_p, size_t, char_p, ctypes.c_char_p]),
+    "moki_hot_key_menu_file": (status, [door_p, char_p, char_p, ctypes.c_char_p]),
+    "moki_popup_menu": (status, [door_p, ctypes.POINTER(MenuOptionsStruct), size_p]),
+    "moki_edit_message": (status, [door_p, ctypes.POINTER(EditOptionsStruct)] + text_out),
+    "moki_detect_terminal": (status, [door_p, int_p]),
 }
 
 

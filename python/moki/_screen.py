@@ -61,6 +61,7 @@ class TerminalScreen:
         self._wrap_pending = False
         self._cells = [[self._blank() for _ in range(COLUMNS)] for _ in range(ROWS)]
         self.received = bytearray()
+        self.answers = bytearray()  # what the terminal says back: cursor reports
 
     def _blank(self):
         return (" ", self._pen.copy() if hasattr(self, "_pen") else _Pen())
@@ -218,6 +219,10 @@ class TerminalScreen:
         def arg(i, default=1):
             return numbers[i] if i < len(numbers) and numbers[i] > 0 else default
 
+        if final == "n" and numbers == [6]:
+            # A cursor-position report, as a real terminal answers it.
+            self.answers += f"\x1b[{self._row + 1};{self._col + 1}R".encode("ascii")
+            return
         self._wrap_pending = False
         if final == "A":
             self._row = max(0, self._row - arg(0))

@@ -188,9 +188,10 @@ class TestNode:
 class _Reader(threading.Thread):
     """Reads one descriptor into a screen and wakes every waiter on arrival."""
 
-    def __init__(self, fd, screen, changed):
+    def __init__(self, fd, screen, changed, answer_back=False):
         super().__init__(daemon=True)
         self.fd, self.screen, self.changed = fd, screen, changed
+        self.answer_back = answer_back  # the caller's terminal answers what it is asked
         self.ended = False
         self.start()
 
@@ -205,7 +206,13 @@ class _Reader(threading.Thread):
                     break
                 with self.changed:
                     self.screen.take(data)
+                    answers, self.screen.answers = bytes(self.screen.answers), bytearray()
                     self.changed.notify_all()
+                if answers and self.answer_back:
+                    try:
+                        os.write(self.fd, answers)
+                    except OSError:
+                        pass
         finally:
             with self.changed:
                 self.ended = True
@@ -280,7 +287,7 @@ class DoorRun:
         # other side no one holds reads as hung up.
         if self._caller is not None:
             self._readers.append(_Reader(self._caller.fileno(), self._caller_screen,
-                                         self._changed))
+                                         self._changed, answer_back=True))
         self._console_reader = None
         if self._console is not None:
             self._console_reader = _Reader(self._console, self._sysop_screen, self._changed)

@@ -53,3 +53,14 @@ def test_the_install_comes_before_the_loaders_search(monkeypatch):
                                      ("libmoki.so.3", "the system's library path")]
     monkeypatch.setenv("MOKI_LIBRARY", "/elsewhere/libmoki.so.3")
     assert _library.candidates() == [("/elsewhere/libmoki.so.3", "MOKI_LIBRARY")]
+
+
+def test_every_call_of_the_c_interface_is_bound():
+    import re
+
+    from conftest import SOURCE
+    with open(os.path.join(SOURCE, "include", "moki", "moki.h")) as header:
+        declared = set(re.findall(r"MOKI_API[^;(]*?\b(moki_\w+)\s*\(", header.read()))
+    # printf is formatted in Python (Door.print); the version is read at load.
+    unbound = declared - set(_library.PROTOTYPES) - {"moki_printf", "moki_vprintf", "moki_version"}
+    assert unbound == set()

@@ -66,3 +66,12 @@ def test_any_bytes_in_any_pieces_keep_the_screen_whole():
             assert len(screen.row(row)) <= 80
         row, column = screen.cursor()
         assert 1 <= row <= 25 and 1 <= column <= 80
+
+
+def test_answers_a_cursor_position_request_where_the_cursor_is():
+    screen = TerminalScreen()
+    screen.take(ESC + b"[3;5H" + ESC + b"[6nab" + ESC + b"[6")
+    assert bytes(screen.answers) == ESC + b"[3;5R"  # the request split off: not yet
+    screen.take(b"n")
+    assert bytes(screen.answers) == ESC + b"[3;5R" + ESC + b"[3;7R"
+    assert screen.row(3) == "    ab"

@@ -79,6 +79,137 @@ def files_and_options(door):
     kept.append(kept_file)  # still open when the body returns
 
 
+def service_errors(door):
+    """The services' wrong arguments answer Python's errors, drawing nothing."""
+    for name, call in [("field 0", lambda: door.input_text(max_length=0)),
+                       ("field class", lambda: door.input_text(char_class="hex")),
+                       ("field mask", lambda: door.input_text(mask="**")),
+                       ("field initial", lambda: door.input_text(max_length=2, initial="abc")),
+                       ("answer none", lambda: door.get_answer("")),
+                       ("menu none", lambda: door.popup_menu("Menu", [])),
+                       ("menu text", lambda: door.popup_menu("Menu", "abc")),
+                       ("colours", lambda: door.set_colours(moki.Colour.WHITE, moki.Colour.YELLOW)),
+                       ("box off", lambda: door.draw_box(70, 1, 20, 3)),
+                       ("line CR", lambda: door.append_line("x.dat", "a\rb")),
+                       ("update", lambda: door.update_file("x.dat", "new")),
+                       ("flags", lambda: door.set_flags([1, 2])),
+                       ("time", lambda: door.adjust_time(2000)),
+                       ("rings", lambda: door.page_sysop("why", 0))]:
+        try:
+            call()
+            tell(door, f"{name}: no error")
+        except (TypeError, ValueError) as error:
+            tell(door, f"{name}: {type(error).__name__}: {error}")
+    door.move_cursor(75, 20)
+    try:
+        door.input_text(max_length=10)
+        tell(door, "no room: no error")
+    except moki.NoRoom as error:
+        door.move_cursor(1, 21)
+        tell(door, f"no room: NoRoom {isinstance(error, ValueError)}")
+
+
+def services(door):
+    places = door.places()
+    tell(door, f"system {places.system_directory == door.start_directory()} "
+               f"node {places.node_directory == door.start_directory()} drop {places.drop_file!r}")
+    door.adjust_time(5)
+    flags = door.flags()
+    door.set_flags([flags[0] | 1, 0, 0, 0x80])
+    tell(door, f"time {door.facts().time_left} flags {door.flags()} "
+               f"A {door.flag_text(door.flags()[0])}")
+    wall = places.system_directory + "probe.dat"
+    tell(door, f"missing {door.read_file(wall)!r}")
+    door.append_line(wall, "first")
+    door.append_record(wall, b"\x00\xff\r\n")
+    tell(door, f"read {door.read_file(wall).encode('cp437')!r}")
+    count = places.system_directory + "count.dat"
+    for _ in range(2):
+        door.update_file(count, lambda old: str(int(old or 0) + 1))
+    seen = []
+    door.update_file(count, lambda old: seen.append(old))  # None: the file stays
+    try:
+        door.update_file(count, lambda old: 1 / 0)
+    except ZeroDivisionError:
+        seen.append("raised")
+    tell(door, f"count {door.read_file(count)!r} seen {seen}")
+    door.replace_file(count, "")
+    door.update_file(count, lambda old: seen.append(old) or "replaced")  # empty, not missing
+    tell(door, f"now {door.read_file(count)!r} from {seen[-1]!r}")
+    door.set_colours(moki.Colour.YELLOW, moki.Colour.BLUE)
+    door.print("{:<6}|{:>4}|", "Score", 42)
+    door.set_colours(moki.Colour.LIGHT_GREY)
+    door.write_line()
+    door.write_line("services done")
+    door.get_key()
+    tell(door, "paged " + repr(door.write_paged("".join(f"page line {i}\r\n"
+                                                        for i in range(1, 9)))))
+    door.get_key()
+
+
+def inputs(door):
+    door.write("Name: ")
+    name = door.input_text(max_length=5, char_class="letters", upper_case=True, colour=0x1F)
+    door.write_line()
+    tell(door, f"name {name!r}")
+    door.write("Password: ")
+    tell(door, f"password {door.input_text(max_length=8, mask='*')!r}")
+    door.write("Escape: ")
+    tell(door, f"escaped {door.input_text(initial='old')!r}")
+    tell(door, "answer " + door.get_answer("YN"))
+    tell(door, "menu " + door.hot_key_menu("[A]dd [Q]uit: ", "AQ"))
+    tell(door, f"menu file {door.hot_key_menu_file('NOSUCH', 'AQ')!r} "
+               f"{door.hot_key_menu_file('PROBEMNU', 'XZ')!r}")
+    door.move_cursor(1, 10)
+    door.write("under the window and the menu")
+    with door.window(1, 9, 40, 4, double=True, title="Window") as window:
+        door.move_cursor(3, 10)
+        door.write("inside")
+        door.get_key()
+    door.move_cursor(1, 14)
+    tell(door, f"window closed {window.opened}")
+    door.get_key()
+    chosen = door.popup_menu("Wall", ["&Add", "&View", "&Quit"], 1, 8)
+    door.move_cursor(1, 15)
+    tell(door, f"chose {chosen}")
+    door.move_cursor(1, 16)
+    tell(door, f"message {door.edit_message(max_lines=3, width=20)!r}")
+    door.move_cursor(1, 20)
+    found = door.detect_terminal()
+    tell(door, f"terminal {found.name}")
+    door.write_line("inputs done")
+    door.get_key()
+
+
+def appends(door):
+    """Appends the lines PROBE_LINES asks for to PROBE_FILE after a key."""
+    path, count = os.environ["PROBE_FILE"], int(os.environ["PROBE_LINES"])
+    door.write_line("append ready")
+    door.get_key()
+    node = os.environ["PROBE_NAME"]
+    busy = 0
+    for i in range(count):
+        while True:
+            try:
+                door.append_line(path, f"{node} line {i:04d} " + "x" * 60)
+                break
+            except moki.Busy:
+                busy += 1
+    door.write_line(f"appended {count} busy {busy}")
+
+
+def held_lock(door):
+    """An append while the test holds the file's lock."""
+    door.write_line("lock ready")
+    door.get_key()
+    try:
+        door.append_line("held.dat", "never")
+        tell(door, "held: no error")
+    except moki.Busy as error:
+        tell(door, f"held: Busy {isinstance(error, moki.FileError)} {error}")
+    door.get_key()
+
+
 def body(door):
     mode = os.environ.get("PROBE", "")
     if mode == "bbs":
@@ -148,6 +279,27 @@ def body(door):
     elif mode == "files":
         files_and_options(door)
         door.write_line("files done")
+        door.get_key()
+    elif mode == "service-errors":
+        service_errors(door)
+        door.write_line("errors done")
+        door.get_key()
+    elif mode == "services":
+        services(door)
+    elif mode == "inputs":
+        inputs(door)
+    elif mode == "append":
+        appends(door)
+    elif mode == "lock":
+        held_lock(door)
+    elif mode == "page":
+        paging = int(os.environ["PROBE_PAGING"])
+        door.set_page_status(paging)
+        result = door.page_sysop("a question", 1)
+        tell(door, f"page {result.outcome.name} {result.refusal.name}")
+        if paging == 2:  # off: the door opens the chat itself
+            tell(door, f"chat {door.sysop_chat()}")
+        door.write_line("page done")
         door.get_key()
     elif mode == "closed":
         door.write_line("returning")
