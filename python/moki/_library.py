@@ -328,7 +328,7 @@ PROTOTYPES = {
     "moki_options": (status, [door_p, ctypes.POINTER(KitOptionsStruct)]),
     "moki_set_options": (status, [door_p, ctypes.POINTER(KitOptionsStruct)]),
     # Door services (printf is formatted in Python and written).
-    "moki_set_colours": (status, [door_p, ctypes.c_int, ctypes.c_int]),
+    "moki_set_colours": (status, [door_p, ctypes.c_uint8, ctypes.c_uint8]),
     "moki_draw_box": (status, [door_p, ctypes.POINTER(BoxStruct)]),
     "moki_window_open": (status, [door_p, ctypes.POINTER(BoxStruct), proc_pp]),
     "moki_window_close": (status, [door_p, ctypes.c_void_p]),
