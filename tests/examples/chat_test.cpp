@@ -78,8 +78,7 @@ TEST(ChatExample, APageInsideTheHoursRingsOnTheStatusLineAndAltCAnswersIntoTheCh
   ASSERT_TRUE(door.WaitFor("Paging the sysop.")) << door.Received();
   // The sysop sees who pages and why at once, and the key that answers.
   ASSERT_TRUE(door.WaitForSysop("Paging: Demo Caller - the chat door")) << door.SysopRow(24);
-  EXPECT_NE(door.SysopRow(25).find("Alt-C: chat with the caller"), std::string::npos)
-      << door.SysopRow(25);
+  EXPECT_TRUE(door.WaitForSysopRow(25, "Alt-C: chat with the caller")) << door.SysopRow(25);
   EXPECT_NE(door.SysopRow(25).find("[PAGING]"), std::string::npos) << door.SysopRow(25);
 
   door.SysopTypes(Alt('c'));
