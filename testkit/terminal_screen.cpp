@@ -1,6 +1,8 @@
 // The test kit's terminal, read back through libvterm.
 #include "testkit/terminal_screen.h"
 
+#include <algorithm>
+
 #include <utility>
 
 #include <vterm.h>
@@ -105,7 +107,11 @@ void TerminalScreen::TakeByte(unsigned char b) {
       shown.push_back(c);
     }
   }
-  vterm_input_write(vt_, shown.data(), shown.size());
+  // libvterm holds a run of text on its stack a code point each, so an
+  // AVATAR repeat's thousands of characters go in pieces.
+  constexpr std::size_t kPiece = 1024;
+  for (std::size_t at = 0; at < shown.size(); at += kPiece)
+    vterm_input_write(vt_, shown.data() + at, std::min(kPiece, shown.size() - at));
 }
 
 std::string TerminalScreen::RowLocked(int row) const {
