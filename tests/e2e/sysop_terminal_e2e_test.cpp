@@ -119,10 +119,11 @@ TEST_F(SysopTerminal, AfterTheDoorEveryRowScrolls) {
     ASSERT_TRUE(SetSize(terminal.master, 40, 120));
     // A new size is redrawn whole (the status line with it): the end comes
     // after that, as a sysop's Alt-Q would.
-    if (c.startRows != 40)
+    if (c.startRows != 40) {
       ASSERT_TRUE(shown.WaitUntil([&](const std::string& sent) {
         return sent.find("Demo Caller", before) != std::string::npos;
       })) << door.Stderr();
+    }
     ASSERT_EQ(write(terminal.master, kAltQ, 2), 2);
     ASSERT_EQ(door.Wait(), 0) << door.Stderr();
     // What the sysop's shell prints next.
