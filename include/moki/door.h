@@ -369,19 +369,20 @@ std::string Format(std::string_view format, const Args&... args) {
     }
     const std::size_t close = format.find('}', i);
     if (close == std::string_view::npos) throw FormatError("moki::Format: a '{' without '}'");
-    std::string_view spec = format.substr(i + 1, close - i - 1);
+    std::string_view options = format.substr(i + 1, close - i - 1);
     i = close;
     char align = 0;
     std::size_t width = 0;
-    if (!spec.empty()) {
-      if (spec[0] != ':') throw FormatError("moki::Format: a field other than {}, {:N}, {:<N}");
-      spec.remove_prefix(1);
-      if (!spec.empty() && (spec[0] == '<' || spec[0] == '>')) {
-        align = spec[0];
-        spec.remove_prefix(1);
+    if (!options.empty()) {
+      if (options[0] != ':') throw FormatError("moki::Format: a field other than {}, {:N}, {:<N}");
+      options.remove_prefix(1);
+      if (!options.empty() && (options[0] == '<' || options[0] == '>')) {
+        align = options[0];
+        options.remove_prefix(1);
       }
-      if (spec.empty() || spec.size() > 3) throw FormatError("moki::Format: a field without width");
-      for (char d : spec) {
+      if (options.empty() || options.size() > 3)
+        throw FormatError("moki::Format: a field without width");
+      for (char d : options) {
         if (d < '0' || d > '9') throw FormatError("moki::Format: a width that is no number");
         width = width * 10 + static_cast<std::size_t>(d - '0');
       }
