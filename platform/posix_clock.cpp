@@ -87,22 +87,14 @@ void PosixClock::WaitForInput(std::span<const int> handles, int timeoutMs) {
 }
 
 void PosixClock::WaitForInputOrRoom(std::span<const int> handles, int roomHandle, int timeoutMs) {
-  pollfd fds[kMostHandles + 1];
-  nfds_t count = 0;
-  for (int fd : handles) {
-    if (fd < 0 || count == kMostHandles) continue;
-    fds[count++] = pollfd{fd, POLLIN, 0};
-  }
-  const nfds_t inputs = count;
-  if (roomHandle >= 0) fds[count++] = pollfd{roomHandle, POLLOUT, 0};
+  PollSet set(handles, roomHandle);
   // A signal cuts the wait short, which is what the end flags want.
-  const int found = poll(fds, count, timeoutMs);
-  count = inputs;
+  const int found = poll(set.fds, set.count, timeoutMs);
   ++waits_;
-  watchedCount_ = static_cast<int>(count);
-  for (nfds_t i = 0; i < count; ++i) {
-    watched_[i] = fds[i].fd;
-    ready_[i] = found > 0 && fds[i].revents != 0;
+  watchedCount_ = static_cast<int>(set.inputs);
+  for (nfds_t i = 0; i < set.inputs; ++i) {
+    watched_[i] = set.fds[i].fd;
+    ready_[i] = found > 0 && set.fds[i].revents != 0;
   }
 }
 

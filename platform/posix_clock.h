@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/poll_set.h"
 #include "platform/wait_readiness.h"
 
 namespace moki {
@@ -27,7 +28,7 @@ class PosixClock final : public Clock, public WaitReadiness {
   int64_t anchorMidnightMs_ = 0;  // wall ms since midnight at start
   int64_t anchorMonotonicMs_ = 0;
   // The last wait: its number, what it watched and what it found readable.
-  static constexpr int kMostHandles = 8;
+  static constexpr int kMostHandles = PollSet::kMostInputs;
   uint64_t waits_ = 0;
   int watched_[kMostHandles]{};
   bool ready_[kMostHandles]{};

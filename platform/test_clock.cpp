@@ -2,6 +2,8 @@
 // on the door's descriptors and the kit's together.
 #include "platform/test_clock.h"
 
+#include "platform/poll_set.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,7 +26,6 @@ constexpr int64_t kDayMs = 24LL * 3600 * 1000;
 // What a kit that has gone grants: the rest of time (the door ends with
 // its caller, who went with the kit).
 constexpr int64_t kForever = std::numeric_limits<int64_t>::max() / 4;
-constexpr int kMostHandles = 8;
 
 int64_t TickStartMs(int64_t tick) {
   return (tick * kTickDenominator + kTickNumerator - 1) / kTickNumerator;
@@ -158,17 +159,11 @@ void TestClock::WaitForInput(std::span<const int> handles, int timeoutMs) {
 }
 
 void TestClock::WaitForInputOrRoom(std::span<const int> handles, int roomHandle, int timeoutMs) {
-  pollfd fds[kMostHandles + 2];
-  nfds_t count = 0;
-  for (int fd : handles) {
-    if (fd < 0 || count == kMostHandles) continue;
-    fds[count++] = pollfd{fd, POLLIN, 0};
-  }
-  if (roomHandle >= 0) fds[count++] = pollfd{roomHandle, POLLOUT, 0};
+  PollSet set(handles, roomHandle);
   TakeAdvances();
   // What is already there (or room already made) comes before any time
   // passes.
-  if (count > 0 && poll(fds, count, 0) > 0) return;
+  if (set.count > 0 && poll(set.fds, set.count, 0) > 0) return;
   const int64_t end = timeoutMs < 0 ? kForever : nowMs_ + timeoutMs;
   if (end <= grantedMs_) {
     nowMs_ = end;
@@ -176,14 +171,14 @@ void TestClock::WaitForInputOrRoom(std::span<const int> handles, int roomHandle,
   }
   nowMs_ = grantedMs_;
   TellAtRest();
-  fds[count++] = pollfd{kit_, POLLIN, 0};
+  set.Add(kit_, POLLIN);
   // A signal cuts the wait short, which is what the end flags want.
-  if (poll(fds, count, -1) <= 0) return;
-  if (fds[count - 1].revents != 0) TakeAdvances();
+  if (poll(set.fds, set.count, -1) <= 0) return;
+  if (set.fds[set.count - 1].revents != 0) TakeAdvances();
   // Input (or room) that came is taken at the time it came; only an
   // advance alone lets the wait's time pass.
-  for (nfds_t i = 0; i + 1 < count; ++i) {
-    if (fds[i].revents != 0) return;
+  for (nfds_t i = 0; i + 1 < set.count; ++i) {
+    if (set.fds[i].revents != 0) return;
   }
   nowMs_ = std::min(end, grantedMs_);
 }
